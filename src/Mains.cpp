@@ -1,0 +1,32 @@
+// TMainForm: construction, start-up and the event handlers' entry points.
+// The operations behind them live in src/menu/, one file per concern.
+#include "Mains.h"
+
+#include <utility>
+
+namespace brenvale {
+
+std::string AppErrorText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+TMainForm::TMainForm(FormSurface& surface, Shell& shell, std::string programFolder,
+                     std::string webSite)
+    : surface_(surface),
+      shell_(shell),
+      programFolder_(std::move(programFolder)),
+      webSite_(std::move(webSite)) {}
+
+void TMainForm::FormCreate() {
+  itemList_.clear();
+  navigation_.clear();
+  setupFileName_ = "setup.ini";
+  LoadMenu("MainMenu");
+}
+
+const EntryLabel* TMainForm::Highlighted() const {
+  return highlighted_ < 0 ? nullptr : &labels_[static_cast<std::size_t>(highlighted_)];
+}
+
+}  // namespace brenvale

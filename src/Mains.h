@@ -1,0 +1,153 @@
+// The menu window's logic: loading a menu from the setup file, laying out its
+// entry labels, the highlight and keyboard navigation, and activation. It
+// reaches the screen and the desktop only through FormSurface and Shell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "menu/FormSurface.h"
+#include "menu/IniFile.h"
+
+namespace brenvale {
+
+// The record behind one menu item or language entry.
+struct TSetupItem {
+  const std::string Link;
+  const std::string Description;
+};
+
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1u << 0;
+inline constexpr TShiftState ssAlt = 1u << 1;
+inline constexpr TShiftState ssCtrl = 1u << 2;
+
+// Key codes of the key map (the virtual-key numbers setup authors know).
+inline constexpr int vkTab = 9;
+inline constexpr int vkReturn = 13;
+inline constexpr int vkEscape = 27;
+inline constexpr int vkSpace = 32;
+inline constexpr int vkUp = 38;
+inline constexpr int vkDown = 40;
+
+// Action codes kept in an entry label's Tag; any other value is the address
+// of the label's TSetupItem, which is never below 10.
+inline constexpr std::intptr_t kNoAction = 0;
+inline constexpr std::intptr_t kCloseWindow = 2;
+inline constexpr std::intptr_t kFirstItemTag = 10;
+
+// The error an empty link raises; the event dispatcher shows it.
+class ERangeError : public std::runtime_error {
+ public:
+  ERangeError() : std::runtime_error("Range check error") {}
+};
+
+// The application error box's rule: a full stop is appended to a message that
+// is not empty and ends in a character coded above '.'.
+std::string AppErrorText(const std::string& message);
+
+// The logic's record of one entry label on the window.
+struct EntryLabel {
+  LabelId Id = 0;
+  std::string Caption;
+  int Left = 0;
+  int Top = 0;
+  int Size = 0;
+  TFontStyles Style = 0;
+  std::intptr_t Tag = kNoAction;
+};
+
+// One entry of the item list: a menu item (caption and record) or a language
+// entry (no caption held, only the record).
+struct ItemListEntry {
+  std::string Caption;
+  std::unique_ptr<TSetupItem> Item;
+};
+
+class TMainForm {
+ public:
+  // `programFolder` ends in '/'; `webSite` is what the hotspots open.
+  TMainForm(FormSurface& surface, Shell& shell, std::string programFolder, std::string webSite);
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // Event handlers, called by the window layer through Dispatch.
+  void FormCreate();
+  void FormKeyDown(int& Key, TShiftState Shift);
+  void imBackMouseMove();
+  void laItemMouseMove(LabelId sender);
+  void laItemMouseDown();  // = ActivateHighlighted; arguments play no part
+  void Shape1MouseUp();
+
+  // Runs one event handler as the platform's dispatcher does: an error that
+  // leaves the handler is shown in the application error box, and the
+  // launcher carries on.
+  template <typename Handler>
+  void Dispatch(Handler&& handler) {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      surface_.ShowAppErrorBox(AppErrorText(e.what()));
+    }
+  }
+
+  // Read-only views for the window layer and for tests.
+  const std::string& SetupFileName() const { return setupFileName_; }
+  const std::string& MenuName() const { return menuName_; }
+  const std::vector<ItemListEntry>& ItemList() const { return itemList_; }
+  const std::vector<EntryLabel>& Labels() const { return labels_; }
+  const std::vector<int>& Navigation() const { return navigation_; }  // indices into Labels()
+  const EntryLabel* Highlighted() const;
+  const std::string& ProgramFolder() const { return programFolder_; }
+  int DictionaryReads() const { return dictionaryReads_; }
+
+ private:
+  // Loading (setup file and item list).
+  void LoadMenu(std::string menuName);
+  void AddLanguages(const IniFile& setup);
+  std::string Translate(const std::string& word);
+  void SetSetupFile(const std::string& name);
+  std::string SetupFilePath() const;
+
+  // Layout.
+  EntryLabel& CreateEntryLabel(const std::string& caption, int left, int top, std::intptr_t tag,
+                               int size, TFontStyles style);
+  void TearDownLabels();
+  void LayOutPlain();
+  void LayOutTitled(const std::string& title);
+
+  // Highlight and navigation.
+  void HighlightLabel(int index);
+  void ClearHighlight();
+  void SelectIndex(int i);
+  void SelectNext();
+  void SelectPrevious();
+  int NavigationPosition(int labelIndex) const;
+  int LabelIndexOf(LabelId id) const;
+
+  // Activation.
+  void ActivateHighlighted();
+  void OpenShellLink(const std::string& link);
+
+  FormSurface& surface_;
+  Shell& shell_;
+  const std::string programFolder_;
+  const std::string webSite_;
+
+  std::string setupFileName_;
+  std::string menuName_;
+  std::vector<ItemListEntry> itemList_;
+  std::optional<SectionValues> dictionaryCache_;
+  int dictionaryReads_ = 0;
+  const IniFile* loading_ = nullptr;  // the setup file of the load under way
+
+  std::vector<EntryLabel> labels_;  // creation order
+  std::vector<int> navigation_;     // labels whose Tag is not 0, creation order
+  int highlighted_ = -1;            // index into labels_, or -1
+};
+
+}  // namespace brenvale

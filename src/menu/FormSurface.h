@@ -1,0 +1,69 @@
+// The one seam between the menu logic and the window. The logic calls only
+// this; the toolkit layer implements it, and the tests implement it with
+// fixed text metrics and no display.
+#pragma once
+
+#include <string>
+
+namespace brenvale {
+
+using TFontStyles = unsigned;
+inline constexpr TFontStyles fsBold = 1u << 0;
+inline constexpr TFontStyles fsUnderline = 1u << 1;
+
+using LabelId = int;  // the window's handle for one entry label
+
+struct TSize {
+  int Width = 0;
+  int Height = 0;
+};
+
+// What an entry label is made with; its face is the window's font.
+struct LabelSpec {
+  std::string caption;  // setup file bytes, '&' a prefix marker
+  int left = 0;
+  int top = 0;
+  int size = 0;  // points
+  TFontStyles style = 0;
+  bool handCursor = false;  // labels that act show the hand pointer
+};
+
+class FormSurface {
+ public:
+  virtual ~FormSurface() = default;
+
+  // Entry labels. DestroyLabel takes the label off the window at once; the
+  // window may free it later, because the label whose own button-down
+  // handler started a load is still inside that handler.
+  virtual LabelId CreateLabel(const LabelSpec& spec) = 0;
+  virtual void DestroyLabel(LabelId id) = 0;
+  virtual void SetLabelStyle(LabelId id, TFontStyles style) = 0;
+  virtual TSize LabelSize(LabelId id) = 0;  // fitted to the caption in its font
+
+  // Text measuring on the window's canvas: every character counts, '&' too.
+  virtual void SetCanvasFontSize(int points) = 0;
+  virtual int CanvasTextWidth(const std::string& text) = 0;
+  virtual int ClientWidth() = 0;
+
+  // The description panel: laDescription, shVert and shHorz.
+  virtual void SetDescription(const std::string& text) = 0;
+  virtual void SetPanelVisible(bool visible) = 0;
+  virtual void PlaceHorzLine(int left, int top, int width) = 0;
+  virtual int VertLineLeft() = 0;
+
+  // The window itself and its message boxes (both modal).
+  virtual void Close() = 0;
+  virtual void ShowErrorBox(const std::string& text) = 0;
+  virtual void ShowAppErrorBox(const std::string& text) = 0;
+};
+
+// Opens documents, programs and addresses the way the desktop does. The result
+// follows the shell's convention: above 32 is success, 32 or below an error code.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // `workingDir` empty: the launcher's own working directory is kept.
+  virtual int Open(const std::string& target, const std::string& workingDir) = 0;
+};
+
+}  // namespace brenvale

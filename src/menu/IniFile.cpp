@@ -1,0 +1,178 @@
+// Setup file reader. One pass over the bytes builds every section, so a menu
+// of n item sections costs O(n) to load instead of one file read per section.
+#include "menu/IniFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace brenvale {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string CleanValue(std::string_view raw) {
+  std::string_view v = Trim(raw);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  if (v.size() > kMaxValueBytes) v = v.substr(0, kMaxValueBytes);
+  return std::string(v);
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = FoldChar(c);
+  return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+  }
+  return true;
+}
+
+IniFile IniFile::Parse(std::string_view bytes) {
+  IniFile ini;
+  ini.loaded_ = true;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+
+  // Where key lines go: a section, or nowhere (before the first header, under a
+  // repeated or broken header).
+  constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+  std::size_t current = kNowhere;
+  int lineNo = 1;
+  std::size_t pos = 0;
+  const std::size_t n = bytes.size();
+  while (pos < n) {
+    std::size_t end = pos;
+    while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    const std::string_view line = bytes.substr(pos, end - pos);
+    const std::string_view body = Trim(line);
+
+    auto ignore = [&](IniIgnoredLine::Why why) {
+      ini.ignored_.push_back({lineNo, why, std::string(line)});
+    };
+
+    if (body.empty() || body.front() == ';') {
+      // blank line or comment
+    } else if (body.front() == '[') {
+      const std::size_t close = body.find(']');
+      if (close == std::string_view::npos) {
+        ignore(IniIgnoredLine::Why::BrokenHeader);
+        current = kNowhere;
+      } else {
+        std::string name(Trim(body.substr(1, close - 1)));
+        const bool fresh = ini.index_.emplace(FoldCase(name), ini.sections_.size()).second;
+        if (fresh) {
+          current = ini.sections_.size();
+          ini.sections_.push_back({std::move(name), lineNo, {}});
+        } else {
+          ignore(IniIgnoredLine::Why::DuplicateSection);
+          current = kNowhere;
+        }
+      }
+    } else {
+      const std::size_t eq = body.find('=');
+      if (eq == std::string_view::npos) {
+        ignore(IniIgnoredLine::Why::NoEquals);
+      } else if (Trim(body.substr(0, eq)).empty()) {
+        ignore(IniIgnoredLine::Why::EmptyKeyName);
+      } else if (current == kNowhere) {
+        ignore(IniIgnoredLine::Why::OutsideSection);
+      } else {
+        ini.sections_[current].keys.push_back(
+            {std::string(Trim(body.substr(0, eq))), CleanValue(body.substr(eq + 1)), lineNo});
+      }
+    }
+
+    // A run of CR and LF characters ends one line; count LFs (or lone CRs) for
+    // line numbers so that editors' numbering matches.
+    pos = end;
+    while (pos < n && (bytes[pos] == '\r' || bytes[pos] == '\n')) {
+      if (bytes[pos] == '\n' || pos + 1 >= n || bytes[pos + 1] != '\n') ++lineNo;
+      ++pos;
+    }
+  }
+  return ini;
+}
+
+IniFile IniFile::Load(const std::string& path) {
+  std::error_code ec;
+  // Only a regular file is read: a folder, a FIFO or a device named like the
+  // setup file must neither fail loudly nor block the launcher.
+  if (!std::filesystem::is_regular_file(path, ec)) return IniFile();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return IniFile();
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return IniFile();
+  return Parse(bytes);
+}
+
+const IniSection* IniFile::FindSection(std::string_view name) const {
+  auto it = index_.find(FoldCase(name));
+  return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
+SectionValues IniFile::ReadSectionValues(std::string_view section) const {
+  SectionValues out;
+  const IniSection* s = FindSection(section);
+  if (s == nullptr) return out;
+
+  // Each name is looked up again by name, so the first key of a name wins.
+  std::unordered_map<std::string, const std::string*> first;
+  for (const IniKey& k : s->keys) first.emplace(FoldCase(k.name), &k.value);
+  auto lookup = [&](const std::string& name) {
+    auto it = first.find(FoldCase(name));
+    return it == first.end() ? std::string() : *it->second;
+  };
+
+  std::size_t used = 0;
+  for (const IniKey& k : s->keys) {
+    if (used + k.name.size() + 1 + 1 <= kKeyListBytes) {
+      used += k.name.size() + 1;
+      out.emplace_back(k.name, lookup(k.name));
+      continue;
+    }
+    // The list is full: this name arrives cut short, if at all, and is the last.
+    const std::size_t room = kKeyListBytes - used - 2;
+    if (room > 0) {
+      std::string cut = k.name.substr(0, room);
+      std::string value = lookup(cut);
+      out.emplace_back(std::move(cut), std::move(value));
+    }
+    break;
+  }
+  return out;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key) const {
+  const IniSection* s = FindSection(section);
+  if (s == nullptr) return std::string();
+  for (const IniKey& k : s->keys) {
+    if (EqualsIgnoreCase(k.name, key)) return k.value;
+  }
+  return std::string();
+}
+
+std::string ValueOf(const SectionValues& values, std::string_view name) {
+  for (const auto& [k, v] : values) {
+    if (EqualsIgnoreCase(k, name)) return v;
+  }
+  return std::string();
+}
+
+}  // namespace brenvale

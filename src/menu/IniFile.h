@@ -1,0 +1,81 @@
+// The setup file reader: INI text parsed once into sections, read back the
+// way the launcher's menus expect (first match wins, letter case ignored,
+// values trimmed, unquoted and cut at 2,047 bytes, key list cut at 16 KiB).
+// Bytes are kept as they are; nothing here decodes text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace brenvale {
+
+// Longest value a lookup returns; the rest of a longer value is cut off.
+inline constexpr std::size_t kMaxValueBytes = 2047;
+// Size of the buffer that one section's key names are listed into: each name
+// takes its length plus one byte, and the list one byte more.
+inline constexpr std::size_t kKeyListBytes = 16384;
+
+struct IniKey {
+  std::string name;   // blanks around it removed
+  std::string value;  // blanks removed, quotes stripped, cut at kMaxValueBytes
+  int line = 0;       // 1-based line number in the file
+};
+
+struct IniSection {
+  std::string name;
+  int line = 0;
+  std::vector<IniKey> keys;  // file order, duplicates included
+};
+
+// A line the reader passed over, kept so that authoring tools can point at it.
+struct IniIgnoredLine {
+  enum class Why { NoEquals, BrokenHeader, DuplicateSection, OutsideSection, EmptyKeyName };
+  int line = 0;
+  Why why = Why::NoEquals;
+  std::string text;
+};
+
+// What reading one section yields: its key names in file order, each with the
+// value found by looking that name up (so duplicates carry the first value).
+using SectionValues = std::vector<std::pair<std::string, std::string>>;
+
+class IniFile {
+ public:
+  IniFile() = default;
+
+  // Never fails: any bytes give some (possibly empty) set of sections.
+  static IniFile Parse(std::string_view bytes);
+  // A missing file, a folder, a device or an unreadable file reads as empty.
+  static IniFile Load(const std::string& path);
+
+  // First occurrence of a section, letter case ignored; nullptr when absent.
+  const IniSection* FindSection(std::string_view name) const;
+  // The launcher's view of a section; empty when the section is absent.
+  SectionValues ReadSectionValues(std::string_view section) const;
+  // First key of that name in that section, or "" when there is none.
+  std::string ReadString(std::string_view section, std::string_view key) const;
+
+  const std::vector<IniSection>& sections() const { return sections_; }
+  const std::vector<IniIgnoredLine>& ignored() const { return ignored_; }
+  bool loaded() const { return loaded_; }  // false for a file that could not be read
+
+ private:
+  std::vector<IniSection> sections_;
+  std::unordered_map<std::string, std::size_t> index_;  // folded name -> first section
+  std::vector<IniIgnoredLine> ignored_;
+  bool loaded_ = false;
+};
+
+// Lookup in a section already read: the first name equal to `name`, letter
+// case ignored; "" when there is none. Missing and empty are the same.
+std::string ValueOf(const SectionValues& values, std::string_view name);
+
+// ASCII letter-case folding and comparison, as names in setup files use.
+std::string FoldCase(std::string_view s);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+}  // namespace brenvale

@@ -1,0 +1,86 @@
+// Menu layout: the entry labels of the plain and the titled layout, the
+// language column, and the teardown before each load.
+//
+//   0,0 ┌──────────────────────────────────────────┐
+//       │                              language 0 ─┤ top 100 + 20 i,
+//       │  80,120 item 0 / title         language 1 ─┤ right edge W - 16
+//       │  80,150 item 1  (109,150 + 24 i titled)    │
+//       │  80,120 + 30 i ... Exit (plain only)       │
+//       └──────────────────────────────────────────┘ 400,350
+#include <algorithm>
+#include <climits>
+
+#include "Mains.h"
+
+namespace brenvale {
+namespace {
+
+// Positions come from unbounded counts; keep them representable.
+int Clamp(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2)); }
+
+std::intptr_t TagOf(const ItemListEntry& e) { return reinterpret_cast<std::intptr_t>(e.Item.get()); }
+
+}  // namespace
+
+EntryLabel& TMainForm::CreateEntryLabel(const std::string& caption, int left, int top,
+                                        std::intptr_t tag, int size, TFontStyles style) {
+  if (left == -1) {
+    // -1 asks for centring on the canvas font of the moment; / truncates toward zero.
+    left = (surface_.ClientWidth() - surface_.CanvasTextWidth(caption)) / 2;
+  }
+  EntryLabel label;
+  label.Id = surface_.CreateLabel({caption, left, top, size, style, tag != kNoAction});
+  label.Caption = caption;
+  label.Left = left;
+  label.Top = top;
+  label.Size = size;
+  label.Style = style;
+  label.Tag = tag;
+  labels_.push_back(std::move(label));
+  if (tag != kNoAction) navigation_.push_back(static_cast<int>(labels_.size() - 1));
+  return labels_.back();
+}
+
+void TMainForm::TearDownLabels() {
+  // Newest first, as the window destroys its owned components.
+  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) surface_.DestroyLabel(it->Id);
+  labels_.clear();
+}
+
+void TMainForm::LayOutPlain() {
+  long long i = 0;
+  for (const ItemListEntry& e : itemList_) {
+    CreateEntryLabel(e.Caption, 80, Clamp(120 + 30 * i), TagOf(e), 16, 0);
+    ++i;
+  }
+  CreateEntryLabel(Translate("Exit"), 80, Clamp(120 + 30 * i), kCloseWindow, 10, fsBold);
+}
+
+void TMainForm::LayOutTitled(const std::string& title) {
+  CreateEntryLabel(title, 80, 120, kNoAction, 16, 0);
+  long long i = 0;
+  for (const ItemListEntry& e : itemList_) {
+    CreateEntryLabel(e.Caption, 109, Clamp(150 + 24 * i), TagOf(e), 10, fsBold);
+    ++i;
+  }
+}
+
+void TMainForm::AddLanguages(const IniFile& setup) {
+  // Every measurement from here on is made in the language labels' own font.
+  surface_.SetCanvasFontSize(10);
+  const SectionValues languages = setup.ReadSectionValues("Languages");
+  const int width = surface_.ClientWidth();
+  long long i = 0;
+  for (const auto& line : languages) {
+    const std::string& name = line.first;
+    // ReadSectionValues found the value by name: two names that differ only in
+    // letter case both carry the first one's value.
+    itemList_.push_back(
+        {std::string(), std::make_unique<TSetupItem>(TSetupItem{"#" + line.second, ""})});
+    const long long left = static_cast<long long>(width) - surface_.CanvasTextWidth(name) - 16;
+    CreateEntryLabel(name, Clamp(left), Clamp(100 + 20 * i), TagOf(itemList_.back()), 10, 0);
+    ++i;
+  }
+}
+
+}  // namespace brenvale

@@ -1,0 +1,71 @@
+// Menu loading: the setup file read once per load, its item sections turned
+// into the item list, the language lines, and the dictionary cache.
+#include <string>
+#include <utility>
+
+#include "Mains.h"
+#include "menu/Paths.h"
+
+namespace brenvale {
+
+std::string TMainForm::SetupFilePath() const {
+  return ResolveCase(programFolder_ + SlashPath(setupFileName_));
+}
+
+void TMainForm::LoadMenu(std::string menuName) {
+  ClearHighlight();
+  TearDownLabels();
+  itemList_.clear();
+  navigation_.clear();
+  std::string title;
+  // The name changes before anything is read, even when the menu is empty.
+  menuName_ = std::move(menuName);
+
+  const IniFile setup = IniFile::Load(SetupFilePath());
+  // Translate reads the dictionary from this same read of the file.
+  loading_ = &setup;
+  struct ResetOnExit {
+    const IniFile*& slot;
+    ~ResetOnExit() { slot = nullptr; }
+  } reset{loading_};
+
+  for (unsigned long long n = 0;; ++n) {
+    const SectionValues section = setup.ReadSectionValues(menuName_ + std::to_string(n));
+    std::string caption = ValueOf(section, "Caption");
+    if (caption.empty()) break;  // the first section without a caption ends the menu
+    auto item = std::make_unique<TSetupItem>(
+        TSetupItem{ValueOf(section, "Link"), ValueOf(section, "Description")});
+    if (title.empty()) title = ValueOf(section, "Title");
+    itemList_.push_back({std::move(caption), std::move(item)});
+  }
+
+  if (title.empty()) {
+    LayOutPlain();
+  } else {
+    LayOutTitled(title);
+  }
+  AddLanguages(setup);
+  highlighted_ = -1;
+}
+
+std::string TMainForm::Translate(const std::string& word) {
+  if (!dictionaryCache_) {
+    // Read once per setup file; an absent section is an empty cache that
+    // counts as read until the next SetSetupFile.
+    if (loading_ != nullptr) {
+      dictionaryCache_ = loading_->ReadSectionValues("Dictionary");
+    } else {
+      dictionaryCache_ = IniFile::Load(SetupFilePath()).ReadSectionValues("Dictionary");
+    }
+    ++dictionaryReads_;
+  }
+  std::string text = ValueOf(*dictionaryCache_, word);
+  return text.empty() ? word : text;
+}
+
+void TMainForm::SetSetupFile(const std::string& name) {
+  setupFileName_ = name;
+  dictionaryCache_.reset();
+}
+
+}  // namespace brenvale

@@ -1,0 +1,23 @@
+// Path helpers for setup files and shell targets: setup files written on a
+// platform whose separator is '\' work unchanged, and a name whose letter case
+// differs from the file on disk still finds it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brenvale {
+
+// Every '\' becomes '/'; nothing else changes.
+std::string SlashPath(std::string_view path);
+
+// `path` itself when it exists as written. Otherwise each component that does
+// not exist is looked up in its folder ignoring ASCII letter case: an exact
+// match wins, then the first of the others in byte order. Components after the
+// first that cannot be found are kept as written.
+std::string ResolveCase(const std::string& path);
+
+// True when something (a file, a folder, anything) exists at the path.
+bool PathExists(const std::string& path);
+
+}  // namespace brenvale

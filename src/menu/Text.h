@@ -1,0 +1,37 @@
+// Text as the window shows it: setup file bytes turned into UTF-8 for the
+// toolkit, the '&' prefix convention of labels, and word wrapping for the
+// description box. Pure functions, so they are tested without a display.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenvale {
+
+// Valid UTF-8 stays as it is; anything else is read byte by byte as
+// Windows-1252, the code page such files were usually written in.
+std::string ToDisplayUtf8(std::string_view bytes);
+
+// A caption with its prefix markers applied: a single '&' is not shown and
+// underlines the character after it, "&&" shows one '&'.
+struct PrefixedText {
+  std::string shown;
+  std::size_t mnemonicAt = std::string::npos;  // byte offset in `shown`
+  std::size_t mnemonicLen = 0;                 // bytes of that character
+};
+PrefixedText ApplyPrefix(std::string_view utf8);
+
+// Lines of `text` broken at blanks so that each fits `width` as `measure`
+// says; a word wider than the box stays whole on a line of its own. Line
+// breaks in the text (CR, LF or CRLF) are kept, tabs expand to 8-column stops.
+struct TextLine {
+  std::size_t begin = 0;  // byte range in the tab-expanded text
+  std::size_t length = 0;
+};
+using MeasureFn = std::function<int(std::string_view)>;
+std::string ExpandTabs(std::string_view text);
+std::vector<TextLine> WrapText(std::string_view expanded, int width, const MeasureFn& measure);
+
+}  // namespace brenvale

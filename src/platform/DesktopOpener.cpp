@@ -1,0 +1,220 @@
+// Starting programs and the desktop opener without a command interpreter.
+//
+// Each start forks a short-lived middle process that forks the real child and
+// exits: the child is adopted by init, so no zombie is left behind, and the
+// launcher never waits for what it started. A close-on-exec pipe carries back
+// the errno of a failed exec and, for the opener, its exit status within the
+// allowed wait.
+#include "platform/DesktopOpener.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "menu/Paths.h"
+#include "platform/ProgramFolder.h"
+
+namespace brenvale {
+namespace {
+
+struct Report {
+  char kind;  // 'E' exec failed (value errno), 'S' exited (value wait status), 'R' still running
+  int value;
+};
+
+void Send(int fd, char kind, int value) {
+  const Report r{kind, value};
+  // Nothing can be done about a failed write in a child; the parent then sees a start.
+  [[maybe_unused]] ssize_t n = write(fd, &r, sizeof r);
+}
+
+long long NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Everything but stdin, stdout, stderr and `keep` is closed before exec.
+void CloseDescriptorsExcept(int keep) {
+  const long max = sysconf(_SC_OPEN_MAX);
+  const int limit = max > 0 && max < (1 << 20) ? static_cast<int>(max) : (1 << 16);
+  for (int fd = 3; fd < limit; ++fd) {
+    if (fd != keep) close(fd);
+  }
+}
+
+[[noreturn]] void RunChild(char* const* argv, bool searchPath, const char* workingDir, int report) {
+  setsid();  // its own session: our terminal's signals do not reach it
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  if (workingDir != nullptr && chdir(workingDir) != 0) {
+    Send(report, 'E', errno);
+    _exit(127);
+  }
+  CloseDescriptorsExcept(report);
+  if (searchPath) {
+    execvp(argv[0], argv);
+  } else {
+    execv(argv[0], argv);
+  }
+  Send(report, 'E', errno);
+  _exit(127);
+}
+
+}  // namespace
+
+int SpawnDetached(const std::string* argv, int argc, bool searchPath,
+                  const std::string& workingDir, int waitMs) {
+  // Built before fork: the children only make system calls.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i].c_str()));
+  args.push_back(nullptr);
+  const char* wd = workingDir.empty() ? nullptr : workingDir.c_str();
+
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
+  const pid_t middle = fork();
+  if (middle < 0) {
+    const int e = errno;
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return e;
+  }
+  if (middle == 0) {
+    close(pipeFds[0]);
+    const pid_t child = fork();
+    if (child < 0) {
+      Send(pipeFds[1], 'E', errno);
+      _exit(1);
+    }
+    if (child == 0) RunChild(args.data(), searchPath, wd, pipeFds[1]);
+    if (waitMs > 0) {
+      const long long deadline = NowMs() + waitMs;
+      int status = 0;
+      while (true) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+          Send(pipeFds[1], 'S', status);
+          break;
+        }
+        if (done < 0 || NowMs() >= deadline) {
+          Send(pipeFds[1], 'R', 0);
+          break;
+        }
+        const timespec tick{0, 5 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+      }
+    }
+    _exit(0);
+  }
+
+  close(pipeFds[1]);
+  int execErrno = 0;
+  bool exited = false;
+  int status = 0;
+  Report r{};
+  while (true) {
+    const ssize_t n = read(pipeFds[0], &r, sizeof r);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof r)) break;
+    if (r.kind == 'E') execErrno = r.value;
+    if (r.kind == 'S') exited = true, status = r.value;
+  }
+  close(pipeFds[0]);
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+
+  if (execErrno != 0) return execErrno;
+  if (exited) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? 0 : -(WEXITSTATUS(status) + 1);
+    return -(128 + WTERMSIG(status) + 1);
+  }
+  return 0;
+}
+
+bool HasUrlScheme(const std::string& target) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (target.empty() || !letter(target[0])) return false;
+  std::size_t i = 1;
+  while (i < target.size() && (letter(target[i]) || (target[i] >= '0' && target[i] <= '9') ||
+                               target[i] == '+' || target[i] == '-' || target[i] == '.')) {
+    ++i;
+  }
+  return i >= 2 && i < target.size() && target[i] == ':';
+}
+
+DesktopOpener::DesktopOpener(std::string opener, int openerWaitMs)
+    : opener_(std::move(opener)), openerWaitMs_(openerWaitMs) {}
+
+namespace {
+
+// A program is a regular file we may execute that starts as one: an ELF
+// header or a "#!" line. Any other executable file is a document.
+bool IsProgram(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[4] = {};
+  const ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  return (n >= 2 && head[0] == '#' && head[1] == '!') ||
+         (n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0);
+}
+
+int StartResult(int err) {
+  switch (err) {
+    case 0:
+      return kOpenOk;
+    case ENOEXEC:
+      return kBadFormat;
+    case EACCES:
+      return kAccessDenied;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return kNoAssociation;
+  }
+}
+
+}  // namespace
+
+int DesktopOpener::Open(const std::string& target, const std::string& workingDir) {
+  std::string what = target;
+  if (!HasUrlScheme(target)) {
+    if (target.empty()) return kFileNotFound;
+    std::string path = target;
+    // Relative paths count from the working directory the target runs in.
+    if (path[0] != '/' && !workingDir.empty()) path = workingDir + path;
+    if (path[0] == '-') path = "./" + path;  // never taken as an option
+    path = ResolveCase(path);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+      struct stat folder {};
+      return stat(FolderOf(path).c_str(), &folder) == 0 ? kFileNotFound : kPathNotFound;
+    }
+    if (IsProgram(path, st)) {
+      const std::string argv[] = {path};
+      return StartResult(SpawnDetached(argv, 1, false, workingDir, 0));
+    }
+    what = path;
+  }
+
+  const std::string argv[] = {opener_, what};
+  const int r = SpawnDetached(argv, 2, true, workingDir, openerWaitMs_);
+  if (r == 0) return kOpenOk;
+  if (r == -(2 + 1)) return kFileNotFound;  // the opener's own "no such file"
+  return kNoAssociation;                     // no opener on the machine, or it failed
+}
+
+}  // namespace brenvale

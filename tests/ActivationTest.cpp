@@ -1,0 +1,205 @@
+#include "MenuFixture.h"
+
+namespace brenvale::test {
+namespace {
+
+using Activation = MenuFixture;
+using Strings = std::vector<std::string>;
+
+// The state that activation may change.
+struct Snapshot {
+  std::string highlighted, setupFile, menuName;
+  bool panel;
+  Strings captions;
+  bool operator==(const Snapshot& o) const {
+    return highlighted == o.highlighted && setupFile == o.setupFile && menuName == o.menuName &&
+           panel == o.panel && captions == o.captions;
+  }
+};
+
+class ActivationState : public Activation {
+ protected:
+  Snapshot Snap() const {
+    return {HighlightedCaption(), form->SetupFileName(), form->MenuName(), surface.panelVisible,
+            Captions()};
+  }
+};
+
+const std::string kMenu =
+    "[MainMenu0]\nCaption=Doc\nLink=docs\\Read me.txt\nDescription=Read it\n"
+    "[MainMenu1]\nCaption=Web\nLink=https://example.org/a b\n"
+    "[MainMenu2]\nCaption=Sub\nLink={Tools}\n"
+    "[MainMenu3]\nCaption=Empty\nDescription=Nothing behind it\n"
+    "[MainMenu4]\nCaption=Brace\nLink={\n"
+    "[MainMenu5]\nCaption=Open\nLink={Tools\n"
+    "[MainMenu6]\nCaption=Case\nLink={tOOLS}\n"
+    "[MainMenu7]\nCaption=Hash\nLink=#\n"
+    "[Tools0]\nCaption=Tool\nLink={MainMenu}\n"
+    "[Tool0]\nCaption=Cut name\n"
+    "[0]\nCaption=Bare zero\n"
+    "[Languages]\nDeutsch=de.ini\n";
+
+TEST_F(ActivationState, NothingHighlightedDoesNothing) {
+  Start(kMenu);
+  const Snapshot before = Snap();
+  Press();
+  EXPECT_EQ(Snap(), before);
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_EQ(surface.closes, 0);
+}
+
+TEST_F(ActivationState, ExitClosesTheWindow) {
+  Start(kMenu);
+  MoveOverCaption("Exit");
+  Key(vkSpace);
+  EXPECT_EQ(surface.closes, 1);
+}
+
+TEST_F(ActivationState, SubMenuLinks) {
+  struct Case {
+    const char* caption;
+    const char* menuName;
+    Strings captions;
+  } cases[] = {
+      {"Sub", "Tools", {"Tool", "Exit", "Deutsch"}},
+      {"Case", "tOOLS", {"Tool", "Exit", "Deutsch"}},
+      {"Open", "Tool", {"Cut name", "Exit", "Deutsch"}},  // last character dropped regardless
+      {"Brace", "", {"Bare zero", "Exit", "Deutsch"}},
+  };
+  for (const Case& c : cases) {
+    Start(kMenu);
+    MoveOverCaption(c.caption);
+    Key(vkReturn);
+    EXPECT_EQ(form->MenuName(), c.menuName) << c.caption;
+    EXPECT_EQ(Captions(), c.captions) << c.caption;
+    EXPECT_EQ(HighlightedCaption(), "<none>");
+    EXPECT_FALSE(surface.panelVisible);
+    EXPECT_EQ(form->SetupFileName(), "setup.ini");
+  }
+}
+
+TEST_F(ActivationState, LanguageLinks) {
+  folder.Write("de.ini", "[Tools0]\nCaption=Werkzeug\n[Languages]\nEnglish=setup.ini\n");
+  Start(kMenu);
+  Activate("Sub");
+  Activate("Deutsch");
+  EXPECT_EQ(form->SetupFileName(), "de.ini");
+  EXPECT_EQ(form->MenuName(), "Tools");
+  EXPECT_EQ(Captions(), (Strings{"Werkzeug", "Exit", "English"}));
+  Activate("English");
+  EXPECT_EQ(Captions(), (Strings{"Tool", "Exit", "Deutsch"}));
+}
+
+TEST_F(ActivationState, HashAloneNamesTheProgramFolderAndGivesAnEmptyMenu) {
+  Start(kMenu);
+  Activate("Hash");
+  EXPECT_EQ(form->SetupFileName(), "");
+  EXPECT_EQ(Captions(), (Strings{"Exit"}));
+}
+
+TEST_F(ActivationState, LanguageNameIsCutAt255Characters) {
+  const std::string name(255, 'n');
+  folder.Write(name, "[MainMenu0]\nCaption=Long\n");
+  Start("[Languages]\nL=" + name + "IGNORED\n");
+  Activate("L");
+  EXPECT_EQ(form->SetupFileName(), name);
+  EXPECT_EQ(Captions(), (Strings{"Long", "Exit"}));
+}
+
+TEST_F(ActivationState, ShellLinkTargetsAndWorkingDirectory) {
+  Start(kMenu);
+  Activate("Doc");
+  Activate("Web");
+  ASSERT_EQ(shell.opened.size(), 2u);
+  // Put behind the program folder, '\' read as '/'; a link with ':' unchanged.
+  EXPECT_EQ(shell.opened[0].first, folder.path() + "docs/Read me.txt");
+  EXPECT_EQ(shell.opened[1].first, "https://example.org/a b");
+  EXPECT_EQ(shell.opened[0].second, folder.path());
+  EXPECT_EQ(shell.opened[1].second, folder.path());
+}
+
+TEST_F(ActivationState, ShellResultsChooseTheMessage) {
+  const std::string target = "docs\\Read me.txt";
+  struct Case {
+    int result;
+    std::string text;  // "" for no box
+  } cases[] = {
+      {2, "Unable to find file:\r"},
+      {3, "Unable to find file:\r"},
+      {11, "File is corrupt:\r"},
+      {0, "An error 0 occured while executing \r"},
+      {5, "An error 5 occured while executing \r"},
+      {31, "An error 31 occured while executing \r"},
+      {32, "An error 32 occured while executing \r"},
+      {33, ""},
+      {42, ""},
+  };
+  for (const Case& c : cases) {
+    Start(kMenu);
+    shell.result = c.result;
+    MoveOverCaption("Doc");
+    const Snapshot before = Snap();
+    Press();
+    // Whatever the result, the entry stays highlighted with its description.
+    EXPECT_EQ(Snap(), before);
+    if (c.text.empty()) {
+      EXPECT_TRUE(surface.errorBoxes.empty()) << c.result;
+    } else {
+      ASSERT_EQ(surface.errorBoxes.size(), 1u) << c.result;
+      // The message shows the target as written, behind the program folder.
+      EXPECT_EQ(surface.errorBoxes[0], c.text + folder.path() + target);
+    }
+    surface.errorBoxes.clear();
+  }
+}
+
+TEST_F(ActivationState, EmptyLinkShowsTheRangeErrorEveryTimeAndChangesNothing) {
+  Start(kMenu);
+  MoveOverCaption("Empty");
+  const Snapshot before = Snap();
+  EXPECT_TRUE(surface.panelVisible);
+  Press();
+  Key(vkReturn);
+  EXPECT_EQ(surface.appErrorBoxes, (Strings{"Range check error.", "Range check error."}));
+  EXPECT_EQ(Snap(), before);
+  EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(ActivationState, PressActsOnTheHighlightedLabelNotTheOneUnderThePointer) {
+  Start(kMenu);
+  MoveOverCaption("Doc");
+  Key(vkTab);  // now "Web" is highlighted while the pointer rests on "Doc"
+  Press();
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(shell.opened[0].first, "https://example.org/a b");
+}
+
+TEST_F(ActivationState, DoubleClickOnASubMenuActsOnTheNewMenusHighlight) {
+  Start(kMenu);
+  MoveOverCaption("Sub");
+  Press();
+  Press();  // nothing is highlighted in the new menu
+  EXPECT_EQ(form->MenuName(), "Tools");
+  EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(ActivationState, HotspotOpensTheWebSiteWithoutWorkingDirectory) {
+  Start(kMenu);
+  form->Dispatch([&] { form->Shape1MouseUp(); });
+  shell.result = 0;
+  form->Dispatch([&] { form->Shape1MouseUp(); });
+  ASSERT_EQ(shell.opened.size(), 2u);
+  EXPECT_EQ(shell.opened[0], (std::pair<std::string, std::string>{"https://example.org/", ""}));
+  EXPECT_TRUE(surface.errorBoxes.empty());
+}
+
+TEST(AppErrorText, FullStopRule) {
+  EXPECT_EQ(AppErrorText("Range check error"), "Range check error.");
+  EXPECT_EQ(AppErrorText("Done."), "Done.");
+  EXPECT_EQ(AppErrorText("Why?"), "Why?.");
+  EXPECT_EQ(AppErrorText("a-"), "a-");  // '-' is below '.'
+  EXPECT_EQ(AppErrorText(""), "");
+}
+
+}  // namespace
+}  // namespace brenvale::test

@@ -1,0 +1,109 @@
+// A FormSurface without a display: fixed text metrics, and a record of every
+// call so that tests can check what the window was asked to do, and in which
+// order.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Mains.h"
+#include "menu/Text.h"
+
+namespace brenvale::test {
+
+struct FakeLabel {
+  LabelSpec spec;
+  TFontStyles style = 0;
+  bool alive = true;
+};
+
+class FakeSurface : public FormSurface {
+ public:
+  // Pixels per character of a label, by (points, bold); labels are one line high.
+  std::map<std::pair<int, bool>, int> charWidth = {
+      {{16, false}, 9}, {{16, true}, 10}, {{10, false}, 6}, {{10, true}, 7}};
+  std::map<int, int> lineHeight = {{16, 24}, {10, 16}};
+  int windowFontCharWidth = 15;  // the canvas before the language column sets 10 points
+  int clientWidth = 400;
+
+  LabelId CreateLabel(const LabelSpec& spec) override {
+    const LabelId id = nextId_++;
+    labels[id] = {spec, spec.style, true};
+    log.push_back("create " + std::to_string(id) + " " + spec.caption);
+    return id;
+  }
+  void DestroyLabel(LabelId id) override {
+    labels.at(id).alive = false;
+    log.push_back("destroy " + std::to_string(id));
+  }
+  void SetLabelStyle(LabelId id, TFontStyles style) override {
+    FakeLabel& l = labels.at(id);
+    if (!l.alive) throw std::logic_error("style set on a destroyed label");
+    l.style = style;
+    log.push_back("style " + std::to_string(id) + " " + std::to_string(style));
+  }
+  TSize LabelSize(LabelId id) override {
+    const FakeLabel& l = labels.at(id);
+    const int per = charWidth.at({l.spec.size, (l.style & fsBold) != 0});
+    return {per * static_cast<int>(ApplyPrefix(l.spec.caption).shown.size()),
+            lineHeight.at(l.spec.size)};
+  }
+  void SetCanvasFontSize(int points) override { canvasPoints = points; }
+  int CanvasTextWidth(const std::string& text) override {
+    const int per = canvasPoints == 0 ? windowFontCharWidth : charWidth.at({canvasPoints, false});
+    return per * static_cast<int>(text.size());
+  }
+  int ClientWidth() override { return clientWidth; }
+
+  void SetDescription(const std::string& text) override { description = text; }
+  void SetPanelVisible(bool visible) override {
+    panelVisible = visible;
+    log.push_back(visible ? "panel on" : "panel off");
+  }
+  void PlaceHorzLine(int left, int top, int width) override {
+    horzLeft = left, horzTop = top, horzWidth = width;
+  }
+  int VertLineLeft() override { return 272; }
+
+  void Close() override { ++closes; }
+  void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
+  void ShowAppErrorBox(const std::string& text) override { appErrorBoxes.push_back(text); }
+
+  // Labels still on the window, in creation order.
+  std::vector<const FakeLabel*> Alive() const {
+    std::vector<const FakeLabel*> out;
+    for (const auto& [id, l] : labels) {
+      if (l.alive) out.push_back(&l);
+    }
+    return out;
+  }
+
+  std::map<LabelId, FakeLabel> labels;
+  std::vector<std::string> log;
+  int canvasPoints = 0;
+  std::string description;
+  bool panelVisible = false;
+  int horzLeft = 0, horzTop = 0, horzWidth = 0;
+  int closes = 0;
+  std::vector<std::string> errorBoxes;
+  std::vector<std::string> appErrorBoxes;
+
+ private:
+  LabelId nextId_ = 1;
+};
+
+// A Shell that records what it was asked to open and answers a set result.
+class FakeShell : public Shell {
+ public:
+  int result = 42;
+  std::vector<std::pair<std::string, std::string>> opened;  // target, working dir
+  int Open(const std::string& target, const std::string& workingDir) override {
+    opened.emplace_back(target, workingDir);
+    return result;
+  }
+};
+
+}  // namespace brenvale::test

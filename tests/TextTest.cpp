@@ -1,0 +1,61 @@
+#include "menu/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace brenvale {
+namespace {
+
+TEST(Text, Utf8StaysAndOtherBytesAreWindows1252) {
+  EXPECT_EQ(ToDisplayUtf8("plain"), "plain");
+  EXPECT_EQ(ToDisplayUtf8("Fran\xC3\xA7" "ais"), "Fran\xC3\xA7" "ais");
+  EXPECT_EQ(ToDisplayUtf8("Fran\xE7" "ais"), "Fran\xC3\xA7" "ais");
+  EXPECT_EQ(ToDisplayUtf8("\x80 \x93q\x94"), "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D");
+  // Overlong forms and surrogates are not UTF-8.
+  EXPECT_EQ(ToDisplayUtf8("\xC0\xAF"), "\xC3\x80\xC2\xAF");
+  EXPECT_EQ(ToDisplayUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");
+}
+
+TEST(Text, PrefixMarkers) {
+  struct Case {
+    const char* in;
+    const char* shown;
+    std::size_t at;
+  } cases[] = {
+      {"&File", "File", 0},    {"Save &as", "Save as", 5}, {"A&&B", "A&B", std::string::npos},
+      {"end&", "end", std::string::npos}, {"&&&x", "&x", 1}, {"@home", "@home", std::string::npos},
+      {"&a&b", "ab", 0},
+  };
+  for (const Case& c : cases) {
+    const PrefixedText t = ApplyPrefix(c.in);
+    EXPECT_EQ(t.shown, c.shown) << c.in;
+    EXPECT_EQ(t.mnemonicAt, c.at) << c.in;
+  }
+  const PrefixedText multi = ApplyPrefix("&\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(multi.mnemonicAt, 0u);
+  EXPECT_EQ(multi.mnemonicLen, 2u);
+}
+
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  const std::string expanded = ExpandTabs(text);
+  std::vector<std::string> out;
+  // 1 px a byte keeps the arithmetic visible.
+  for (const TextLine& l :
+       WrapText(expanded, width, [](std::string_view s) { return static_cast<int>(s.size()); })) {
+    out.push_back(expanded.substr(l.begin, l.length));
+  }
+  return out;
+}
+
+TEST(Text, WrapsAtBlanksAndKeepsLineBreaks) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Wrap("aaa bbb ccc", 7), (V{"aaa bbb", "ccc"}));
+  EXPECT_EQ(Wrap("aaa bbb ccc", 20), (V{"aaa bbb ccc"}));
+  EXPECT_EQ(Wrap("toolongword x", 4), (V{"toolongword", "x"}));
+  EXPECT_EQ(Wrap("one\r\ntwo\nthree\rfour", 20), (V{"one", "two", "three", "four"}));
+  EXPECT_EQ(Wrap("a\n\nb", 20), (V{"a", "", "b"}));
+  EXPECT_EQ(Wrap("", 20), (V{""}));
+  EXPECT_EQ(Wrap("a\tb", 20), (V{"a       b"}));
+}
+
+}  // namespace
+}  // namespace brenvale
