@@ -1,0 +1,41 @@
+# The window layer on FLTK 1.3, linked statically so that the program needs
+# only the libraries every X11 desktop has.
+find_library(FLTK_STATIC_LIBRARY NAMES libfltk.a REQUIRED)
+find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
+find_package(X11 REQUIRED)
+find_package(Fontconfig REQUIRED)
+find_package(Threads REQUIRED)
+
+function(brenvale_embed name input)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -DIN=${input} -DOUT=${out} -DNAME=${name}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS "${input}" ${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    VERBATIM)
+  set(BRENVALE_EMBEDDED ${BRENVALE_EMBEDDED} "${out}" PARENT_SCOPE)
+endfunction()
+
+brenvale_embed(kBackgroundBmp ${CMAKE_CURRENT_SOURCE_DIR}/resources/background.bmp)
+brenvale_embed(kIconIco ${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico)
+
+add_library(brenvale_ui STATIC
+  src/ui/Bitmap.cpp
+  src/ui/Widgets.cpp
+  src/ui/FltkForm.cpp
+  src/ui/MessageBox.cpp
+  ${BRENVALE_EMBEDDED})
+target_include_directories(brenvale_ui PUBLIC src ${FLTK_INCLUDE_DIR})
+target_compile_definitions(brenvale_ui PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
+target_link_libraries(brenvale_ui PUBLIC
+  brenvale_platform
+  ${FLTK_STATIC_LIBRARY}
+  ${X11_Xrender_LIB} ${X11_Xcursor_LIB} ${X11_Xfixes_LIB} ${X11_Xext_LIB} ${X11_Xft_LIB}
+  Fontconfig::Fontconfig ${X11_Xinerama_LIB} ${X11_X11_LIB}
+  Threads::Threads m ${CMAKE_DL_LIBS})
+
+add_executable(brenvale src/setup.cpp)
+target_link_libraries(brenvale PRIVATE brenvale_ui)
+target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
+target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)

@@ -1,0 +1,95 @@
+// The menu window on FLTK: the FormSurface the menu logic draws through, and
+// the wiring of window events to TMainForm's handlers.
+//
+// Fixed controls in creation order (painting order; the pointer finds the
+// last one first), then the entry labels above them:
+//   imBack 0,0 picture | Shape1 448,272 153x113 | Shape2 32,362 177x25
+//   laDescription 192,82 153x129 | shVert 272,102 2x212 | shHorz 172,36 149x2
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Mains.h"
+#include "ui/Bitmap.h"
+#include "ui/Widgets.h"
+
+namespace brenvale {
+
+class FltkForm : public FormSurface, private WidgetEvents {
+ public:
+  // The X display must be open (OpenDisplay) before a form is made.
+  FltkForm();
+  ~FltkForm() override;
+
+  void Attach(TMainForm* form) { form_ = form; }
+  // Centres the window on the screen, shows it and asks for the keyboard focus.
+  void Show();
+
+  // FormSurface
+  LabelId CreateLabel(const LabelSpec& spec) override;
+  void DestroyLabel(LabelId id) override;
+  void SetLabelStyle(LabelId id, TFontStyles style) override;
+  TSize LabelSize(LabelId id) override;
+  void SetCanvasFontSize(int points) override;
+  int CanvasTextWidth(const std::string& text) override;
+  int ClientWidth() override;
+  void SetDescription(const std::string& text) override;
+  void SetPanelVisible(bool visible) override;
+  void PlaceHorzLine(int left, int top, int width) override;
+  int VertLineLeft() override;
+  void Close() override;
+  void ShowErrorBox(const std::string& text) override;
+  void ShowAppErrorBox(const std::string& text) override;
+
+  // For tests.
+  MenuWindow* window() const { return window_; }
+  Fl_Widget* Label(LabelId id) const;
+  Fl_Widget* description() const { return laDescription_; }
+  Fl_Widget* horzLine() const { return shHorz_; }
+  Fl_Widget* vertLine() const { return shVert_; }
+  const Fonts& fonts() const { return fonts_; }
+
+ private:
+  // WidgetEvents
+  void BackgroundMoved() override;
+  void LabelMoved(LabelId id) override;
+  void LabelPressed(LabelId id) override;
+  void HotspotReleased() override;
+  void KeyDown(int key, unsigned shift) override;
+
+  template <typename Handler>
+  void Run(Handler&& handler) {
+    if (form_ != nullptr && boxesOpen_ == 0) form_->Dispatch(handler);
+  }
+  void RunBox(const std::string& caption, const std::string& text);
+
+  Fonts fonts_;
+  int canvasPx_;
+  Image picture_;
+  std::unique_ptr<Fl_RGB_Image> pictureImage_;
+  std::vector<Image> iconImages_;
+  std::vector<std::unique_ptr<Fl_RGB_Image>> icons_;
+
+  MenuWindow* window_ = nullptr;
+  PictureBox* imBack_ = nullptr;
+  Hotspot* shape1_ = nullptr;
+  Hotspot* shape2_ = nullptr;
+  DescriptionBox* laDescription_ = nullptr;
+  LineShape* shVert_ = nullptr;
+  LineShape* shHorz_ = nullptr;
+  std::unordered_map<LabelId, EntryLabelWidget*> labels_;
+  LabelId nextId_ = 1;
+  int boxesOpen_ = 0;
+  TMainForm* form_ = nullptr;
+};
+
+// Opens the X display for FLTK; false (and nothing opened) when there is none.
+bool OpenDisplay();
+
+// The whole program: window, menu logic and desktop opener, until the window closes.
+int RunLauncher();
+
+}  // namespace brenvale

@@ -1,0 +1,130 @@
+// The menu window's controls on FLTK: the picture, the two hotspots, the
+// description box, the two connector lines and the entry labels. They draw
+// themselves and turn FLTK events into calls on WidgetEvents; none of them
+// takes the keyboard focus.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Widget.H>
+
+#include <string>
+
+#include "menu/FormSurface.h"
+#include "menu/Text.h"
+
+namespace brenvale {
+
+// Entry red, RGB(239, 49, 56).
+inline constexpr unsigned char kEntryRed[3] = {239, 49, 56};
+
+// What the controls report; FltkForm implements it.
+class WidgetEvents {
+ public:
+  virtual ~WidgetEvents() = default;
+  virtual void BackgroundMoved() = 0;
+  virtual void LabelMoved(LabelId id) = 0;
+  virtual void LabelPressed(LabelId id) = 0;
+  virtual void HotspotReleased() = 0;
+  virtual void KeyDown(int key, unsigned shift) = 0;
+};
+
+// Font faces and the points-to-pixels rule of the screen.
+struct Fonts {
+  Fl_Font regular = 0;
+  Fl_Font bold = 0;
+  Fl_Font description = 0;
+  double dpi = 96;
+  int Px(int points) const;
+  Fl_Font Face(TFontStyles style) const { return (style & fsBold) ? bold : regular; }
+};
+
+// imBack: the background picture; pointer moves over it clear the highlight.
+class PictureBox : public Fl_Widget {
+ public:
+  PictureBox(Fl_RGB_Image* image, WidgetEvents& events);
+  void draw() override;
+  int handle(int event) override;
+
+ private:
+  Fl_RGB_Image* image_;
+  WidgetEvents& events_;
+};
+
+// Shape1 and Shape2: invisible, with the hand pointer; a release opens the site.
+class Hotspot : public Fl_Widget {
+ public:
+  Hotspot(int x, int y, int w, int h, WidgetEvents& events);
+  void draw() override {}
+  int handle(int event) override;
+
+ private:
+  WidgetEvents& events_;
+};
+
+// laDescription: word-wrapped, vertically centred, transparent, clipped.
+class DescriptionBox : public Fl_Widget {
+ public:
+  DescriptionBox(int x, int y, int w, int h, const Fonts& fonts);
+  void SetText(const std::string& bytes);
+  void draw() override;
+  int handle(int event) override;  // takes moves, does nothing with them
+
+ private:
+  const Fonts& fonts_;
+  PrefixedText text_;
+};
+
+// shVert and shHorz: solid entry-red bars.
+class LineShape : public Fl_Widget {
+ public:
+  LineShape(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  void draw() override;
+  int handle(int event) override;
+};
+
+// One entry label: transparent text fitted to its caption, '&' a prefix
+// marker, '@' shown as itself.
+class EntryLabelWidget : public Fl_Widget {
+ public:
+  EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts, WidgetEvents& events);
+  void SetStyle(TFontStyles style);
+  TFontStyles style() const { return style_; }
+  const std::string& shown() const { return text_.shown; }
+  // Taken off the window: events that still reach it before it is freed are ignored.
+  void Detach() { detached_ = true; }
+  void draw() override;
+  int handle(int event) override;
+
+ private:
+  void Fit();
+  const LabelId id_;
+  const int px_;
+  const bool hand_;
+  TFontStyles style_;
+  PrefixedText text_;
+  const Fonts& fonts_;
+  WidgetEvents& events_;
+  bool detached_ = false;
+};
+
+// The menu window: keys go to the menu logic and never move a focus.
+class MenuWindow : public Fl_Double_Window {
+ public:
+  MenuWindow(int w, int h, WidgetEvents& events);
+  int handle(int event) override;
+
+ private:
+  WidgetEvents& events_;
+};
+
+// An FLTK key and modifier state as the key map's codes and set; 0 for keys
+// the map does not know.
+int MapKey(int flKey);
+unsigned MapShift(int flState);
+
+// Marks a window area for repainting, so that a transparent control that
+// changed or moved is drawn over a fresh background.
+void DamageArea(Fl_Widget* w);
+
+}  // namespace brenvale
