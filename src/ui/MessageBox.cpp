@@ -13,6 +13,7 @@ namespace brenvale {
 namespace {
 
 Fl_Window* g_open = nullptr;
+std::string g_openText;
 
 constexpr int kMargin = 14;
 constexpr int kIcon = 32;
@@ -82,6 +83,7 @@ std::string LineBreaks(const std::string& text) {
 }  // namespace
 
 Fl_Window* OpenMessageBox() { return g_open; }
+std::string OpenMessageBoxText() { return g_open != nullptr ? g_openText : std::string(); }
 
 void RunMessageBox(const std::string& caption, const std::string& text) {
   const std::string shown = LineBreaks(ToDisplayUtf8(text));
@@ -108,10 +110,15 @@ void RunMessageBox(const std::string& caption, const std::string& text) {
   Fl::screen_xywh(sx, sy, sw, sh, 0);
   box.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
 
+  // Boxes do not nest here, but keep the outer one's record if they ever do.
+  Fl_Window* outer = g_open;
+  std::string outerText = std::move(g_openText);
   g_open = &box;
+  g_openText = shown;
   box.show();
   while (box.shown()) Fl::wait();
-  g_open = nullptr;
+  g_open = outer;
+  g_openText = std::move(outerText);
 }
 
 }  // namespace brenvale

@@ -12,7 +12,8 @@ namespace brenvale {
 // Returns when the box has been closed. `text` is setup-file bytes.
 void RunMessageBox(const std::string& caption, const std::string& text);
 
-// The box open at the moment, or nullptr.
+// The box open at the moment and its text as shown, or nullptr and "".
 Fl_Window* OpenMessageBox();
+std::string OpenMessageBoxText();
 
 }  // namespace brenvale

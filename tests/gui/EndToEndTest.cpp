@@ -1,0 +1,194 @@
+// The real program in a temporary distribution folder, driven from outside
+// with real X input, checked on the screen and by what it leaves behind.
+// gtest before the X headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "TempFolder.h"
+#include "gui/XInput.h"
+
+namespace brenvale::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string WindowName(Display* d, Window w) {
+  char* name = nullptr;
+  std::string out;
+  if (XFetchName(d, w, &name) && name != nullptr) out = name;
+  if (name != nullptr) XFree(name);
+  return out;
+}
+
+// A viewable top-level window of that name, or 0.
+Window FindWindow(Display* d, const std::string& name) {
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(d, root, &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && found == 0; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+          WindowName(d, children[i]) == name) {
+        found = children[i];
+      }
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return pred();
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "these tests need an X display";
+    std::filesystem::copy_file(BRENVALE_EXE, folder.path() + "brenvale");
+    folder.Write("run.sh",
+                 "#!/bin/sh\npwd > ran.tmp\necho \"$#\" >> ran.tmp\nmv ran.tmp ran\n", 0755);
+    folder.Write("setup.ini",
+                 "[MainMenu0]\nCaption=Run the tool\nLink=run.sh\nDescription=Runs a script\n"
+                 "[MainMenu1]\nCaption=Broken link\nLink=no such file.doc\n"
+                 "[MainMenu2]\nCaption=Tools\nLink={Tools}\n"
+                 "[Tools0]\nTitle=The tools\nCaption=Back\nLink={MainMenu}\n");
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (display != nullptr) XCloseDisplay(display);
+  }
+
+  void Launch() {
+    pid = fork();
+    if (pid == 0) {
+      // Started from elsewhere: the program folder, not the working directory, counts.
+      if (chdir("/") != 0) _exit(126);
+      const std::string exe = folder.path() + "brenvale";
+      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &child);
+    std::this_thread::sleep_for(200ms);  // first paint
+  }
+  void MoveTo(int x, int y) {
+    PointerTo(display, rootX + x, rootY + y);
+    std::this_thread::sleep_for(100ms);
+  }
+  void Click() {
+    Button(display, 1, true);
+    Button(display, 1, false);
+    std::this_thread::sleep_for(150ms);
+  }
+  void Key(KeySym k) {
+    KeyStroke(display, k);
+    std::this_thread::sleep_for(100ms);
+  }
+  int RedIn(int x, int y, int w, int h) {
+    int n = 0;
+    for (unsigned long p : Pixels(display, window, x, y, w, h)) n += IsRed(p) ? 1 : 0;
+    return n;
+  }
+  bool Exited(int* status) { return waitpid(pid, status, WNOHANG) == pid; }
+
+  TempFolder folder;
+  Display* display = nullptr;
+  pid_t pid = -1;
+  Window window = 0;
+  int rootX = 0, rootY = 0;
+};
+
+TEST_F(EndToEnd, MenuLinksSubMenuErrorBoxAndEscape) {
+  Launch();
+  // The window is the picture's size and shows the menu in entry red.
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
+  EXPECT_EQ(a.width, 400);
+  EXPECT_EQ(a.height, 350);
+  EXPECT_GT(RedIn(80, 120, 100, 25), 50);
+
+  // A link that runs a script: it runs in the program folder, with no arguments.
+  MoveTo(90, 132);
+  EXPECT_GT(RedIn(272, 250, 2, 50), 90);  // the panel's vertical line shows
+  Click();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "ran"); }));
+  std::ifstream ran(folder.path() + "ran");
+  std::stringstream text;
+  text << ran.rdbuf();
+  EXPECT_EQ(text.str(), folder.path().substr(0, folder.path().size() - 1) + "\n0\n");
+
+  // A broken link: its error box appears and Enter closes it.
+  MoveTo(90, 162);
+  Click();
+  Window box = 0;
+  ASSERT_TRUE(WaitFor([&] { return (box = FindWindow(display, "Error")) != 0; }));
+  XWindowAttributes boxAttrs;
+  ASSERT_TRUE(XGetWindowAttributes(display, box, &boxAttrs));
+  EXPECT_GT(boxAttrs.width, 150);
+  PointerTo(display, boxAttrs.x + 10, boxAttrs.y + 10);  // keys go where the pointer is
+  std::this_thread::sleep_for(100ms);
+  Key(XK_Return);
+  EXPECT_TRUE(WaitFor([&] { return FindWindow(display, "Error") == 0; }));
+
+  // A sub-menu reached by the keyboard: the titled layout replaces the plain one.
+  MoveTo(20, 330);
+  Key(XK_Down);
+  Key(XK_Down);
+  Key(XK_Down);
+  Key(XK_Return);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_GT(RedIn(109, 150, 30, 16), 10);  // "Back", bold, at 109, 150
+  EXPECT_EQ(RedIn(80, 150, 25, 16), 0);    // nothing at the plain layout's left any more
+  EXPECT_GT(RedIn(80, 120, 60, 25), 30);   // the title
+
+  // Esc ends the program.
+  Key(XK_Escape);
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return Exited(&status); }));
+  pid = -1;
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(EndToEnd, WithoutADisplayItSaysSoAndFails) {
+  const std::string exe = folder.path() + "brenvale";
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" + exe + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512] = {};
+  const std::size_t n = fread(buf, 1, sizeof buf - 1, p);
+  const int status = pclose(p);
+  EXPECT_NE(std::string(buf, n).find("display"), std::string::npos) << buf;
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace brenvale::test
