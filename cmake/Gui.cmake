@@ -39,3 +39,7 @@ add_executable(brenvale src/setup.cpp)
 target_link_libraries(brenvale PRIVATE brenvale_ui)
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
+
+# Measures start-up time and memory of a program's first window.
+add_executable(startup_probe benchmarks/startup_probe.cpp)
+target_link_libraries(startup_probe PRIVATE ${X11_X11_LIB})
