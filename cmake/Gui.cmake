@@ -43,3 +43,8 @@ target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
 # Measures start-up time and memory of a program's first window.
 add_executable(startup_probe benchmarks/startup_probe.cpp)
 target_link_libraries(startup_probe PRIVATE ${X11_X11_LIB})
+
+# The authoring companion, measuring with the launcher's own window.
+add_executable(brenvale-check src/checker/main.cpp)
+target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui)
+target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)

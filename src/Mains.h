@@ -83,6 +83,10 @@ class TMainForm {
   void laItemMouseDown();  // = ActivateHighlighted; arguments play no part
   void Shape1MouseUp();
 
+  // Shows `menuName` from `setupFileName` the way a language link does
+  // (SetSetupFile, then LoadMenu); authoring tools walk every menu with it.
+  void ShowMenu(const std::string& setupFileName, const std::string& menuName);
+
   // Runs one event handler as the platform's dispatcher does: an error that
   // leaves the handler is shown in the application error box, and the
   // launcher carries on.

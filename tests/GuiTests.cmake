@@ -17,3 +17,26 @@ target_compile_definitions(brenvale_e2e_tests PRIVATE BRENVALE_EXE="$<TARGET_FIL
 add_dependencies(brenvale_e2e_tests brenvale)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay)
+
+# The checker against committed golden files: one instance of each finding,
+# and the clean demo folder with its whole model. UPDATE_GOLDEN=ON rewrites them.
+option(UPDATE_GOLDEN "Rewrite the checker's golden files" OFF)
+set(golden ${CMAKE_CURRENT_SOURCE_DIR}/checker)
+foreach(case
+    "fixture_report|${golden}/fixture|${golden}/fixture.expected|1|"
+    "fixture_no_display|${golden}/fixture|${golden}/fixture-no-display.expected|1|--no-display"
+    "demo_report|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.expected|0|"
+    "demo_json|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.json|0|--json"
+    "section_json|${golden}/fixture|${golden}/section.json|0|--section;setup.ini;MainMenu0")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 folder)
+  list(GET parts 2 file)
+  list(GET parts 3 rc)
+  list(SUBLIST parts 4 -1 flags)
+  add_test(NAME checker_${name}
+    COMMAND ${CMAKE_COMMAND} "-DEXE=$<TARGET_FILE:brenvale-check>"
+            "-DARGS=${flags};${folder}" -DGOLDEN=${file} -DRC=${rc} -DUPDATE=${UPDATE_GOLDEN}
+            -P ${golden}/golden.cmake)
+  set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay)
+endforeach()

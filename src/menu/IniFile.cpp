@@ -54,6 +54,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
   // repeated or broken header).
   constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
   std::size_t current = kNowhere;
+  bool seenHeader = false;  // keys under a broken or repeated header are that header's finding
   int lineNo = 1;
   std::size_t pos = 0;
   const std::size_t n = bytes.size();
@@ -70,6 +71,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
     if (body.empty() || body.front() == ';') {
       // blank line or comment
     } else if (body.front() == '[') {
+      seenHeader = true;
       const std::size_t close = body.find(']');
       if (close == std::string_view::npos) {
         ignore(IniIgnoredLine::Why::BrokenHeader);
@@ -92,7 +94,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
       } else if (Trim(body.substr(0, eq)).empty()) {
         ignore(IniIgnoredLine::Why::EmptyKeyName);
       } else if (current == kNowhere) {
-        ignore(IniIgnoredLine::Why::OutsideSection);
+        if (!seenHeader) ignore(IniIgnoredLine::Why::OutsideSection);
       } else {
         ini.sections_[current].keys.push_back(
             {std::string(Trim(body.substr(0, eq))), CleanValue(body.substr(eq + 1)), lineNo});

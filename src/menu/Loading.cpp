@@ -63,6 +63,11 @@ std::string TMainForm::Translate(const std::string& word) {
   return text.empty() ? word : text;
 }
 
+void TMainForm::ShowMenu(const std::string& setupFileName, const std::string& menuName) {
+  SetSetupFile(setupFileName);
+  LoadMenu(menuName);
+}
+
 void TMainForm::SetSetupFile(const std::string& name) {
   setupFileName_ = name;
   dictionaryCache_.reset();

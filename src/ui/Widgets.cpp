@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Mains.h"
@@ -109,14 +110,33 @@ void DescriptionBox::SetText(const std::string& bytes) {
   DamageArea(this);
 }
 
+namespace {
+
+constexpr int kDescriptionPx = 13;
+
+int Width(std::string_view part) {
+  return static_cast<int>(fl_width(part.data(), static_cast<int>(part.size())) + 0.5);
+}
+
+}  // namespace
+
+TSize DescriptionBox::Measure(const Fonts& fonts, const std::string& bytes, int width) {
+  fl_font(fonts.description, kDescriptionPx);
+  const std::string shown = ApplyPrefix(ExpandTabs(ToDisplayUtf8(bytes))).shown;
+  const std::vector<TextLine> lines = WrapText(shown, width, Width);
+  TSize size{0, fl_height() * static_cast<int>(lines.size())};
+  for (const TextLine& l : lines) {
+    size.Width = std::max(size.Width, Width(std::string_view(shown).substr(l.begin, l.length)));
+  }
+  return size;
+}
+
 void DescriptionBox::draw() {
   fl_push_clip(x(), y(), w(), h());
-  fl_font(fonts_.description, 13);
+  fl_font(fonts_.description, kDescriptionPx);
   SetEntryRed();
   const std::string& s = text_.shown;
-  const std::vector<TextLine> lines = WrapText(s, w(), [](std::string_view part) {
-    return static_cast<int>(fl_width(part.data(), static_cast<int>(part.size())) + 0.5);
-  });
+  const std::vector<TextLine> lines = WrapText(s, w(), Width);
   const int lineHeight = fl_height();
   const int textHeight = lineHeight * static_cast<int>(lines.size());
   // Centred vertically; the division truncates toward zero.
@@ -127,7 +147,8 @@ void DescriptionBox::draw() {
     if (text_.mnemonicAt != std::string::npos && text_.mnemonicAt >= line.begin &&
         text_.mnemonicAt < line.begin + line.length) {
       const std::string lineText = s.substr(line.begin, line.length);
-      DrawUnderline(lineText, text_.mnemonicAt - line.begin, text_.mnemonicLen, x(), baseline, 13);
+      DrawUnderline(lineText, text_.mnemonicAt - line.begin, text_.mnemonicLen, x(), baseline,
+                    kDescriptionPx);
     }
     top += lineHeight;
   }

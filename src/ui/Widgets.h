@@ -67,6 +67,8 @@ class DescriptionBox : public Fl_Widget {
  public:
   DescriptionBox(int x, int y, int w, int h, const Fonts& fonts);
   void SetText(const std::string& bytes);
+  // Widest line and height of `bytes` laid out as the box lays it out.
+  static TSize Measure(const Fonts& fonts, const std::string& bytes, int width);
   void draw() override;
   int handle(int event) override;  // takes moves, does nothing with them
 

@@ -1,0 +1,72 @@
+// The authoring companion: reads a distribution folder the way the launcher
+// does (the same reader, loading and layout, driven through TMainForm) and
+// reports every problem at once. It writes nothing.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "menu/FormSurface.h"
+
+namespace brenvale {
+
+struct Finding {
+  std::string file;  // relative to the folder
+  int line = 0;
+  std::string text;  // "[Section] Key: what is wrong"
+};
+
+struct LabelBox {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct ItemModel {
+  std::string caption, link, description;
+  std::string kind;    // "submenu", "language", "shell", "empty"
+  std::string target;  // resolved: a menu name, a setup file or a path, relative to the folder
+  LabelBox label;
+};
+
+struct LanguageModel {
+  std::string name, link, target;
+  LabelBox label;
+};
+
+struct MenuModel {
+  std::string file, menu;
+  std::string title;  // empty for the plain layout
+  std::optional<LabelBox> titleLabel;
+  std::vector<ItemModel> items;
+  std::optional<std::string> exitCaption;
+  std::optional<LabelBox> exitLabel;
+  std::vector<LanguageModel> languages;
+};
+
+struct Report {
+  std::vector<MenuModel> menus;      // in the order they were reached
+  std::vector<Finding> findings;     // by file, then line
+  bool geometryChecked = false;
+  bool readable = true;              // false: the folder itself could not be read
+};
+
+// How the description box lays out a text: widest line and total height.
+using DescriptionMeasure = std::function<TSize(const std::string&)>;
+
+// `surface` measures text as the window does; `describe` the description box.
+// Without them (no display), geometry is not checked.
+Report CheckFolder(const std::string& folder, FormSurface* surface,
+                   const DescriptionMeasure& describe);
+
+// The report as compiler-style lines, "file:line: warning: text".
+std::string FormatFindings(const Report& report);
+// The whole model as JSON.
+std::string ModelJson(const Report& report);
+// One section exactly as the launcher reads it, as JSON.
+std::string SectionJson(const std::string& path, const std::string& section);
+
+// JSON string with every byte outside printable ASCII written as \u00XX.
+std::string JsonString(const std::string& bytes);
+
+}  // namespace brenvale

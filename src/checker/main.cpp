@@ -1,0 +1,86 @@
+// brenvale-check: reads a distribution folder as the launcher does and
+// reports every problem at once. It writes nothing.
+//
+//   brenvale-check [--json] [--no-display] [FOLDER]
+//   brenvale-check --section FILE SECTION [FOLDER]
+//
+// Exit status: 0 no findings, 1 findings, 2 the folder cannot be read.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "checker/Checker.h"
+#include "menu/Paths.h"
+#include "ui/FltkForm.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
+               "       brenvale-check --section FILE SECTION [FOLDER]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace brenvale;
+  bool json = false, display = true;
+  std::string folder = ".", sectionFile, section;
+  bool sectionMode = false, folderGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--json") {
+      json = true;
+    } else if (a == "--no-display") {
+      display = false;
+    } else if (a == "--section" && i + 2 < argc) {
+      sectionMode = true;
+      sectionFile = argv[++i];
+      section = argv[++i];
+    } else if (a == "--help" || a == "-h") {
+      Usage();
+      return 0;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return Usage();
+    } else if (!folderGiven) {
+      folder = a;
+      folderGiven = true;
+    } else {
+      return Usage();
+    }
+  }
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+
+  if (sectionMode) {
+    std::cout << SectionJson(ResolveCase(folder + SlashPath(sectionFile)), section);
+    return 0;
+  }
+
+  // Geometry is measured with the launcher's own window and fonts.
+  std::unique_ptr<FltkForm> surface;
+  DescriptionMeasure describe;
+  if (display && OpenDisplay()) {
+    surface = std::make_unique<FltkForm>();
+    describe = [&surface](const std::string& text) {
+      return DescriptionBox::Measure(surface->fonts(), text, 153);
+    };
+  }
+  const Report report = CheckFolder(folder, surface.get(), describe);
+  if (!report.readable) {
+    std::fprintf(stderr, "brenvale-check: %s: cannot read this folder\n", folder.c_str());
+    return 2;
+  }
+  if (json) {
+    std::cout << ModelJson(report);
+  } else {
+    std::cout << FormatFindings(report);
+    if (!report.geometryChecked) {
+      std::cout << "brenvale-check: note: no display: places, sizes and fitting were not checked\n";
+    }
+  }
+  return report.findings.empty() ? 0 : 1;
+}
