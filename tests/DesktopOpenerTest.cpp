@@ -66,7 +66,7 @@ TEST_F(Opener, ProgramStartsInTheProgramFolderWithoutArgumentsAndIsNotWaitedFor)
   folder.Write("tools/run.sh",
                "#!/bin/sh\n{ pwd; echo \"args=$#\"; } > \"" + folder.path() +
                    "ran.tmp\"\nmv \"" + folder.path() + "ran.tmp\" \"" + folder.path() +
-                   "ran\"\nsleep 3\ntouch \"" + folder.path() + "finished\"\n",
+                   "ran\"\nsleep 3\ntouch \"" + folder.path() + "finished\" 2>/dev/null\n",
                0755);
   EXPECT_EQ(Open("tools/run.sh"), kOpenOk);
   EXPECT_EQ(WaitForFile(folder.path() + "ran"),

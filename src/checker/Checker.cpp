@@ -383,9 +383,10 @@ class Walker {
       for (const IniKey& k : langs->keys) {
         auto [it, fresh] = first.emplace(FoldCase(k.name), &k);
         if (!fresh) {
-          Add(rel, k.line, "[Languages] " + k.name + ": differs only in letter case from " +
-                               Quote(it->second->name) + ": both switch to " +
-                               Quote(it->second->value));
+          Add(rel, k.line, "[Languages] " + std::string(k.name) +
+                               ": differs only in letter case from " +
+                               Quote(std::string(it->second->name)) + ": both switch to " +
+                               Quote(std::string(it->second->value)));
         }
       }
     }
@@ -433,7 +434,7 @@ class Walker {
         } else {
           why = "the numbering stops before it: there is no [" + end + "]";
         }
-        Add(rel, s->line, "[" + s->name + "]: never read: " + why);
+        Add(rel, s->line, "[" + std::string(s->name) + "]: never read: " + why);
       }
     }
   }

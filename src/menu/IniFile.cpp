@@ -20,14 +20,17 @@ std::string_view Trim(std::string_view s) {
 
 char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string CleanValue(std::string_view raw) {
+std::string_view CleanValue(std::string_view raw) {
   std::string_view v = Trim(raw);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
   if (v.size() > kMaxValueBytes) v = v.substr(0, kMaxValueBytes);
-  return std::string(v);
+  return v;
 }
+
+// Sections of up to this many keys are looked up by scanning; longer ones by hash.
+constexpr std::size_t kScanLimit = 16;
 
 }  // namespace
 
@@ -45,9 +48,27 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-IniFile IniFile::Parse(std::string_view bytes) {
+std::size_t IniFile::FoldHash::operator()(std::string_view s) const {
+  std::size_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
+  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldChar(c))) * 1099511628211ull;
+  return h;
+}
+
+bool IniFile::FoldEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualsIgnoreCase(a, b);
+}
+
+IniFile IniFile::Parse(std::string_view input) {
+  return Build(std::make_shared<const std::string>(input));
+}
+
+IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
   IniFile ini;
   ini.loaded_ = true;
+  ini.bytes_ = std::move(data);
+  std::string_view bytes = *ini.bytes_;
+  // Sections are about this far apart in setup files; fewer rehashes for big menus.
+  ini.index_.reserve(bytes.size() / 64 + 8);
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
 
   // Where key lines go: a section, or nowhere (before the first header, under a
@@ -77,11 +98,11 @@ IniFile IniFile::Parse(std::string_view bytes) {
         ignore(IniIgnoredLine::Why::BrokenHeader);
         current = kNowhere;
       } else {
-        std::string name(Trim(body.substr(1, close - 1)));
-        const bool fresh = ini.index_.emplace(FoldCase(name), ini.sections_.size()).second;
+        const std::string_view name = Trim(body.substr(1, close - 1));
+        const bool fresh = ini.index_.emplace(name, ini.sections_.size()).second;
         if (fresh) {
           current = ini.sections_.size();
-          ini.sections_.push_back({std::move(name), lineNo, {}});
+          ini.sections_.push_back({name, lineNo, {}});
         } else {
           ignore(IniIgnoredLine::Why::DuplicateSection);
           current = kNowhere;
@@ -97,7 +118,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
         if (!seenHeader) ignore(IniIgnoredLine::Why::OutsideSection);
       } else {
         ini.sections_[current].keys.push_back(
-            {std::string(Trim(body.substr(0, eq))), CleanValue(body.substr(eq + 1)), lineNo});
+            {Trim(body.substr(0, eq)), CleanValue(body.substr(eq + 1)), lineNo});
       }
     }
 
@@ -121,25 +142,33 @@ IniFile IniFile::Load(const std::string& path) {
   if (!in) return IniFile();
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return IniFile();
-  return Parse(bytes);
+  return Build(std::make_shared<const std::string>(std::move(bytes)));
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const {
-  auto it = index_.find(FoldCase(name));
+  auto it = index_.find(name);
   return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
-SectionValues IniFile::ReadSectionValues(std::string_view section) const {
-  SectionValues out;
+void IniFile::ReadSection(std::string_view section, SectionView& out) const {
+  out.clear();
   const IniSection* s = FindSection(section);
-  if (s == nullptr) return out;
+  if (s == nullptr) return;
 
   // Each name is looked up again by name, so the first key of a name wins.
-  std::unordered_map<std::string, const std::string*> first;
-  for (const IniKey& k : s->keys) first.emplace(FoldCase(k.name), &k.value);
-  auto lookup = [&](const std::string& name) {
-    auto it = first.find(FoldCase(name));
-    return it == first.end() ? std::string() : *it->second;
+  std::unordered_map<std::string_view, std::string_view, FoldHash, FoldEqual> first;
+  if (s->keys.size() > kScanLimit) {
+    for (const IniKey& k : s->keys) first.emplace(k.name, k.value);
+  }
+  auto lookup = [&](std::string_view name) -> std::string_view {
+    if (s->keys.size() > kScanLimit) {
+      auto it = first.find(name);
+      return it == first.end() ? std::string_view() : it->second;
+    }
+    for (const IniKey& k : s->keys) {
+      if (EqualsIgnoreCase(k.name, name)) return k.value;
+    }
+    return std::string_view();
   };
 
   std::size_t used = 0;
@@ -152,12 +181,19 @@ SectionValues IniFile::ReadSectionValues(std::string_view section) const {
     // The list is full: this name arrives cut short, if at all, and is the last.
     const std::size_t room = kKeyListBytes - used - 2;
     if (room > 0) {
-      std::string cut = k.name.substr(0, room);
-      std::string value = lookup(cut);
-      out.emplace_back(std::move(cut), std::move(value));
+      const std::string_view cut = k.name.substr(0, room);
+      out.emplace_back(cut, lookup(cut));
     }
     break;
   }
+}
+
+SectionValues IniFile::ReadSectionValues(std::string_view section) const {
+  SectionView view;
+  ReadSection(section, view);
+  SectionValues out;
+  out.reserve(view.size());
+  for (const auto& [name, value] : view) out.emplace_back(name, value);
   return out;
 }
 
@@ -165,7 +201,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key) 
   const IniSection* s = FindSection(section);
   if (s == nullptr) return std::string();
   for (const IniKey& k : s->keys) {
-    if (EqualsIgnoreCase(k.name, key)) return k.value;
+    if (EqualsIgnoreCase(k.name, key)) return std::string(k.value);
   }
   return std::string();
 }
@@ -175,6 +211,13 @@ std::string ValueOf(const SectionValues& values, std::string_view name) {
     if (EqualsIgnoreCase(k, name)) return v;
   }
   return std::string();
+}
+
+std::string_view ValueOf(const SectionView& values, std::string_view name) {
+  for (const auto& [k, v] : values) {
+    if (EqualsIgnoreCase(k, name)) return v;
+  }
+  return std::string_view();
 }
 
 }  // namespace brenvale

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,14 +20,16 @@ inline constexpr std::size_t kMaxValueBytes = 2047;
 // takes its length plus one byte, and the list one byte more.
 inline constexpr std::size_t kKeyListBytes = 16384;
 
+// Names and values are views into the file's bytes, which the IniFile keeps:
+// they live as long as the IniFile (or a copy of it) does.
 struct IniKey {
-  std::string name;   // blanks around it removed
-  std::string value;  // blanks removed, quotes stripped, cut at kMaxValueBytes
-  int line = 0;       // 1-based line number in the file
+  std::string_view name;   // blanks around it removed
+  std::string_view value;  // blanks removed, quotes stripped, cut at kMaxValueBytes
+  int line = 0;            // 1-based line number in the file
 };
 
 struct IniSection {
-  std::string name;
+  std::string_view name;
   int line = 0;
   std::vector<IniKey> keys;  // file order, duplicates included
 };
@@ -42,6 +45,8 @@ struct IniIgnoredLine {
 // What reading one section yields: its key names in file order, each with the
 // value found by looking that name up (so duplicates carry the first value).
 using SectionValues = std::vector<std::pair<std::string, std::string>>;
+// The same as views into the IniFile's bytes, for readers that copy nothing.
+using SectionView = std::vector<std::pair<std::string_view, std::string_view>>;
 
 class IniFile {
  public:
@@ -56,6 +61,8 @@ class IniFile {
   const IniSection* FindSection(std::string_view name) const;
   // The launcher's view of a section; empty when the section is absent.
   SectionValues ReadSectionValues(std::string_view section) const;
+  // The same into `out` (its storage reused), as views into this file.
+  void ReadSection(std::string_view section, SectionView& out) const;
   // First key of that name in that section, or "" when there is none.
   std::string ReadString(std::string_view section, std::string_view key) const;
 
@@ -64,8 +71,17 @@ class IniFile {
   bool loaded() const { return loaded_; }  // false for a file that could not be read
 
  private:
+  static IniFile Build(std::shared_ptr<const std::string> data);
+
+  struct FoldHash {
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct FoldEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  std::shared_ptr<const std::string> bytes_;  // what every view points into
   std::vector<IniSection> sections_;
-  std::unordered_map<std::string, std::size_t> index_;  // folded name -> first section
+  std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual> index_;  // first section
   std::vector<IniIgnoredLine> ignored_;
   bool loaded_ = false;
 };
@@ -73,6 +89,7 @@ class IniFile {
 // Lookup in a section already read: the first name equal to `name`, letter
 // case ignored; "" when there is none. Missing and empty are the same.
 std::string ValueOf(const SectionValues& values, std::string_view name);
+std::string_view ValueOf(const SectionView& values, std::string_view name);
 
 // ASCII letter-case folding and comparison, as names in setup files use.
 std::string FoldCase(std::string_view s);

@@ -29,14 +29,18 @@ void TMainForm::LoadMenu(std::string menuName) {
     ~ResetOnExit() { slot = nullptr; }
   } reset{loading_};
 
+  SectionView section;  // reused: a large menu allocates no list per section
+  std::string name = menuName_;
   for (unsigned long long n = 0;; ++n) {
-    const SectionValues section = setup.ReadSectionValues(menuName_ + std::to_string(n));
-    std::string caption = ValueOf(section, "Caption");
+    name.resize(menuName_.size());
+    name += std::to_string(n);
+    setup.ReadSection(name, section);
+    const std::string_view caption = ValueOf(section, "Caption");
     if (caption.empty()) break;  // the first section without a caption ends the menu
-    auto item = std::make_unique<TSetupItem>(
-        TSetupItem{ValueOf(section, "Link"), ValueOf(section, "Description")});
+    auto item = std::make_unique<TSetupItem>(TSetupItem{std::string(ValueOf(section, "Link")),
+                                                        std::string(ValueOf(section, "Description"))});
     if (title.empty()) title = ValueOf(section, "Title");
-    itemList_.push_back({std::move(caption), std::move(item)});
+    itemList_.push_back({std::string(caption), std::move(item)});
   }
 
   if (title.empty()) {

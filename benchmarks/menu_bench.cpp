@@ -1,0 +1,120 @@
+// Benchmarks of the menu logic through the real reader: loading menus of
+// growing size from a setup file on disk, one highlight move, and one
+// language switch activated on a 100-item menu.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Mains.h"
+
+namespace brenvale {
+namespace {
+
+// A window that measures with fixed metrics and keeps nothing.
+class NullSurface : public FormSurface {
+ public:
+  LabelId CreateLabel(const LabelSpec& spec) override {
+    benchmark::DoNotOptimize(spec.caption.data());
+    return next_++;
+  }
+  void DestroyLabel(LabelId) override {}
+  void SetLabelStyle(LabelId, TFontStyles) override {}
+  TSize LabelSize(LabelId) override { return {100, 24}; }
+  void SetCanvasFontSize(int) override {}
+  int CanvasTextWidth(const std::string& text) override { return 6 * static_cast<int>(text.size()); }
+  int ClientWidth() override { return 400; }
+  void SetDescription(const std::string&) override {}
+  void SetPanelVisible(bool) override {}
+  void PlaceHorzLine(int, int, int) override {}
+  int VertLineLeft() override { return 272; }
+  void Close() override {}
+  void ShowErrorBox(const std::string&) override {}
+  void ShowAppErrorBox(const std::string&) override {}
+
+ private:
+  LabelId next_ = 1;
+};
+
+class NoShell : public Shell {
+ public:
+  int Open(const std::string&, const std::string&) override { return 42; }
+};
+
+// A program folder holding setup.ini with `items` item sections and two languages.
+class BenchFolder {
+ public:
+  explicit BenchFolder(int items) {
+    char tmpl[] = "/tmp/brenvale-bench-XXXXXX";
+    path_ = std::string(mkdtemp(tmpl)) + "/";
+    std::string ini;
+    ini.reserve(static_cast<std::size_t>(items) * 96);
+    for (int i = 0; i < items; ++i) {
+      const std::string n = std::to_string(i);
+      ini += "[MainMenu" + n + "]\nCaption=Entry " + n + "\nLink=docs\\file" + n +
+             ".pdf\nDescription=The description of entry " + n + ".\n\n";
+    }
+    ini += "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\n[Dictionary]\nExit=Exit\n";
+    std::ofstream(path_ + "setup.ini") << ini;
+    std::ofstream(path_ + "de.ini") << ini;
+  }
+  ~BenchFolder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void BM_LoadMenu(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  BenchFolder folder(items);
+  NullSurface surface;
+  NoShell shell;
+  TMainForm form(surface, shell, folder.path(), "");
+  for (auto _ : state) {
+    form.ShowMenu("setup.ini", "MainMenu");
+    benchmark::DoNotOptimize(form.Labels().data());
+  }
+  if (form.ItemList().size() != static_cast<std::size_t>(items) + 2) {
+    state.SkipWithError("the menu did not load whole");
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_LoadMenu)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_HighlightMove(benchmark::State& state) {
+  BenchFolder folder(100);
+  NullSurface surface;
+  NoShell shell;
+  TMainForm form(surface, shell, folder.path(), "");
+  form.FormCreate();
+  for (auto _ : state) {
+    int key = vkDown;
+    form.FormKeyDown(key, 0);
+  }
+}
+BENCHMARK(BM_HighlightMove)->Unit(benchmark::kNanosecond);
+
+void BM_LanguageSwitch(benchmark::State& state) {
+  BenchFolder folder(100);
+  NullSurface surface;
+  NoShell shell;
+  TMainForm form(surface, shell, folder.path(), "");
+  form.FormCreate();
+  for (auto _ : state) {
+    // The language entries are the last two labels; take turns between them.
+    const auto& labels = form.Labels();
+    const LabelId id = labels[labels.size() - 1 - (state.iterations() % 2)].Id;
+    form.laItemMouseMove(id);
+    form.laItemMouseDown();
+  }
+  if (form.Labels().size() != 103) state.SkipWithError("the switch did not reload the menu");
+}
+BENCHMARK(BM_LanguageSwitch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace brenvale
+
+BENCHMARK_MAIN();

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and the window measurements, prints one table, checks
+# the targets, and writes the figures to docs/performance.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target menu_bench >/dev/null
+json=$(mktemp)
+trap 'rm -f "$json"' EXIT
+build/menu_bench --benchmark_format=json --benchmark_min_time=0.5 >"$json" 2>/dev/null
+
+logic=$(python3 - "$json" <<'PY'
+import json, sys
+runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+def ns(name):
+    b = runs[name]
+    return b["real_time"] * unit[b["time_unit"]]
+rows = []
+for n in (10, 1000, 100000):
+    t = ns(f"BM_LoadMenu/{n}")
+    rows.append((f"load a menu of {n:,} item sections", f"{t / 1e3:,.1f} µs", f"{t / n:,.0f} ns"))
+rows.append(("one highlight move (Down key)", f"{ns('BM_HighlightMove'):,.0f} ns", ""))
+rows.append(("one language switch, 100-item menu", f"{ns('BM_LanguageSwitch') / 1e3:,.1f} µs", ""))
+print("| measurement | time | per item |")
+print("|---|---:|---:|")
+for r in rows:
+    print("| %s | %s | %s |" % r)
+ratio = (ns("BM_LoadMenu/100000") / 100000) / (ns("BM_LoadMenu/1000") / 1000)
+print()
+print(f"Time per item at 100,000 sections is {ratio:.2f} times that at 1,000 (target: at most 2).")
+sys.exit(0 if ratio <= 2 else 3)
+PY
+) || { echo "$logic"; echo "FAIL: loading does not grow linearly"; exit 1; }
+
+window=$(scripts/measure-window.sh | grep -v '^Installing')
+
+cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
+mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
+{
+  echo "# Performance"
+  echo
+  echo "Measured on $(date -u +%Y-%m-%d) on $(nproc) cores of ${cpu:-an unknown processor}, $mem of"
+  echo "memory, $(. /etc/os-release && echo "$PRETTY_NAME"), by \`scripts/benchmark.sh\`."
+  echo
+  echo "## Menu logic (Google Benchmark, through the real setup file reader)"
+  echo
+  echo "$logic"
+  echo
+  echo "## The program (\`scripts/measure-window.sh\`, against xmessage on the same Xvfb)"
+  echo
+  echo '```'
+  echo "$window"
+  echo '```'
+} > docs/performance.md
+cat docs/performance.md
