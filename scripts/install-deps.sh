@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-dev
   xvfb x11-utils xauth
   fonts-liberation fonts-dejavu-core
-  python3
+  python3 valgrind
 )
 
 missing=()

@@ -40,3 +40,11 @@ foreach(case
             -P ${golden}/golden.cmake)
   set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay)
 endforeach()
+
+# Soak on the real window: long, so a test binary of its own.
+add_executable(brenvale_soak_tests gui/SoakTest.cpp)
+target_link_libraries(brenvale_soak_tests PRIVATE brenvale_ui ${XTST_LIBRARY} GTest::gtest_main)
+target_include_directories(brenvale_soak_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_soak_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+gtest_discover_tests(brenvale_soak_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 1200 RESOURCE_LOCK xdisplay)
