@@ -24,7 +24,9 @@ class NullSurface : public FormSurface {
   void SetLabelStyle(LabelId, TFontStyles) override {}
   TSize LabelSize(LabelId) override { return {100, 24}; }
   void SetCanvasFontSize(int) override {}
-  int CanvasTextWidth(const std::string& text) override { return 6 * static_cast<int>(text.size()); }
+  int CanvasTextWidth(const std::string& text) override {
+    return 6 * static_cast<int>(text.size());
+  }
   int ClientWidth() override { return 400; }
   void SetDescription(const std::string&) override {}
   void SetPanelVisible(bool) override {}

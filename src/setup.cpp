@@ -2,4 +2,6 @@
 // beside this program and shows its menu until the window closes.
 #include "ui/FltkForm.h"
 
-int main() { return brenvale::RunLauncher(); }
+int main() {
+  return brenvale::RunLauncher();
+}

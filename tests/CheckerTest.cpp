@@ -1,19 +1,20 @@
 // The checker's walk without a display: bad folders and hostile link graphs
 // end with a report, each menu visited once.
-#include "checker/Checker.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "TempFolder.h"
+#include "checker/Checker.h"
 
 namespace brenvale {
 namespace {
 
 using test::TempFolder;
 
-Report Check(const TempFolder& dir) { return CheckFolder(dir.path(), nullptr, {}); }
+Report Check(const TempFolder& dir) {
+  return CheckFolder(dir.path(), nullptr, {});
+}
 
 TEST(Checker, FolderThatCannotBeRead) {
   EXPECT_FALSE(CheckFolder("/nonexistent/folder/", nullptr, {}).readable);

@@ -1,7 +1,5 @@
 // The desktop opener with real processes, in a temporary program folder, with
 // a stand-in for xdg-open first on PATH so that nothing real is opened.
-#include "platform/DesktopOpener.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "TempFolder.h"
+#include "platform/DesktopOpener.h"
 
 namespace brenvale {
 namespace {
@@ -44,10 +43,17 @@ class Opener : public ::testing::Test {
     // with the status the test chose.
     bin.Write("xdg-open",
               "#!/bin/sh\n"
-              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + bin.path() + "args.tmp\"\n"
-              "pwd >> \"" + bin.path() + "args.tmp\"\n"
-              "mv \"" + bin.path() + "args.tmp\" \"" + bin.path() + "args\"\n"
-              "exit $(cat \"" + bin.path() + "status\" 2>/dev/null || echo 0)\n",
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                  bin.path() +
+                  "args.tmp\"\n"
+                  "pwd >> \"" +
+                  bin.path() +
+                  "args.tmp\"\n"
+                  "mv \"" +
+                  bin.path() + "args.tmp\" \"" + bin.path() +
+                  "args\"\n"
+                  "exit $(cat \"" +
+                  bin.path() + "status\" 2>/dev/null || echo 0)\n",
               0755);
     setenv("PATH", (bin.path() + ":" + oldPath_).c_str(), 1);
   }
@@ -64,9 +70,9 @@ class Opener : public ::testing::Test {
 
 TEST_F(Opener, ProgramStartsInTheProgramFolderWithoutArgumentsAndIsNotWaitedFor) {
   folder.Write("tools/run.sh",
-               "#!/bin/sh\n{ pwd; echo \"args=$#\"; } > \"" + folder.path() +
-                   "ran.tmp\"\nmv \"" + folder.path() + "ran.tmp\" \"" + folder.path() +
-                   "ran\"\nsleep 3\ntouch \"" + folder.path() + "finished\" 2>/dev/null\n",
+               "#!/bin/sh\n{ pwd; echo \"args=$#\"; } > \"" + folder.path() + "ran.tmp\"\nmv \"" +
+                   folder.path() + "ran.tmp\" \"" + folder.path() + "ran\"\nsleep 3\ntouch \"" +
+                   folder.path() + "finished\" 2>/dev/null\n",
                0755);
   EXPECT_EQ(Open("tools/run.sh"), kOpenOk);
   EXPECT_EQ(WaitForFile(folder.path() + "ran"),
@@ -100,7 +106,11 @@ TEST_F(Opener, FolderGoesToTheOpener) {
 }
 
 TEST_F(Opener, CorruptProgram) {
-  folder.Write("broken", std::string("\x7f" "ELF\x02\x01\x01garbage", 14), 0755);
+  folder.Write("broken",
+               std::string("\x7f"
+                           "ELF\x02\x01\x01garbage",
+                           14),
+               0755);
   EXPECT_EQ(Open("broken"), kBadFormat);
 }
 
@@ -113,8 +123,8 @@ TEST_F(Opener, ScriptWithoutPermissionToRun) {
 }
 
 TEST_F(Opener, ShellMetacharactersRunNothing) {
-  for (const std::string link : {"x; touch pwned", "$(touch pwned)", "`touch pwned`",
-                                 "a | touch pwned", "-e touch pwned"}) {
+  for (const std::string link :
+       {"x; touch pwned", "$(touch pwned)", "`touch pwned`", "a | touch pwned", "-e touch pwned"}) {
     EXPECT_EQ(Open(link), kFileNotFound) << link;
   }
   // Such a name that exists reaches the opener whole, as one argument.

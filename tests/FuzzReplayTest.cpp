@@ -29,9 +29,10 @@ std::string Read(const fs::path& p) {
 std::vector<std::string> Inputs(const std::string& target) {
   const fs::path root = BRENVALE_SOURCE_DIR;
   std::vector<std::string> out;
-  for (const fs::path& dir :
-       {root / "examples/demo", root / "tests/checker/fixture", root / "fuzz/regressions" / target}) {
-    for (const auto& e : fs::directory_iterator(dir)) {
+  for (const fs::path& dir : {root / "examples/demo", root / "tests/checker/fixture",
+                              root / "fuzz/regressions" / target}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
       if (e.is_regular_file() && (e.path().extension() == ".ini" || dir.filename() == target)) {
         out.push_back(Read(e.path()));
       }

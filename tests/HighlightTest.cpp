@@ -47,17 +47,17 @@ TEST_P(KeyMap, WalksTheNavigationListWithWrapAround) {
 const Strings kForward = {"One", "Two", "Three", "Exit", "En", "One"};
 const Strings kBackward = {"One", "En", "Exit", "Three", "Two", "One", "En"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyMap,
-    ::testing::Values(KeyWalk{"Tab", vkTab, 0, kForward},
-                      KeyWalk{"CtrlTab", vkTab, ssCtrl, kForward},
-                      KeyWalk{"CtrlShiftTab", vkTab, ssCtrl | ssShift, kForward},
-                      KeyWalk{"ShiftTab", vkTab, ssShift, kBackward},
-                      KeyWalk{"Down", vkDown, 0, kForward},
-                      KeyWalk{"ShiftDown", vkDown, ssShift, kForward},
-                      KeyWalk{"Up", vkUp, 0, kBackward},
-                      KeyWalk{"CtrlUp", vkUp, ssCtrl, kBackward}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyMap,
+                         ::testing::Values(KeyWalk{"Tab", vkTab, 0, kForward},
+                                           KeyWalk{"CtrlTab", vkTab, ssCtrl, kForward},
+                                           KeyWalk{"CtrlShiftTab", vkTab, ssCtrl | ssShift,
+                                                   kForward},
+                                           KeyWalk{"ShiftTab", vkTab, ssShift, kBackward},
+                                           KeyWalk{"Down", vkDown, 0, kForward},
+                                           KeyWalk{"ShiftDown", vkDown, ssShift, kForward},
+                                           KeyWalk{"Up", vkUp, 0, kBackward},
+                                           KeyWalk{"CtrlUp", vkUp, ssCtrl, kBackward}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Highlight, OtherKeysDoNothing) {
   Start(kMenu);
@@ -111,8 +111,10 @@ TEST_F(Highlight, ConnectorLineIsPlacedFromTheLabel) {
   // Item 1 of the plain layout sits at 80, 150; 10 characters of 10 px, 25 high.
   surface.charWidth[{16, false}] = 10;
   surface.lineHeight[16] = 25;
-  Start("[MainMenu0]\nCaption=A\n[MainMenu1]\nCaption=0123456789\nDescription=d\n"
-        "[MainMenu2]\nCaption=" + std::string(20, 'w') + "\nDescription=wide\n");
+  Start(
+      "[MainMenu0]\nCaption=A\n[MainMenu1]\nCaption=0123456789\nDescription=d\n"
+      "[MainMenu2]\nCaption=" +
+      std::string(20, 'w') + "\nDescription=wide\n");
   MoveOverCaption("0123456789");
   EXPECT_EQ(surface.horzTop, 162);
   EXPECT_EQ(surface.horzLeft, 196);

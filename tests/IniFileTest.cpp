@@ -1,5 +1,3 @@
-#include "menu/IniFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <random>
 
 #include "TempFolder.h"
+#include "menu/IniFile.h"
 
 namespace brenvale {
 namespace {
@@ -57,8 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"CrOnly", "[S]\rKey=v\rOther=w", "S", "Other", "w"},
         LookupCase{"NoFinalLineEnd", "[S]\nKey=v", "S", "Key", "v"},
         LookupCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\nKey=v\n", "S", "Key", "v"},
-        LookupCase{"BytesKept", "[S]\nKey=Fran\xE7" "ais \xC3\xA9\n", "S", "Key",
-                   "Fran\xE7" "ais \xC3\xA9"},
+        LookupCase{"BytesKept",
+                   "[S]\nKey=Fran\xE7"
+                   "ais \xC3\xA9\n",
+                   "S", "Key",
+                   "Fran\xE7"
+                   "ais \xC3\xA9"},
         LookupCase{"MissingSection", "[S]\nKey=v\n", "T", "Key", ""},
         LookupCase{"MissingKey", "[S]\nKey=v\n", "S", "Other", ""},
         LookupCase{"KeysBeforeAnySection", "Key=v\n[S]\n", "S", "Key", ""},
@@ -66,9 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"EmptyKeyNameIgnored", "[S]\n=v\n", "S", "", ""},
         LookupCase{"ValueCutAt2047", "[S]\nKey=" + std::string(3000, 'x') + "\n", "S", "Key",
                    std::string(2047, 'x')},
-        LookupCase{"QuotedValueCutAfterUnquoting",
-                   "[S]\nKey=\"" + std::string(2047, 'y') + "z\"\n", "S", "Key",
-                   std::string(2047, 'y')}),
+        LookupCase{"QuotedValueCutAfterUnquoting", "[S]\nKey=\"" + std::string(2047, 'y') + "z\"\n",
+                   "S", "Key", std::string(2047, 'y')}),
     [](const auto& info) { return info.param.name; });
 
 TEST(IniFile, SectionsAndKeysKeepFileOrder) {
@@ -123,8 +125,8 @@ TEST(IniFile, KeyListIsCutAt16KiB) {
 TEST(IniFile, CutNameStillFindsAKeyOfThatName) {
   // "ab" takes 3 bytes; the long name is cut to the 16,379 bytes left.
   const std::string cut(16379, 'a');
-  const std::string file = "[S]\nab=short\n" + std::string(16381, 'a') + "b=long\n" + cut +
-                           "=found\n";
+  const std::string file =
+      "[S]\nab=short\n" + std::string(16381, 'a') + "b=long\n" + cut + "=found\n";
   const SectionValues values = IniFile::Parse(file).ReadSectionValues("S");
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[1].first, cut);
@@ -136,9 +138,8 @@ TEST(IniFile, FilesThatCannotBeReadAreEmpty) {
   dir.MakeDir("folder.ini");
   const std::string locked = dir.Write("locked.ini", "[S]\nKey=v\n", 0000);
   mkfifo((dir.path() + "fifo.ini").c_str(), 0644);  // opening it would block forever
-  for (const std::string& path :
-       {dir.path() + "missing.ini", dir.path() + "folder.ini", dir.path() + "fifo.ini", locked,
-        std::string("/dev/zero")}) {
+  for (const std::string& path : {dir.path() + "missing.ini", dir.path() + "folder.ini",
+                                  dir.path() + "fifo.ini", locked, std::string("/dev/zero")}) {
     if (path == locked && geteuid() == 0) continue;  // root reads it anyway
     const IniFile ini = IniFile::Load(path);
     EXPECT_TRUE(ini.sections().empty()) << path;

@@ -42,8 +42,9 @@ TEST_F(Layout, PlainLayoutWithLanguageColumn) {
 }
 
 TEST_F(Layout, TitledLayoutHasTitleLabelAndNoExit) {
-  Start("[MainMenu0]\nCaption=One\nTitle=Welcome\n[MainMenu1]\nCaption=Two\n"
-        "[Languages]\nEnglish=setup.ini\n");
+  Start(
+      "[MainMenu0]\nCaption=One\nTitle=Welcome\n[MainMenu1]\nCaption=Two\n"
+      "[Languages]\nEnglish=setup.ini\n");
   ExpectLabels(surface, {{"Welcome", 80, 120, 16, 0, false},
                          {"One", 109, 150, 10, fsBold, true},
                          {"Two", 109, 174, 10, fsBold, true},
@@ -63,7 +64,8 @@ TEST_F(Layout, ActionCodes) {
 
 TEST_F(Layout, EmptyMenuHasExitAloneAt80By120) {
   Start("[Languages]\nEn=setup.ini\n");
-  ExpectLabels(surface, {{"Exit", 80, 120, 10, fsBold, true}, {"En", 400 - 12 - 16, 100, 10, 0, true}});
+  ExpectLabels(surface,
+               {{"Exit", 80, 120, 10, fsBold, true}, {"En", 400 - 12 - 16, 100, 10, 0, true}});
 }
 
 TEST_F(Layout, NothingScrollsOrIsCut) {

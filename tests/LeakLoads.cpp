@@ -35,8 +35,9 @@ int main() {
     ini += "[MainMenu" + std::to_string(i) + "]\nCaption=Item " + std::to_string(i) +
            "\nLink={Sub}\nDescription=A description\n";
   }
-  ini += "[Sub0]\nTitle=Sub\nCaption=Back\nLink={MainMenu}\n[Languages]\nA=setup.ini\nB=b.ini\n"
-         "[Dictionary]\nExit=Quit\n";
+  ini +=
+      "[Sub0]\nTitle=Sub\nCaption=Back\nLink={MainMenu}\n[Languages]\nA=setup.ini\nB=b.ini\n"
+      "[Dictionary]\nExit=Quit\n";
   folder.Write("setup.ini", ini);
   folder.Write("b.ini", ini);
 

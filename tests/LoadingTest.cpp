@@ -74,15 +74,17 @@ TEST_F(Loading, SetupFileNameIsFoundIgnoringCaseAndBackslashes) {
 }
 
 TEST_F(Loading, DictionaryIsReadOncePerSetupFile) {
-  Start("[MainMenu0]\nCaption=A\nLink={MainMenu}\n[Dictionary]\nexit=Quit\n"
-        "[Languages]\nSame=setup.ini\n");
+  Start(
+      "[MainMenu0]\nCaption=A\nLink={MainMenu}\n[Dictionary]\nexit=Quit\n"
+      "[Languages]\nSame=setup.ini\n");
   EXPECT_EQ(Captions().back(), "Same");
   EXPECT_EQ(form->Labels()[1].Caption, "Quit");
   EXPECT_EQ(form->DictionaryReads(), 1);
 
   // An edit shows in the items at the next load, but not in the dictionary...
-  folder.Write("setup.ini", "[MainMenu0]\nCaption=A2\nLink={MainMenu}\n[Dictionary]\n"
-                            "Exit=Leave\n[Languages]\nSame=setup.ini\n");
+  folder.Write("setup.ini",
+               "[MainMenu0]\nCaption=A2\nLink={MainMenu}\n[Dictionary]\n"
+               "Exit=Leave\n[Languages]\nSame=setup.ini\n");
   Activate("A");
   EXPECT_EQ(Captions(), (Strings{"A2", "Quit", "Same"}));
   EXPECT_EQ(form->DictionaryReads(), 1);
@@ -98,7 +100,8 @@ TEST_F(Loading, DictionaryIsNotReadForTitledMenus) {
 }
 
 TEST_F(Loading, EmptyDictionaryEntryShowsExit) {
-  for (const char* dict : {"", "[Dictionary]\n", "[Dictionary]\nExit=\n", "[Dictionary]\nExit=\"\"\n"}) {
+  for (const char* dict :
+       {"", "[Dictionary]\n", "[Dictionary]\nExit=\n", "[Dictionary]\nExit=\"\"\n"}) {
     Start(std::string("[MainMenu0]\nCaption=A\n") + dict);
     EXPECT_EQ(Captions(), (Strings{"A", "Exit"})) << dict;
   }
@@ -106,8 +109,9 @@ TEST_F(Loading, EmptyDictionaryEntryShowsExit) {
 
 TEST_F(Loading, SwitchKeepsTheMenuName) {
   folder.Write("fr.ini", "[Sub0]\nCaption=Sous-menu\n[Languages]\nEnglish=setup.ini\n");
-  Start("[MainMenu0]\nCaption=Go\nLink={Sub}\n[Sub0]\nCaption=Submenu\n"
-        "[Languages]\nFrancais=fr.ini\n");
+  Start(
+      "[MainMenu0]\nCaption=Go\nLink={Sub}\n[Sub0]\nCaption=Submenu\n"
+      "[Languages]\nFrancais=fr.ini\n");
   Activate("Go");
   EXPECT_EQ(form->MenuName(), "Sub");
   Activate("Francais");

@@ -1,8 +1,7 @@
-#include "menu/Paths.h"
-
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "menu/Paths.h"
 
 namespace brenvale {
 namespace {

@@ -1,14 +1,20 @@
-#include "menu/Text.h"
-
 #include <gtest/gtest.h>
+
+#include "menu/Text.h"
 
 namespace brenvale {
 namespace {
 
 TEST(Text, Utf8StaysAndOtherBytesAreWindows1252) {
   EXPECT_EQ(ToDisplayUtf8("plain"), "plain");
-  EXPECT_EQ(ToDisplayUtf8("Fran\xC3\xA7" "ais"), "Fran\xC3\xA7" "ais");
-  EXPECT_EQ(ToDisplayUtf8("Fran\xE7" "ais"), "Fran\xC3\xA7" "ais");
+  EXPECT_EQ(ToDisplayUtf8("Fran\xC3\xA7"
+                          "ais"),
+            "Fran\xC3\xA7"
+            "ais");
+  EXPECT_EQ(ToDisplayUtf8("Fran\xE7"
+                          "ais"),
+            "Fran\xC3\xA7"
+            "ais");
   EXPECT_EQ(ToDisplayUtf8("\x80 \x93q\x94"), "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D");
   // Overlong forms and surrogates are not UTF-8.
   EXPECT_EQ(ToDisplayUtf8("\xC0\xAF"), "\xC3\x80\xC2\xAF");
@@ -21,8 +27,12 @@ TEST(Text, PrefixMarkers) {
     const char* shown;
     std::size_t at;
   } cases[] = {
-      {"&File", "File", 0},    {"Save &as", "Save as", 5}, {"A&&B", "A&B", std::string::npos},
-      {"end&", "end", std::string::npos}, {"&&&x", "&x", 1}, {"@home", "@home", std::string::npos},
+      {"&File", "File", 0},
+      {"Save &as", "Save as", 5},
+      {"A&&B", "A&B", std::string::npos},
+      {"end&", "end", std::string::npos},
+      {"&&&x", "&x", 1},
+      {"@home", "@home", std::string::npos},
       {"&a&b", "ab", 0},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,6 @@
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -57,7 +56,21 @@ class NoShell : public Shell {
   int Open(const std::string&, const std::string&) override { return kOpenOk; }
 };
 
-std::string Quote(const std::string& s) { return "\xE2\x80\x9C" + s + "\xE2\x80\x9D"; }
+// A blank followed by '-' or '/' and a letter, as in "setup.exe /S" or "run -q".
+bool LooksLikeSwitch(const std::string& link) {
+  for (std::size_t i = 0; i + 2 < link.size(); ++i) {
+    const char c = link[i + 2];
+    if ((link[i] == ' ' || link[i] == '\t') && (link[i + 1] == '-' || link[i + 1] == '/') &&
+        ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Quote(const std::string& s) {
+  return "\xE2\x80\x9C" + s + "\xE2\x80\x9D";
+}
 
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
@@ -78,8 +91,9 @@ class Walker {
     Enqueue("setup.ini", "MainMenu");
     while (!queue_.empty()) {
       if (report_.menus.size() >= kMaxMenus) {
-        Add("setup.ini", 1, "more than " + std::to_string(kMaxMenus) +
-                                " menus are reachable: the check stopped there");
+        Add("setup.ini", 1,
+            "more than " + std::to_string(kMaxMenus) +
+                " menus are reachable: the check stopped there");
         break;
       }
       const auto [file, menu] = queue_.front();
@@ -94,12 +108,12 @@ class Walker {
                      [](const Finding& a, const Finding& b) {
                        return a.file != b.file ? a.file < b.file : a.line < b.line;
                      });
-    report_.findings.erase(
-        std::unique(report_.findings.begin(), report_.findings.end(),
-                    [](const Finding& a, const Finding& b) {
-                      return a.file == b.file && a.line == b.line && a.text == b.text;
-                    }),
-        report_.findings.end());
+    report_.findings.erase(std::unique(report_.findings.begin(), report_.findings.end(),
+                                       [](const Finding& a, const Finding& b) {
+                                         return a.file == b.file && a.line == b.line &&
+                                                a.text == b.text;
+                                       }),
+                           report_.findings.end());
     return std::move(report_);
   }
 
@@ -211,7 +225,8 @@ class Walker {
         for (const auto& [name, lbox] : languageBoxes) {
           if (Overlap(menuBoxes[i].second, lbox)) {
             Add(rel, boxLines[i],
-                Quote(menuBoxes[i].first) + " runs under the language column (" + Quote(name) + ")");
+                Quote(menuBoxes[i].first) + " runs under the language column (" + Quote(name) +
+                    ")");
             break;
           }
         }
@@ -239,18 +254,20 @@ class Walker {
     const std::string& link = item.Link;
     if (link.empty()) {
       m.kind = "empty";
-      Add(rel, line, where + "empty: activating " + Quote(caption) +
-                         " shows the error " + Quote("Range check error."));
+      Add(rel, line,
+          where + "empty: activating " + Quote(caption) + " shows the error " +
+              Quote("Range check error."));
     } else if (link[0] == '{') {
       m.kind = "submenu";
       m.target = link.size() > 2 ? link.substr(1, link.size() - 2) : std::string();
       if (link.back() != '}') {
-        Add(rel, line, where + Quote(link) + " has no closing brace: it opens the menu " +
-                           Quote(m.target));
+        Add(rel, line,
+            where + Quote(link) + " has no closing brace: it opens the menu " + Quote(m.target));
       }
       if (ini.ReadString(m.target + "0", "Caption").empty()) {
-        Add(rel, line, where + "the menu " + Quote(m.target) + " has no entries (no [" +
-                           m.target + "0] with a Caption): it shows the Exit entry alone");
+        Add(rel, line,
+            where + "the menu " + Quote(m.target) + " has no entries (no [" + m.target +
+                "0] with a Caption): it shows the Exit entry alone");
       }
       Enqueue(rel, m.target);
     } else if (link[0] == '#') {
@@ -269,8 +286,9 @@ class Walker {
     const std::string name = link.substr(1, 255);
     const std::string path = SetupPath(name);
     if (!IsRegularFile(path)) {
-      Add(rel, line, where + ": the setup file " + Quote(name) + " does not exist" +
-                         (name.empty() ? " (the link names no file)" : ""));
+      Add(rel, line,
+          where + ": the setup file " + Quote(name) + " does not exist" +
+              (name.empty() ? " (the link names no file)" : ""));
       return name;
     }
     Enqueue(name, menu);
@@ -280,11 +298,11 @@ class Walker {
   // What the desktop opener would be handed, checked as it checks it.
   std::string ShellTarget(const std::string& rel, int line, const std::string& where,
                           const std::string& link) {
-    static const std::regex kSwitch("[ \t][-/][A-Za-z]");
-    if (std::regex_search(link, kSwitch)) {
-      Add(rel, line, where + Quote(link) +
-                         " looks like a program with arguments, but the whole link is one "
-                         "file name and no arguments are passed");
+    if (LooksLikeSwitch(link)) {
+      Add(rel, line,
+          where + Quote(link) +
+              " looks like a program with arguments, but the whole link is one "
+              "file name and no arguments are passed");
     }
     if (HasUrlScheme(link)) return link;
     const bool asIs = link.find(':') != std::string::npos;
@@ -292,11 +310,13 @@ class Walker {
     if (!written.empty() && written[0] != '/') written = folder_ + written;
     const std::string found = ResolveCase(written);
     if (!PathExists(found)) {
-      Add(rel, line, where + Quote(link) + " names nothing that exists" +
-                         (asIs ? " (a link with ':' is taken as it is)" : ""));
+      Add(rel, line,
+          where + Quote(link) + " names nothing that exists" +
+              (asIs ? " (a link with ':' is taken as it is)" : ""));
     } else if (found != written) {
-      Add(rel, line, where + Quote(link) + " differs only in letter case from " +
-                         Quote(Relative(found)) + " (the launcher finds it)");
+      Add(rel, line,
+          where + Quote(link) + " differs only in letter case from " + Quote(Relative(found)) +
+              " (the launcher finds it)");
     }
     return Relative(found);
   }
@@ -319,14 +339,14 @@ class Walker {
            b.top < a.top + a.height;
   }
 
-  void CheckPlace(const std::string& rel, int line, const std::string& caption,
-                  const LabelBox& b) {
+  void CheckPlace(const std::string& rel, int line, const std::string& caption, const LabelBox& b) {
     const std::string at = " (at " + std::to_string(b.left) + ", " + std::to_string(b.top) + ", " +
                            std::to_string(b.width) + " by " + std::to_string(b.height) + ")";
     if (b.left >= kWindowWidth || b.top >= kWindowHeight || b.left + b.width <= 0 ||
         b.top + b.height <= 0) {
-      Add(rel, line, Quote(caption) + " lies outside the 400 by 350 window" + at +
-                         ": only the keyboard reaches it");
+      Add(rel, line,
+          Quote(caption) + " lies outside the 400 by 350 window" + at +
+              ": only the keyboard reaches it");
     } else if (b.left + b.width > kWindowWidth) {
       Add(rel, line, Quote(caption) + " runs past the window's right edge" + at);
     } else if (b.left < 0 || b.top < 0 || b.top + b.height > kWindowHeight) {
@@ -366,8 +386,9 @@ class Walker {
           Add(rel, l.line, "section header without ']': ignored, and so are the keys below it");
           break;
         case Why::DuplicateSection:
-          Add(rel, l.line, "section repeated: only its first occurrence counts; this one and its "
-                           "keys are ignored");
+          Add(rel, l.line,
+              "section repeated: only its first occurrence counts; this one and its "
+              "keys are ignored");
           break;
         case Why::OutsideSection:
           Add(rel, l.line, "key before any section header: ignored");
@@ -383,10 +404,10 @@ class Walker {
       for (const IniKey& k : langs->keys) {
         auto [it, fresh] = first.emplace(FoldCase(k.name), &k);
         if (!fresh) {
-          Add(rel, k.line, "[Languages] " + std::string(k.name) +
-                               ": differs only in letter case from " +
-                               Quote(std::string(it->second->name)) + ": both switch to " +
-                               Quote(std::string(it->second->value)));
+          Add(rel, k.line,
+              "[Languages] " + std::string(k.name) + ": differs only in letter case from " +
+                  Quote(std::string(it->second->name)) + ": both switch to " +
+                  Quote(std::string(it->second->value)));
         }
       }
     }
@@ -397,8 +418,8 @@ class Walker {
       for (const auto& [other, otherIni] : files_) {
         if (other != rel && !otherIni.ReadString("Dictionary", "Exit").empty()) {
           Add(rel, LineOf(ini, "Dictionary", "Exit"),
-              "[Dictionary] Exit: missing, so the Exit entry reads " + Quote("Exit") +
-                  ", while " + other + " translates it");
+              "[Dictionary] Exit: missing, so the Exit entry reads " + Quote("Exit") + ", while " +
+                  other + " translates it");
           break;
         }
       }
@@ -450,10 +471,10 @@ class Walker {
 
   std::deque<std::pair<std::string, std::string>> queue_;
   std::set<std::pair<std::string, std::string>> visited_;
-  std::map<std::string, IniFile> files_;                   // by path relative to the folder
+  std::map<std::string, IniFile> files_;                  // by path relative to the folder
   std::map<std::string, std::set<std::string>> reached_;  // menus shown, by file
   std::map<std::string, std::set<std::string>> read_;     // folded item sections read, by file
-  std::set<std::string> plainFiles_;                       // files that showed a plain menu
+  std::set<std::string> plainFiles_;                      // files that showed a plain menu
 };
 
 void JsonBox(std::ostringstream& o, const LabelBox& b, bool measured) {
@@ -521,8 +542,9 @@ std::string ModelJson(const Report& report) {
   for (std::size_t i = 0; i < report.menus.size(); ++i) {
     const MenuModel& menu = report.menus[i];
     o << (i ? "," : "") << "\n    {\n      \"file\": " << JsonString(menu.file)
-      << ",\n      \"menu\": " << JsonString(menu.menu) << ",\n      \"layout\": "
-      << (menu.titleLabel ? "\"titled\"" : "\"plain\"") << ",\n      \"title\": ";
+      << ",\n      \"menu\": " << JsonString(menu.menu)
+      << ",\n      \"layout\": " << (menu.titleLabel ? "\"titled\"" : "\"plain\"")
+      << ",\n      \"title\": ";
     if (menu.titleLabel) {
       o << "{\"caption\": " << JsonString(menu.title) << ", \"label\": ";
       JsonBox(o, *menu.titleLabel, m);
@@ -534,9 +556,10 @@ std::string ModelJson(const Report& report) {
     for (std::size_t k = 0; k < menu.items.size(); ++k) {
       const ItemModel& it = menu.items[k];
       o << (k ? "," : "") << "\n        {\"caption\": " << JsonString(it.caption)
-        << ", \"link\": " << JsonString(it.link) << ", \"description\": "
-        << JsonString(it.description) << ", \"kind\": " << JsonString(it.kind)
-        << ", \"target\": " << JsonString(it.target) << ", \"label\": ";
+        << ", \"link\": " << JsonString(it.link)
+        << ", \"description\": " << JsonString(it.description)
+        << ", \"kind\": " << JsonString(it.kind) << ", \"target\": " << JsonString(it.target)
+        << ", \"label\": ";
       JsonBox(o, it.label, m);
       o << "}";
     }

@@ -45,10 +45,10 @@ struct MenuModel {
 };
 
 struct Report {
-  std::vector<MenuModel> menus;      // in the order they were reached
-  std::vector<Finding> findings;     // by file, then line
+  std::vector<MenuModel> menus;   // in the order they were reached
+  std::vector<Finding> findings;  // by file, then line
   bool geometryChecked = false;
-  bool readable = true;              // false: the folder itself could not be read
+  bool readable = true;  // false: the folder itself could not be read
 };
 
 // How the description box lays out a text: widest line and total height.

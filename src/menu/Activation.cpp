@@ -7,7 +7,9 @@
 
 namespace brenvale {
 
-void TMainForm::laItemMouseDown() { ActivateHighlighted(); }
+void TMainForm::laItemMouseDown() {
+  ActivateHighlighted();
+}
 
 void TMainForm::ActivateHighlighted() {
   if (highlighted_ < 0) return;

@@ -103,7 +103,9 @@ void TMainForm::FormKeyDown(int& Key, TShiftState Shift) {
   }
 }
 
-void TMainForm::imBackMouseMove() { ClearHighlight(); }
+void TMainForm::imBackMouseMove() {
+  ClearHighlight();
+}
 
 void TMainForm::laItemMouseMove(LabelId sender) {
   const int index = LabelIndexOf(sender);

@@ -16,9 +16,13 @@ namespace brenvale {
 namespace {
 
 // Positions come from unbounded counts; keep them representable.
-int Clamp(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2)); }
+int Clamp(long long v) {
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
+}
 
-std::intptr_t TagOf(const ItemListEntry& e) { return reinterpret_cast<std::intptr_t>(e.Item.get()); }
+std::intptr_t TagOf(const ItemListEntry& e) {
+  return reinterpret_cast<std::intptr_t>(e.Item.get());
+}
 
 }  // namespace
 

@@ -37,8 +37,8 @@ void TMainForm::LoadMenu(std::string menuName) {
     setup.ReadSection(name, section);
     const std::string_view caption = ValueOf(section, "Caption");
     if (caption.empty()) break;  // the first section without a caption ends the menu
-    auto item = std::make_unique<TSetupItem>(TSetupItem{std::string(ValueOf(section, "Link")),
-                                                        std::string(ValueOf(section, "Description"))});
+    auto item = std::make_unique<TSetupItem>(TSetupItem{
+        std::string(ValueOf(section, "Link")), std::string(ValueOf(section, "Description"))});
     if (title.empty()) title = ValueOf(section, "Title");
     itemList_.push_back({std::string(caption), std::move(item)});
   }

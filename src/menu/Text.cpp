@@ -131,8 +131,7 @@ std::vector<TextLine> WrapText(std::string_view text, int width, const MeasureFn
         std::size_t wordEnd = scan;
         while (wordEnd < end && text[wordEnd] == ' ') ++wordEnd;
         while (wordEnd < end && text[wordEnd] != ' ') ++wordEnd;
-        if (fitEnd != lineStart &&
-            measure(text.substr(lineStart, wordEnd - lineStart)) > width) {
+        if (fitEnd != lineStart && measure(text.substr(lineStart, wordEnd - lineStart)) > width) {
           break;
         }
         fitEnd = wordEnd;

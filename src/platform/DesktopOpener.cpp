@@ -72,8 +72,8 @@ void CloseDescriptorsExcept(int keep) {
 
 }  // namespace
 
-int SpawnDetached(const std::string* argv, int argc, bool searchPath,
-                  const std::string& workingDir, int waitMs) {
+int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std::string& workingDir,
+                  int waitMs) {
   // Built before fork: the children only make system calls.
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i].c_str()));
@@ -166,8 +166,10 @@ bool IsProgram(const std::string& path, const struct stat& st) {
   char head[4] = {};
   const ssize_t n = read(fd, head, sizeof head);
   close(fd);
-  return (n >= 2 && head[0] == '#' && head[1] == '!') ||
-         (n == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0);
+  return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::memcmp(head,
+                                                                                "\x7f"
+                                                                                "ELF",
+                                                                                4) == 0);
 }
 
 int StartResult(int err) {
@@ -214,7 +216,7 @@ int DesktopOpener::Open(const std::string& target, const std::string& workingDir
   const int r = SpawnDetached(argv, 2, true, workingDir, openerWaitMs_);
   if (r == 0) return kOpenOk;
   if (r == -(2 + 1)) return kFileNotFound;  // the opener's own "no such file"
-  return kNoAssociation;                     // no opener on the machine, or it failed
+  return kNoAssociation;                    // no opener on the machine, or it failed
 }
 
 }  // namespace brenvale

@@ -38,7 +38,7 @@ class DesktopOpener : public Shell {
 // no descriptor of ours is passed on. Waits up to `waitMs` for it to end.
 // Returns 0 when it started (and, if it ended in time, exited 0); otherwise a
 // positive errno from the start, or -(exit status + 1) when it exited non-zero.
-int SpawnDetached(const std::string* argv, int argc, bool searchPath,
-                  const std::string& workingDir, int waitMs);
+int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std::string& workingDir,
+                  int waitMs);
 
 }  // namespace brenvale

@@ -12,7 +12,7 @@ namespace brenvale {
 struct Image {
   int width = 0;
   int height = 0;
-  int depth = 3;  // bytes per pixel: 3 = RGB, 4 = RGBA
+  int depth = 3;                      // bytes per pixel: 3 = RGB, 4 = RGBA
   std::vector<unsigned char> pixels;  // top row first
 };
 

@@ -107,6 +107,8 @@ FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
     w->hide();
   }
   window_->end();
+  // Fixed size: the layout is made for the picture's pixels.
+  window_->size_range(window_->w(), window_->h(), window_->w(), window_->h());
   window_->border(0);
   window_->label(kTitle);
   window_->xclass(kTitle);
@@ -194,7 +196,9 @@ TSize FltkForm::LabelSize(LabelId id) {
   return it == labels_.end() ? TSize{} : TSize{it->second->w(), it->second->h()};
 }
 
-void FltkForm::SetCanvasFontSize(int points) { canvasPx_ = fonts_.Px(points); }
+void FltkForm::SetCanvasFontSize(int points) {
+  canvasPx_ = fonts_.Px(points);
+}
 
 int FltkForm::CanvasTextWidth(const std::string& text) {
   // Every character counts, '&' included.
@@ -203,9 +207,13 @@ int FltkForm::CanvasTextWidth(const std::string& text) {
   return static_cast<int>(fl_width(shown.data(), static_cast<int>(shown.size())) + 0.5);
 }
 
-int FltkForm::ClientWidth() { return window_->w(); }
+int FltkForm::ClientWidth() {
+  return window_->w();
+}
 
-void FltkForm::SetDescription(const std::string& text) { laDescription_->SetText(text); }
+void FltkForm::SetDescription(const std::string& text) {
+  laDescription_->SetText(text);
+}
 
 void FltkForm::SetPanelVisible(bool visible) {
   for (Fl_Widget* w : std::initializer_list<Fl_Widget*>{laDescription_, shVert_, shHorz_}) {
@@ -226,9 +234,13 @@ void FltkForm::PlaceHorzLine(int left, int top, int width) {
   DamageArea(shHorz_);
 }
 
-int FltkForm::VertLineLeft() { return shVert_->x(); }
+int FltkForm::VertLineLeft() {
+  return shVert_->x();
+}
 
-void FltkForm::Close() { window_->hide(); }
+void FltkForm::Close() {
+  window_->hide();
+}
 
 void FltkForm::RunBox(const std::string& caption, const std::string& text) {
   // The box ends any pointer capture, and the menu takes no input while it is open.
@@ -238,9 +250,13 @@ void FltkForm::RunBox(const std::string& caption, const std::string& text) {
   --boxesOpen_;
 }
 
-void FltkForm::ShowErrorBox(const std::string& text) { RunBox("Error", text); }
+void FltkForm::ShowErrorBox(const std::string& text) {
+  RunBox("Error", text);
+}
 
-void FltkForm::ShowAppErrorBox(const std::string& text) { RunBox(kTitle, text); }
+void FltkForm::ShowAppErrorBox(const std::string& text) {
+  RunBox(kTitle, text);
+}
 
 Fl_Widget* FltkForm::Label(LabelId id) const {
   auto it = labels_.find(id);

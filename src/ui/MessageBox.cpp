@@ -82,8 +82,12 @@ std::string LineBreaks(const std::string& text) {
 
 }  // namespace
 
-Fl_Window* OpenMessageBox() { return g_open; }
-std::string OpenMessageBoxText() { return g_open != nullptr ? g_openText : std::string(); }
+Fl_Window* OpenMessageBox() {
+  return g_open;
+}
+std::string OpenMessageBoxText() {
+  return g_open != nullptr ? g_openText : std::string();
+}
 
 void RunMessageBox(const std::string& caption, const std::string& text) {
   const std::string shown = LineBreaks(ToDisplayUtf8(text));

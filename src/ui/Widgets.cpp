@@ -11,13 +11,21 @@
 namespace brenvale {
 namespace {
 
-void SetEntryRed() { fl_color(fl_rgb_color(kEntryRed[0], kEntryRed[1], kEntryRed[2])); }
+void SetEntryRed() {
+  fl_color(fl_rgb_color(kEntryRed[0], kEntryRed[1], kEntryRed[2]));
+}
 
-bool IsPointerMove(int event) { return event == FL_ENTER || event == FL_MOVE; }
+bool IsPointerMove(int event) {
+  return event == FL_ENTER || event == FL_MOVE;
+}
 
 // Underline thickness and offset below the baseline for a font of `px` pixels.
-int UnderlineThickness(int px) { return px >= 20 ? 2 : 1; }
-int UnderlineOffset(int px) { return 1 + px / 16; }
+int UnderlineThickness(int px) {
+  return px >= 20 ? 2 : 1;
+}
+int UnderlineOffset(int px) {
+  return 1 + px / 16;
+}
 
 void DrawUnderline(const std::string& s, std::size_t at, std::size_t len, int x, int baseline,
                    int px) {
@@ -28,7 +36,9 @@ void DrawUnderline(const std::string& s, std::size_t at, std::size_t len, int x,
 
 }  // namespace
 
-int Fonts::Px(int points) const { return static_cast<int>(std::lround(points * dpi / 72.0)); }
+int Fonts::Px(int points) const {
+  return static_cast<int>(std::lround(points * dpi / 72.0));
+}
 
 void DamageArea(Fl_Widget* w) {
   if (Fl_Window* win = w->window()) {
@@ -185,8 +195,8 @@ EntryLabelWidget::EntryLabelWidget(LabelId id, const LabelSpec& spec, const Font
 
 void EntryLabelWidget::Fit() {
   fl_font(fonts_.Face(style_), px_);
-  const int width = static_cast<int>(
-      fl_width(text_.shown.data(), static_cast<int>(text_.shown.size())) + 0.5);
+  const int width =
+      static_cast<int>(fl_width(text_.shown.data(), static_cast<int>(text_.shown.size())) + 0.5);
   size(width, fl_height());
 }
 

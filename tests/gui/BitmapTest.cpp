@@ -1,8 +1,8 @@
-#include "ui/Bitmap.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "ui/Bitmap.h"
 
 namespace brenvale {
 namespace resources {

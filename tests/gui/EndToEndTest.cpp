@@ -1,5 +1,6 @@
 // The real program in a temporary distribution folder, driven from outside
 // with real X input, checked on the screen and by what it leaves behind.
+//
 // gtest before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
@@ -67,8 +68,8 @@ class EndToEnd : public ::testing::Test {
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "these tests need an X display";
     std::filesystem::copy_file(BRENVALE_EXE, folder.path() + "brenvale");
-    folder.Write("run.sh",
-                 "#!/bin/sh\npwd > ran.tmp\necho \"$#\" >> ran.tmp\nmv ran.tmp ran\n", 0755);
+    folder.Write("run.sh", "#!/bin/sh\npwd > ran.tmp\necho \"$#\" >> ran.tmp\nmv ran.tmp ran\n",
+                 0755);
     folder.Write("setup.ini",
                  "[MainMenu0]\nCaption=Run the tool\nLink=run.sh\nDescription=Runs a script\n"
                  "[MainMenu1]\nCaption=Broken link\nLink=no such file.doc\n"

@@ -121,7 +121,11 @@ class Soak : public ::testing::Test {
     const long grown = ResidentKb() - after1000;
     std::printf("resident memory after 1,000 actions %ld kB, growth since %ld kB\n", after1000,
                 grown);
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(grown, 1024);
+#else
+    // AddressSanitizer keeps freed memory in quarantine: the figure holds for the shipped build.
+#endif
 
     // Still answers: the keyboard moves the highlight.
     PointerTo(fl_display, rootX_ + 5, rootY_ + 345);
@@ -155,7 +159,9 @@ TEST_F(Soak, FiveHundredItems) {
   for (int i = 0; i < 500; ++i) {
     const std::string n = std::to_string(i);
     ini += "[MainMenu" + n + "]\nCaption=Entry " + n + "\nLink=" +
-           (i % 3 == 0 ? "{MainMenu}" : i % 3 == 1 ? "doc" + n + ".txt" : "#setup.ini") +
+           (i % 3 == 0   ? "{MainMenu}"
+            : i % 3 == 1 ? "doc" + n + ".txt"
+                         : "#setup.ini") +
            "\nDescription=Entry number " + n + "\n";
   }
   ini += "[Languages]\nEnglish=setup.ini\nOther=setup.ini\n";

@@ -1,10 +1,12 @@
 // The menu window in this process, driven by real X input and read back from
 // the window's pixels.
+//
 // gtest before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <functional>
@@ -15,7 +17,6 @@
 #include "gui/XInput.h"
 #include "ui/FltkForm.h"
 #include "ui/MessageBox.h"
-#include <FL/fl_draw.H>
 
 namespace brenvale::test {
 namespace {
@@ -81,7 +82,9 @@ class MenuWindowTest : public ::testing::Test {
     const EntryLabel* h = form->Highlighted();
     return h ? h->Caption : "<none>";
   }
-  bool RedAt(int x, int y) const { return IsRed(PixelAt(fl_display, fl_xid(surface->window()), x, y)); }
+  bool RedAt(int x, int y) const {
+    return IsRed(PixelAt(fl_display, fl_xid(surface->window()), x, y));
+  }
   // Red pixels in each row of a window rectangle.
   std::vector<int> RedPerRow(int x, int y, int w, int h) const {
     const auto px = Pixels(fl_display, fl_xid(surface->window()), x, y, w, h);
@@ -154,8 +157,12 @@ TEST_F(MenuWindowTest, PanelAndConnectorAreDrawnAtTheirPlaces) {
 }
 
 TEST_F(MenuWindowTest, LanguageLabelsEndAt384) {
-  Start("[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\nFran\xC3\xA7" "ais=fr.ini\n");
-  for (const char* caption : {"English", "Deutsch", "Fran\xC3\xA7" "ais"}) {
+  Start(
+      "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\nFran\xC3\xA7"
+      "ais=fr.ini\n");
+  for (const char* caption : {"English", "Deutsch",
+                              "Fran\xC3\xA7"
+                              "ais"}) {
     Fl_Widget* w = LabelWidget(caption);
     EXPECT_EQ(w->x() + w->w(), 384) << caption;
     int rightmost = -1;
@@ -186,7 +193,7 @@ TEST_F(MenuWindowTest, DescriptionIsWrappedInsideTheBoxAndCentred) {
     ++rows;
   }
   ASSERT_GE(first, 0);
-  EXPECT_GT(last - first, 3 * 13);  // more than three lines of 13 pixels
+  EXPECT_GT(last - first, 3 * 13);               // more than three lines of 13 pixels
   EXPECT_LE(std::abs(first - (128 - last)), 6);  // as much room above as below
   EXPECT_FALSE(RedPerRow(345, 82, 40, 129) != std::vector<int>(129, 0));
 }
@@ -210,9 +217,11 @@ TEST_F(MenuWindowTest, TabMovesTheHighlightOnceAndNoFocus) {
 }
 
 TEST_F(MenuWindowTest, SubMenuAndLanguageActivatedWithTheMouse) {
-  folder.Write("de.ini", "[MainMenu0]\nCaption=Werkzeug\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n");
-  Start("[MainMenu0]\nCaption=Tools\nLink={Tools}\n[Tools0]\nCaption=Back\nLink={MainMenu}\n"
-        "[Languages]\nDe=de.ini\n");
+  folder.Write("de.ini",
+               "[MainMenu0]\nCaption=Werkzeug\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n");
+  Start(
+      "[MainMenu0]\nCaption=Tools\nLink={Tools}\n[Tools0]\nCaption=Back\nLink={MainMenu}\n"
+      "[Languages]\nDe=de.ini\n");
   for (unsigned button : {1u, 3u, 2u}) {
     MoveOnto("Tools");
     Click(button);
@@ -251,8 +260,9 @@ void During(double seconds, std::function<void()> step) {
 }
 
 TEST_F(MenuWindowTest, ErrorBoxIsModalAndClosesWithEnter) {
-  Start("[MainMenu0]\nCaption=Broken\nLink=missing.doc\nDescription=d\n"
-        "[MainMenu1]\nCaption=Other\nLink=x\n");
+  Start(
+      "[MainMenu0]\nCaption=Broken\nLink=missing.doc\nDescription=d\n"
+      "[MainMenu1]\nCaption=Other\nLink=x\n");
   shell.result = 2;
   MoveOnto("Broken");
   Fl_Widget* other = LabelWidget("Other");
