@@ -9,36 +9,10 @@
 #include <string>
 
 #include "Mains.h"
+#include "menu/NullSurface.h"
 
 namespace brenvale {
 namespace {
-
-// A window that measures with fixed metrics and keeps nothing.
-class NullSurface : public FormSurface {
- public:
-  LabelId CreateLabel(const LabelSpec& spec) override {
-    benchmark::DoNotOptimize(spec.caption.data());
-    return next_++;
-  }
-  void DestroyLabel(LabelId) override {}
-  void SetLabelStyle(LabelId, TFontStyles) override {}
-  TSize LabelSize(LabelId) override { return {100, 24}; }
-  void SetCanvasFontSize(int) override {}
-  int CanvasTextWidth(const std::string& text) override {
-    return 6 * static_cast<int>(text.size());
-  }
-  int ClientWidth() override { return 400; }
-  void SetDescription(const std::string&) override {}
-  void SetPanelVisible(bool) override {}
-  void PlaceHorzLine(int, int, int) override {}
-  int VertLineLeft() override { return 272; }
-  void Close() override {}
-  void ShowErrorBox(const std::string&) override {}
-  void ShowAppErrorBox(const std::string&) override {}
-
- private:
-  LabelId next_ = 1;
-};
 
 class NoShell : public Shell {
  public:
@@ -72,7 +46,7 @@ class BenchFolder {
 void BM_LoadMenu(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   BenchFolder folder(items);
-  NullSurface surface;
+  NullSurface surface(6, {100, 24});
   NoShell shell;
   TMainForm form(surface, shell, folder.path(), "");
   for (auto _ : state) {
@@ -86,12 +60,18 @@ void BM_LoadMenu(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMenu)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void BM_HighlightMove(benchmark::State& state) {
-  BenchFolder folder(100);
-  NullSurface surface;
+// The main menu of a 100-item setup file, loaded as at start.
+struct LoadedMenu {
+  BenchFolder folder{100};
+  NullSurface surface{6, {100, 24}};
   NoShell shell;
-  TMainForm form(surface, shell, folder.path(), "");
-  form.FormCreate();
+  TMainForm form{surface, shell, folder.path(), ""};
+  LoadedMenu() { form.FormCreate(); }
+};
+
+void BM_HighlightMove(benchmark::State& state) {
+  LoadedMenu menu;
+  TMainForm& form = menu.form;
   for (auto _ : state) {
     int key = vkDown;
     form.FormKeyDown(key, 0);
@@ -100,11 +80,8 @@ void BM_HighlightMove(benchmark::State& state) {
 BENCHMARK(BM_HighlightMove)->Unit(benchmark::kNanosecond);
 
 void BM_LanguageSwitch(benchmark::State& state) {
-  BenchFolder folder(100);
-  NullSurface surface;
-  NoShell shell;
-  TMainForm form(surface, shell, folder.path(), "");
-  form.FormCreate();
+  LoadedMenu menu;
+  TMainForm& form = menu.form;
   for (auto _ : state) {
     // The language entries are the last two labels; take turns between them.
     const auto& labels = form.Labels();

@@ -9,23 +9,7 @@
 #include "FakeSurface.h"
 #include "Mains.h"
 #include "TempFolder.h"
-
-namespace {
-
-// Keeps nothing of the labels, unlike FakeSurface, so growth would be ours.
-class LeanSurface : public brenvale::test::FakeSurface {
- public:
-  brenvale::LabelId CreateLabel(const brenvale::LabelSpec&) override { return next_++; }
-  void DestroyLabel(brenvale::LabelId) override {}
-  void SetLabelStyle(brenvale::LabelId, brenvale::TFontStyles) override {}
-  brenvale::TSize LabelSize(brenvale::LabelId) override { return {100, 24}; }
-  void SetPanelVisible(bool) override {}
-
- private:
-  brenvale::LabelId next_ = 1;
-};
-
-}  // namespace
+#include "menu/NullSurface.h"
 
 int main() {
   using namespace brenvale;
@@ -41,7 +25,7 @@ int main() {
   folder.Write("setup.ini", ini);
   folder.Write("b.ini", ini);
 
-  LeanSurface surface;
+  NullSurface surface(6, {100, 24});  // keeps nothing: any growth would be ours
   test::FakeShell shell;
   TMainForm form(surface, shell, folder.path(), "");
   form.FormCreate();

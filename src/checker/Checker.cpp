@@ -13,6 +13,7 @@
 
 #include "Mains.h"
 #include "menu/IniFile.h"
+#include "menu/NullSurface.h"
 #include "menu/Paths.h"
 #include "platform/DesktopOpener.h"
 
@@ -27,28 +28,6 @@ constexpr int kDescriptionWidth = 153;
 constexpr int kDescriptionHeight = 129;
 // A folder with more menus than this is cut short, with a finding that says so.
 constexpr std::size_t kMaxMenus = 20000;
-
-// Stands in for the window where there is no display: nothing is measured.
-class BlindSurface : public FormSurface {
- public:
-  LabelId CreateLabel(const LabelSpec&) override { return next_++; }
-  void DestroyLabel(LabelId) override {}
-  void SetLabelStyle(LabelId, TFontStyles) override {}
-  TSize LabelSize(LabelId) override { return {}; }
-  void SetCanvasFontSize(int) override {}
-  int CanvasTextWidth(const std::string&) override { return 0; }
-  int ClientWidth() override { return kWindowWidth; }
-  void SetDescription(const std::string&) override {}
-  void SetPanelVisible(bool) override {}
-  void PlaceHorzLine(int, int, int) override {}
-  int VertLineLeft() override { return 272; }
-  void Close() override {}
-  void ShowErrorBox(const std::string&) override {}
-  void ShowAppErrorBox(const std::string&) override {}
-
- private:
-  LabelId next_ = 1;
-};
 
 // Nothing is ever opened: the walk activates nothing.
 class NoShell : public Shell {
@@ -462,7 +441,7 @@ class Walker {
 
   const std::string folder_;
   const bool measured_;
-  BlindSurface blind_;
+  NullSurface blind_;  // stands in for the window where there is no display
   NoShell shell_;
   FormSurface* surface_;
   DescriptionMeasure describe_;

@@ -13,19 +13,13 @@
 #include "platform/DesktopOpener.h"
 #include "platform/ProgramFolder.h"
 #include "ui/MessageBox.h"
+#include "ui/Resources.h"
 
 #ifndef BRENVALE_WEBSITE
 #define BRENVALE_WEBSITE "https://example.org/"
 #endif
 
 namespace brenvale {
-
-namespace resources {
-extern const unsigned char kBackgroundBmp[];
-extern const std::size_t kBackgroundBmpSize;
-extern const unsigned char kIconIco[];
-extern const std::size_t kIconIcoSize;
-}  // namespace resources
 
 namespace {
 

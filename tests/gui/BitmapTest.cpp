@@ -2,15 +2,11 @@
 
 #include <vector>
 
+#include "ui/Resources.h"
+
 #include "ui/Bitmap.h"
 
 namespace brenvale {
-namespace resources {
-extern const unsigned char kBackgroundBmp[];
-extern const std::size_t kBackgroundBmpSize;
-extern const unsigned char kIconIco[];
-extern const std::size_t kIconIcoSize;
-}  // namespace resources
 namespace {
 
 TEST(Bitmap, BuiltInPictureIs400By350With256Colours) {
