@@ -27,16 +27,41 @@ def mix(a, b, t):
     return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
 
 
-# Block letters, 5 x 7, for the wordmark.
+# The wordmark's letters as strokes on a 16-pixel-high grid: (width, polylines).
 GLYPHS = {
-    'B': ["1111.", "1...1", "1...1", "1111.", "1...1", "1...1", "1111."],
-    'R': ["1111.", "1...1", "1...1", "1111.", "1.1..", "1..1.", "1...1"],
-    'E': ["11111", "1....", "1....", "1111.", "1....", "1....", "11111"],
-    'N': ["1...1", "11..1", "1.1.1", "1..11", "1...1", "1...1", "1...1"],
-    'V': ["1...1", "1...1", "1...1", "1...1", ".1.1.", ".1.1.", "..1.."],
-    'A': [".111.", "1...1", "1...1", "11111", "1...1", "1...1", "1...1"],
-    'L': ["1....", "1....", "1....", "1....", "1....", "1....", "11111"],
+    'B': (9, [[(0, 0), (0, 16)],
+              [(0, 0), (5.5, 0), (8, 2), (8, 5.6), (5.5, 7.8), (0, 7.8)],
+              [(0, 7.8), (6, 7.8), (9, 10.2), (9, 13.8), (6.2, 16), (0, 16)]]),
+    'R': (9, [[(0, 16), (0, 0), (5.5, 0), (8.5, 2), (8.5, 5.6), (5.8, 7.8), (0, 7.8)],
+              [(4.8, 7.8), (9, 16)]]),
+    'E': (8, [[(8, 0), (0, 0), (0, 16), (8, 16)], [(0, 7.8), (6.8, 7.8)]]),
+    'N': (9, [[(0, 16), (0, 0), (9, 16), (9, 0)]]),
+    'V': (10, [[(0, 0), (5, 16), (10, 0)]]),
+    'A': (10, [[(0, 16), (5, 0), (10, 16)], [(2.2, 10.6), (7.8, 10.6)]]),
+    'L': (8, [[(0, 0), (0, 16), (8, 16)]]),
 }
+STROKE = 1.1  # half the stroke width, in pixels
+
+
+def segment_distance(px, py, a, b):
+    ax, ay = a
+    bx, by = b
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
+def wordmark():
+    """Segments of "BRENVALE" placed on the picture, and their bounding box."""
+    text, x, y0, tracking = "BRENVALE", 24.5, 21.5, 5.0
+    segments = []
+    for ch in text:
+        width, lines = GLYPHS[ch]
+        for line in lines:
+            for a, b in zip(line, line[1:]):
+                segments.append(((x + a[0], y0 + a[1]), (x + b[0], y0 + b[1])))
+        x += width + tracking
+    return segments, (24, 19, int(x - tracking) + 3, 40)
 
 
 def wave_edge(x, base, amp, phase):
@@ -53,24 +78,8 @@ def coverage(inside, x, y, n=4):
     return hits / (n * n)
 
 
-def wordmark_mask():
-    text, scale, gap = "BRENVALE", 2, 2
-    width = len(text) * (5 * scale + gap) - gap
-    x0, y0 = 24, 22
-    cells = set()
-    for i, ch in enumerate(text):
-        for r, row in enumerate(GLYPHS[ch]):
-            for c, bit in enumerate(row):
-                if bit == '1':
-                    for dy in range(scale):
-                        for dx in range(scale):
-                            cells.add((x0 + i * (5 * scale + gap) + c * scale + dx,
-                                       y0 + r * scale + dy))
-    return cells, x0, width
-
-
 def render_background():
-    mark, mark_x, mark_w = wordmark_mask()
+    segments, (mx0, my0, mx1, my1) = wordmark()
     pixels = []
     for y in range(H):
         row = []
@@ -86,10 +95,11 @@ def render_background():
             # A soft wave of the band colour along the bottom edge.
             foot = coverage(lambda px, py: py > wave_edge(px, 332, 5, 2.2), x, y)
             colour = mix(colour, mix(paper, BAND_BOTTOM, 0.22), foot)
-            if (x, y) in mark:
-                colour = WHITE
+            if mx0 <= x <= mx1 and my0 <= y <= my1:
+                d = min(segment_distance(x + 0.5, y + 0.5, a, b) for a, b in segments)
+                colour = mix(colour, WHITE, STROKE + 0.5 - d)
             # A short red rule under the wordmark ties in the menu's colour.
-            if 40 <= y <= 41 and mark_x <= x < mark_x + 40:
+            if 44 <= y <= 45 and 24 <= x < 64:
                 colour = ENTRY_RED
             row.append(tuple(int(round(c)) for c in colour))
         pixels.append(row)
