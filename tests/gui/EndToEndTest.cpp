@@ -133,11 +133,11 @@ TEST_F(EndToEnd, MenuLinksSubMenuErrorBoxAndEscape) {
   ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
   EXPECT_EQ(a.width, 400);
   EXPECT_EQ(a.height, 350);
-  EXPECT_GT(RedIn(80, 120, 100, 25), 50);
+  EXPECT_TRUE(WaitFor([&] { return RedIn(80, 120, 100, 25) > 50; }));
 
   // A link that runs a script: it runs in the program folder, with no arguments.
   MoveTo(90, 132);
-  EXPECT_GT(RedIn(272, 250, 2, 50), 90);  // the panel's vertical line shows
+  EXPECT_TRUE(WaitFor([&] { return RedIn(272, 250, 2, 50) > 90; }));  // the panel's line shows
   Click();
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "ran"); }));
   std::ifstream ran(folder.path() + "ran");
@@ -164,10 +164,9 @@ TEST_F(EndToEnd, MenuLinksSubMenuErrorBoxAndEscape) {
   Key(XK_Down);
   Key(XK_Down);
   Key(XK_Return);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_GT(RedIn(109, 150, 30, 16), 10);  // "Back", bold, at 109, 150
-  EXPECT_EQ(RedIn(80, 150, 25, 16), 0);    // nothing at the plain layout's left any more
-  EXPECT_GT(RedIn(80, 120, 60, 25), 30);   // the title
+  // "Back", bold, at 109, 150, and nothing at the plain layout's left any more.
+  EXPECT_TRUE(WaitFor([&] { return RedIn(109, 150, 30, 16) > 10 && RedIn(80, 150, 25, 16) == 0; }));
+  EXPECT_GT(RedIn(80, 120, 60, 25), 30);  // the title
 
   // Esc ends the program.
   Key(XK_Escape);
