@@ -214,11 +214,8 @@ class Walker {
         CheckPlace(rel, languageLines[i], languageBoxes[i].first, languageBoxes[i].second);
       }
     }
-    if (!model.exitCaption) {
-      // titled menus have no Exit entry and read no dictionary
-    } else {
-      plainFiles_.insert(rel);
-    }
+    // Only a plain menu shows the Exit entry, and only it reads the dictionary.
+    if (model.exitCaption) plainFiles_.insert(rel);
     report_.menus.push_back(std::move(model));
   }
 
