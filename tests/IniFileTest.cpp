@@ -145,6 +145,8 @@ TEST(IniFile, FilesThatCannotBeReadAreEmpty) {
     EXPECT_TRUE(ini.sections().empty()) << path;
     EXPECT_FALSE(ini.loaded()) << path;
   }
+  // A regular file whose read fails (EIO at offset 0), for root as well.
+  EXPECT_TRUE(IniFile::Load("/proc/self/mem").sections().empty());
 }
 
 TEST(IniFile, HostileBytesGiveADefinedResult) {

@@ -148,6 +148,12 @@ TEST_F(Loading, HostileSetupFilesGiveAMenuAndNoCrash) {
   folder.MakeDir("setup.ini");
   Start();
   EXPECT_EQ(Captions(), (Strings{"Exit"}));
+  // A file whose read fails, as on a scratched disc.
+  std::filesystem::remove(folder.path() + "setup.ini");
+  std::filesystem::create_symlink("/proc/self/mem", folder.path() + "setup.ini");
+  Start();
+  EXPECT_EQ(Captions(), (Strings{"Exit"}));
+  EXPECT_TRUE(surface.appErrorBoxes.empty());
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // of n item sections costs O(n) to load instead of one file read per section.
 #include "menu/IniFile.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace brenvale {
@@ -142,10 +141,17 @@ IniFile IniFile::Load(const std::string& path) {
   // Only a regular file is read: a folder, a FIFO or a device named like the
   // setup file must neither fail loudly nor block the launcher.
   if (!std::filesystem::is_regular_file(path, ec)) return IniFile();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return IniFile();
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return IniFile();
+  // C stdio, not iostreams: a read error (a scratched disc) must give an empty
+  // file, and libstdc++'s filebuf throws from underflow on EIO.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return IniFile();
+  std::string bytes;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return IniFile();
   return Build(std::make_shared<const std::string>(std::move(bytes)));
 }
 
