@@ -26,7 +26,7 @@ inline constexpr TShiftState ssShift = 1u << 0;
 inline constexpr TShiftState ssAlt = 1u << 1;
 inline constexpr TShiftState ssCtrl = 1u << 2;
 
-// Key codes of the key map (the virtual-key numbers setup authors know).
+// Key codes of the key map, numbered as Windows virtual-key codes.
 inline constexpr int vkTab = 9;
 inline constexpr int vkReturn = 13;
 inline constexpr int vkEscape = 27;
