@@ -11,7 +11,6 @@ namespace brenvale::fuzz {
 int FuzzIniReader(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const IniFile ini = IniFile::Parse(bytes);
-  std::size_t total = 0;
   for (const IniSection& s : ini.sections()) {
     const SectionValues values = ini.ReadSectionValues(s.name);
     std::size_t listBytes = 1;
@@ -19,11 +18,10 @@ int FuzzIniReader(const std::uint8_t* data, std::size_t size) {
       listBytes += name.size() + 1;
       if (value.size() > kMaxValueBytes) __builtin_trap();
       if (ValueOf(values, name) != value) __builtin_trap();  // found by name: first wins
-      total += value.size();
     }
     if (listBytes > kKeyListBytes) __builtin_trap();
   }
-  return total == static_cast<std::size_t>(-1);
+  return 0;
 }
 
 }  // namespace brenvale::fuzz

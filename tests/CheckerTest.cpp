@@ -40,7 +40,8 @@ TEST(Checker, RandomBytesGiveAReport) {
   dir.Write("setup.ini", bytes);
   const Report r = Check(dir);
   ASSERT_EQ(r.menus.size(), 1u);
-  EXPECT_EQ(r.menus[0].exitCaption.value_or(""), "Exit");
+  ASSERT_TRUE(r.menus[0].exit.has_value());
+  EXPECT_EQ(r.menus[0].exit->caption, "Exit");
   EXPECT_FALSE(ModelJson(r).empty());
 }
 

@@ -153,15 +153,13 @@ class Walker {
     for (const EntryLabel& label : form_.Labels()) {
       const LabelBox box = Box(label);
       if (label.Tag == kNoAction) {
-        model.title = label.Caption;
-        model.titleLabel = box;
+        model.title = CaptionedLabel{label.Caption, box};
         menuBoxes.emplace_back(label.Caption, box);
         boxLines.push_back(LineOf(ini, menu + "0", "Caption"));
         continue;
       }
       if (label.Tag == kCloseWindow) {
-        model.exitCaption = label.Caption;
-        model.exitLabel = box;
+        model.exit = CaptionedLabel{label.Caption, box};
         menuBoxes.emplace_back(label.Caption, box);
         // Its caption's line, or else the last item's section, which it sits below.
         const std::string last = menu + std::to_string(itemIndex == 0 ? 0 : itemIndex - 1);
@@ -215,7 +213,7 @@ class Walker {
       }
     }
     // Only a plain menu shows the Exit entry, and only it reads the dictionary.
-    if (model.exitCaption) plainFiles_.insert(rel);
+    if (model.exit) plainFiles_.insert(rel);
     report_.menus.push_back(std::move(model));
   }
 
@@ -462,6 +460,16 @@ void JsonBox(std::ostringstream& o, const LabelBox& b, bool measured) {
   }
 }
 
+void JsonCaptioned(std::ostringstream& o, const std::optional<CaptionedLabel>& c, bool measured) {
+  if (!c) {
+    o << "null";
+    return;
+  }
+  o << "{\"caption\": " << JsonString(c->caption) << ", \"label\": ";
+  JsonBox(o, c->label, measured);
+  o << "}";
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& bytes) {
@@ -519,15 +527,9 @@ std::string ModelJson(const Report& report) {
     const MenuModel& menu = report.menus[i];
     o << (i ? "," : "") << "\n    {\n      \"file\": " << JsonString(menu.file)
       << ",\n      \"menu\": " << JsonString(menu.menu)
-      << ",\n      \"layout\": " << (menu.titleLabel ? "\"titled\"" : "\"plain\"")
+      << ",\n      \"layout\": " << (menu.title ? "\"titled\"" : "\"plain\"")
       << ",\n      \"title\": ";
-    if (menu.titleLabel) {
-      o << "{\"caption\": " << JsonString(menu.title) << ", \"label\": ";
-      JsonBox(o, *menu.titleLabel, m);
-      o << "}";
-    } else {
-      o << "null";
-    }
+    JsonCaptioned(o, menu.title, m);
     o << ",\n      \"items\": [";
     for (std::size_t k = 0; k < menu.items.size(); ++k) {
       const ItemModel& it = menu.items[k];
@@ -540,13 +542,7 @@ std::string ModelJson(const Report& report) {
       o << "}";
     }
     o << (menu.items.empty() ? "]" : "\n      ]") << ",\n      \"exit\": ";
-    if (menu.exitCaption) {
-      o << "{\"caption\": " << JsonString(*menu.exitCaption) << ", \"label\": ";
-      JsonBox(o, *menu.exitLabel, m);
-      o << "}";
-    } else {
-      o << "null";
-    }
+    JsonCaptioned(o, menu.exit, m);
     o << ",\n      \"languages\": [";
     for (std::size_t k = 0; k < menu.languages.size(); ++k) {
       const LanguageModel& l = menu.languages[k];

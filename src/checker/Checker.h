@@ -34,13 +34,16 @@ struct LanguageModel {
   LabelBox label;
 };
 
+struct CaptionedLabel {
+  std::string caption;
+  LabelBox label;
+};
+
 struct MenuModel {
   std::string file, menu;
-  std::string title;  // empty for the plain layout
-  std::optional<LabelBox> titleLabel;
+  std::optional<CaptionedLabel> title;  // the titled layout only
   std::vector<ItemModel> items;
-  std::optional<std::string> exitCaption;
-  std::optional<LabelBox> exitLabel;
+  std::optional<CaptionedLabel> exit;  // the plain layout only
   std::vector<LanguageModel> languages;
 };
 

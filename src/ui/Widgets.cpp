@@ -19,6 +19,13 @@ bool IsPointerMove(int event) {
   return event == FL_ENTER || event == FL_MOVE;
 }
 
+// The description box and the lines take the pointer where they show, with no
+// handler of their own: the highlight stays while the pointer is over them.
+int TakeMovesOnly(Fl_Widget* w, int event) {
+  if (event == FL_ENTER) w->window()->cursor(FL_CURSOR_DEFAULT);
+  return IsPointerMove(event) ? 1 : 0;
+}
+
 // Underline thickness and offset below the baseline for a font of `px` pixels.
 int UnderlineThickness(int px) {
   return px >= 20 ? 2 : 1;
@@ -166,8 +173,7 @@ void DescriptionBox::draw() {
 }
 
 int DescriptionBox::handle(int event) {
-  if (event == FL_ENTER) window()->cursor(FL_CURSOR_DEFAULT);
-  return IsPointerMove(event) ? 1 : 0;
+  return TakeMovesOnly(this, event);
 }
 
 void LineShape::draw() {
@@ -176,8 +182,7 @@ void LineShape::draw() {
 }
 
 int LineShape::handle(int event) {
-  if (event == FL_ENTER) window()->cursor(FL_CURSOR_DEFAULT);
-  return IsPointerMove(event) ? 1 : 0;
+  return TakeMovesOnly(this, event);
 }
 
 EntryLabelWidget::EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts,
