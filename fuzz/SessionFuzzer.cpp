@@ -5,7 +5,8 @@
 //
 // The files are loaded by TMainForm from a temporary program folder; then
 // every action byte drives a key, a pointer move, a press or a hotspot, and
-// the highlight's invariants are checked after each one.
+// the highlight's invariants are checked after each one. Panel changes report
+// a move over the pointer's last label at once, as the toolkit does.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
   TMainForm form(surface, shell, Folder(), "https://example.org/");
   form.Dispatch([&] { form.FormCreate(); });
   CheckInvariants(form, surface);
+  surface.reenter = &form;  // moves arrive from inside handlers, as the toolkit sends them
 
   static constexpr int kKeys[] = {vkTab, vkUp, vkDown, vkReturn, vkSpace, vkEscape, 37, 65};
   for (std::size_t i = 0; i < actions.size(); ++i) {
@@ -107,11 +109,13 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
       case 2:
         if (!form.Labels().empty()) {
           const LabelId id = form.Labels()[arg % form.Labels().size()].Id;
+          surface.pointerOver = id;
           form.Dispatch([&] { form.laItemMouseMove(id); });
         }
         ++i;
         break;
       case 3:
+        surface.pointerOver = 0;
         form.Dispatch([&] { form.imBackMouseMove(); });
         break;
       case 4:

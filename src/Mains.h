@@ -89,14 +89,19 @@ class TMainForm {
 
   // Runs one event handler as the platform's dispatcher does: an error that
   // leaves the handler is shown in the application error box, and the
-  // launcher carries on.
+  // launcher carries on. One handler at a time: an event that the window
+  // reports from inside a handler (a toolkit sends a pointer move when a
+  // control hides) is dropped, since the handlers' invariants hold only between them.
   template <typename Handler>
   void Dispatch(Handler&& handler) {
+    if (dispatching_) return;
+    dispatching_ = true;
     try {
       handler();
     } catch (const std::exception& e) {
       surface_.ShowAppErrorBox(AppErrorText(e.what()));
     }
+    dispatching_ = false;
   }
 
   // Read-only views for the window layer and for tests.
@@ -152,6 +157,7 @@ class TMainForm {
   std::vector<EntryLabel> labels_;  // creation order
   std::vector<int> navigation_;     // labels whose Tag is not 0, creation order
   int highlighted_ = -1;            // index into labels_, or -1
+  bool dispatching_ = false;        // a handler runs
 };
 
 }  // namespace brenvale

@@ -60,6 +60,18 @@ class FakeSurface : public FormSurface {
 
   void SetDescription(const std::string& text) override { description = text; }
   void SetPanelVisible(bool visible) override {
+    if (reenter != nullptr && visible != panelVisible) {
+      // As FLTK does from inside hide() and show(): the move arrives while the
+      // panel is still changing, before the rest of it has been done.
+      const LabelId over = pointerOver;
+      reenter->Dispatch([&] {
+        if (over == 0) {
+          reenter->imBackMouseMove();
+        } else {
+          reenter->laItemMouseMove(over);
+        }
+      });
+    }
     panelVisible = visible;
     log.push_back(visible ? "panel on" : "panel off");
   }
@@ -80,6 +92,12 @@ class FakeSurface : public FormSurface {
     }
     return out;
   }
+
+  // Re-entry as a toolkit makes it: when `reenter` is set, every change of the
+  // panel's visibility delivers a pointer move over `pointerOver` (0: the
+  // background) through reenter->Dispatch at once.
+  TMainForm* reenter = nullptr;
+  LabelId pointerOver = 0;
 
   std::map<LabelId, FakeLabel> labels;
   std::vector<std::string> log;
