@@ -60,11 +60,17 @@ class FltkForm : public FormSurface, private WidgetEvents {
   void HotspotReleased() override;
   void KeyDown(int key, unsigned shift) override;
 
+  // Hiding or showing a control makes FLTK send a pointer move at once, from
+  // inside the handler that did it: such events never reach the menu logic.
   template <typename Handler>
   void Run(Handler&& handler) {
-    if (form_ != nullptr && boxesOpen_ == 0) form_->Dispatch(handler);
+    if (form_ == nullptr || boxesOpen_ != 0 || running_) return;
+    running_ = true;
+    form_->Dispatch(handler);
+    running_ = false;
   }
   void RunBox(const std::string& caption, const std::string& text);
+  static void RefocusIfNobodyHasIt(void* self);
 
   Fonts fonts_;
   int canvasPx_;
@@ -83,6 +89,7 @@ class FltkForm : public FormSurface, private WidgetEvents {
   std::unordered_map<LabelId, EntryLabelWidget*> labels_;
   LabelId nextId_ = 1;
   int boxesOpen_ = 0;
+  bool running_ = false;  // a handler of the menu logic runs
   TMainForm* form_ = nullptr;
 };
 

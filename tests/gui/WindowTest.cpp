@@ -179,8 +179,8 @@ TEST_F(MenuWindowTest, LanguageLabelsEndAt384) {
 
 TEST_F(MenuWindowTest, DescriptionIsWrappedInsideTheBoxAndCentred) {
   Start(
-      "[MainMenu0]\nCaption=Go\nLink=x\nDescription=A description long enough to need "
-      "several lines in the box beside the menu\n");
+      "[MainMenu0]\nCaption=Go\nLink=x\nDescription=A description that is long enough to need "
+      "several lines in the box beside the menu, whatever the face\n");
   MoveOnto("Go");
   // Columns of the box left and right of the vertical line.
   const auto left = RedPerRow(192, 82, 272 - 192, 129);
