@@ -9,8 +9,8 @@ packages=(
   libxrender-dev libxfixes-dev libfontconfig-dev libxtst-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb x11-utils xauth
-  fonts-liberation fonts-dejavu-core
+  xvfb x11-utils xauth openbox xdotool imagemagick x11-apps
+  fonts-dejavu-core
   python3 valgrind
 )
 

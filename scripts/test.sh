@@ -2,7 +2,8 @@
 # Builds everything and runs every test twice: as shipped, and again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
 # run; then fuzzes the reader and whole sessions for about a minute each.
-# Window tests run under a virtual X server when no display is at hand.
+# Window tests run under a virtual X server when no display is at hand, and
+# once more under a window manager (openbox), where focus and taskbar faults show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,10 @@ echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRENVALE_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j2
+echo "== window tests under a window manager"
+start_window_manager
+ctest --test-dir build --output-on-failure -L window
+stop_window_manager
 
 echo "== build and test with sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_WERROR=ON \
@@ -23,6 +28,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j2
+echo "== window tests under a window manager, with sanitizers"
+start_window_manager
+ctest --test-dir build-asan --output-on-failure -L window
+stop_window_manager
 
 echo "== fuzz"
 scripts/fuzz.sh

@@ -53,8 +53,18 @@ bool AddFace(const unsigned char* bytes, std::size_t size, const char* family) {
       FcChar8* file = nullptr;
       if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
           path == reinterpret_cast<const char*>(file)) {
-        FcPatternDel(set->fonts[i], FC_FAMILY);
-        FcPatternAddString(set->fonts[i], FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcPattern* face = set->fonts[i];
+        FcPatternDel(face, FC_FAMILY);
+        FcPatternAddString(face, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        // Rendered alike whatever the desktop's configuration asks for: a
+        // face's own values win over the request's when the face is opened.
+        for (const char* flag : {FC_ANTIALIAS, FC_HINTING}) FcPatternAddBool(face, flag, FcTrue);
+        for (const char* flag : {FC_AUTOHINT, FC_EMBOLDEN, FC_EMBEDDED_BITMAP}) {
+          FcPatternAddBool(face, flag, FcFalse);
+        }
+        FcPatternAddInteger(face, FC_HINT_STYLE, FC_HINT_SLIGHT);
+        FcPatternAddInteger(face, FC_RGBA, FC_RGBA_NONE);
+        FcPatternAddInteger(face, FC_LCD_FILTER, FC_LCD_NONE);
         renamed = true;
       }
     }
