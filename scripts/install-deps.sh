@@ -12,6 +12,7 @@ packages=(
   xvfb x11-utils xauth openbox xdotool imagemagick x11-apps
   fonts-dejavu-core
   python3 valgrind
+  debootstrap psmisc xdotool libpng-dev zlib1g-dev
 )
 
 missing=()

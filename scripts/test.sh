@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: as shipped, and again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
-# run; then fuzzes the reader and whole sessions for about a minute each.
+# run; between the two, builds the release into dist/ in a Debian 11 tree and
+# checks it (scripts/release.sh, scripts/check-glibc.sh); then fuzzes the
+# reader and whole sessions.
 # Window tests run under a virtual X server when no display is at hand, and
 # once more under a window manager (openbox), where focus and taskbar faults show.
 set -euo pipefail
@@ -19,6 +21,16 @@ echo "== window tests under a window manager"
 start_window_manager
 ctest --test-dir build --output-on-failure -L window
 stop_window_manager
+
+echo "== release build (Debian 11 tree) and its checks"
+release_start=$SECONDS
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/release.sh
+  scripts/check-glibc.sh
+else
+  echo "skipped: the release build makes a Debian 11 tree and needs root"
+fi
+echo "-- release stage: $((SECONDS - release_start)) s"
 
 echo "== build and test with sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_WERROR=ON \
