@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Mains.h"
+#include "menu/Geometry.h"
 #include "menu/IniFile.h"
 #include "menu/NullSurface.h"
 #include "menu/Paths.h"
@@ -22,10 +23,10 @@ namespace fs = std::filesystem;
 namespace brenvale {
 namespace {
 
-constexpr int kWindowWidth = 400;
-constexpr int kWindowHeight = 350;
-constexpr int kDescriptionWidth = 153;
-constexpr int kDescriptionHeight = 129;
+using geometry::kWindowHeight;
+using geometry::kWindowWidth;
+constexpr int kDescriptionWidth = geometry::kDescription.width;
+constexpr int kDescriptionHeight = geometry::kDescription.height;
 // A folder with more menus than this is cut short, with a finding that says so.
 constexpr std::size_t kMaxMenus = 20000;
 

@@ -5,6 +5,7 @@
 // non-zero Tag; only it carries fsUnderline; the panel shows exactly when it
 // refers to an item with a non-empty Description.
 #include "Mains.h"
+#include "menu/Geometry.h"
 
 namespace brenvale {
 
@@ -48,7 +49,7 @@ void TMainForm::HighlightLabel(int index) {
   // at the label's middle; a label reaching the line gives a width of 0 or less.
   const TSize size = surface_.LabelSize(label.Id);
   const int top = label.Top + size.Height / 2;
-  const int left = label.Left + size.Width + 16;
+  const int left = label.Left + size.Width + geometry::kConnectorGap;
   surface_.PlaceHorzLine(left, top, surface_.VertLineLeft() - left);
   surface_.SetPanelVisible(true);
 }
