@@ -12,6 +12,7 @@
 
 #include "menu/FormSurface.h"
 #include "menu/IniFile.h"
+#include "menu/Shell.h"
 
 namespace brenvale {
 
@@ -20,19 +21,6 @@ struct TSetupItem {
   const std::string Link;
   const std::string Description;
 };
-
-using TShiftState = unsigned;
-inline constexpr TShiftState ssShift = 1u << 0;
-inline constexpr TShiftState ssAlt = 1u << 1;
-inline constexpr TShiftState ssCtrl = 1u << 2;
-
-// Key codes of the key map, numbered as Windows virtual-key codes.
-inline constexpr int vkTab = 9;
-inline constexpr int vkReturn = 13;
-inline constexpr int vkEscape = 27;
-inline constexpr int vkSpace = 32;
-inline constexpr int vkUp = 38;
-inline constexpr int vkDown = 40;
 
 // Action codes kept in an entry label's Tag; any other value is the address
 // of the label's TSetupItem, which is never below 10.

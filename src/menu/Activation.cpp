@@ -42,10 +42,10 @@ void TMainForm::OpenShellLink(const std::string& link) {
   const bool asIs = link.find(':') != std::string::npos;
   const std::string target = asIs ? link : programFolder_ + link;
   const int result = shell_.Open(asIs ? link : programFolder_ + SlashPath(link), programFolder_);
-  if (result > 32) return;
-  if (result == 2 || result == 3) {
+  if (result > kLastShellError) return;
+  if (result == kFileNotFound || result == kPathNotFound) {
     surface_.ShowErrorBox("Unable to find file:\r" + target);
-  } else if (result == 11) {
+  } else if (result == kBadFormat) {
     surface_.ShowErrorBox("File is corrupt:\r" + target);
   } else {
     surface_.ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" +

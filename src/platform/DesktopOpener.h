@@ -5,18 +5,9 @@
 
 #include <string>
 
-#include "menu/FormSurface.h"
+#include "menu/Shell.h"
 
 namespace brenvale {
-
-// Result codes in the shell's numbering.
-inline constexpr int kOpenOk = 42;
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kOutOfMemory = 8;
-inline constexpr int kBadFormat = 11;
-inline constexpr int kNoAssociation = 31;
 
 // True for "scheme:" with a scheme of two or more letters, digits, '+', '-'
 // or '.', the first a letter; a drive letter such as "C:" is no scheme.

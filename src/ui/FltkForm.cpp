@@ -7,18 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "menu/Geometry.h"
-#include "platform/DesktopOpener.h"
-#include "platform/ProgramFolder.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
-
-#ifndef BRENVALE_WEBSITE
-#define BRENVALE_WEBSITE "https://example.org/"
-#endif
 
 namespace brenvale {
 
@@ -281,23 +274,6 @@ void FltkForm::KeyDown(int key, unsigned shift) {
     int k = key;
     form_->FormKeyDown(k, shift);
   });
-}
-
-int RunLauncher() {
-  if (!OpenDisplay()) {
-    const char* name = XDisplayName(nullptr);
-    std::fprintf(stderr, "%s: cannot open the X display \"%s\"; a graphical desktop is needed\n",
-                 kTitle, name != nullptr ? name : "");
-    return 1;
-  }
-  Fl::scheme(nullptr);
-  FltkForm surface;
-  DesktopOpener shell;
-  TMainForm form(surface, shell, ProgramFolder(), BRENVALE_WEBSITE);
-  surface.Attach(&form);
-  form.Dispatch([&form] { form.FormCreate(); });
-  surface.Show();
-  return Fl::run();
 }
 
 }  // namespace brenvale

@@ -88,7 +88,4 @@ class FltkForm : public FormSurface, private WidgetEvents {
 // Opens the X display for FLTK; false (and nothing opened) when there is none.
 bool OpenDisplay();
 
-// The whole program: window, menu logic and desktop opener, until the window closes.
-int RunLauncher();
-
 }  // namespace brenvale
