@@ -3,48 +3,20 @@
 //
 //   setup.ini bytes  \n%%\n  other.ini bytes  \n%%\n  actions
 //
-// The files are loaded by TMainForm from a temporary program folder; then
-// every action byte drives a key, a pointer move, a press or a hotspot, and
-// the highlight's invariants are checked after each one.
-#include <stdlib.h>
-#include <unistd.h>
-
+// The files are handed to TMainForm from memory, so a session touches no
+// disk; then every action byte drives a key, a pointer move, a press or a
+// hotspot, and the highlight's invariants are checked after each one.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "FakeSurface.h"
 #include "Mains.h"
+#include "menu/SetupSource.h"
 
 namespace brenvale::fuzz {
 namespace {
-
-// The program folder of every session, removed when the process ends.
-struct ScratchFolder {
-  std::string path;
-  ScratchFolder() {
-    char tmpl[] = "/tmp/brenvale-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) __builtin_trap();
-    path = std::string(tmpl) + "/";
-  }
-  ~ScratchFolder() {
-    unlink((path + "setup.ini").c_str());
-    unlink((path + "other.ini").c_str());
-    rmdir(path.c_str());
-  }
-};
-
-const std::string& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
-}
-
-void WriteFile(const std::string& name, std::string_view bytes) {
-  std::ofstream(Folder() + name, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string_view NextPart(std::string_view& rest) {
   static constexpr std::string_view kMark = "\n%%\n";
@@ -79,13 +51,14 @@ void CheckInvariants(const TMainForm& form, const test::FakeSurface& surface) {
 
 int FuzzSession(const std::uint8_t* data, std::size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  WriteFile("setup.ini", NextPart(rest));
-  WriteFile("other.ini", NextPart(rest));
+  MemoryFolder folder;
+  folder.Write("setup.ini", NextPart(rest));
+  folder.Write("other.ini", NextPart(rest));
   const std::string_view actions = rest.substr(0, 4096);
 
   test::FakeSurface surface;
   test::FakeShell shell;
-  TMainForm form(surface, shell, Folder(), "https://example.org/");
+  TMainForm form(surface, shell, folder, "/media/disc/", "https://example.org/");
   form.Dispatch([&] { form.FormCreate(); });
   CheckInvariants(form, surface);
 

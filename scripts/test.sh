@@ -10,6 +10,9 @@ scripts/install-deps.sh
 source scripts/with-display.sh
 jobs=$(nproc)
 
+echo "== layering"
+scripts/check-layering.sh
+
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRENVALE_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"

@@ -11,10 +11,11 @@ std::string AppErrorText(const std::string& message) {
   return message;
 }
 
-TMainForm::TMainForm(FormSurface& surface, Shell& shell, std::string programFolder,
-                     std::string webSite)
+TMainForm::TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles,
+                     std::string programFolder, std::string webSite)
     : surface_(surface),
       shell_(shell),
+      setupFiles_(setupFiles),
       programFolder_(std::move(programFolder)),
       webSite_(std::move(webSite)) {}
 

@@ -1,6 +1,7 @@
 // The menu window's logic: loading a menu from the setup file, laying out its
 // entry labels, the highlight and keyboard navigation, and activation. It
-// reaches the screen and the desktop only through FormSurface and Shell.
+// reaches setup files only through SetupSource, the screen through
+// FormSurface and the desktop through Shell.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "menu/FormSurface.h"
 #include "menu/IniFile.h"
+#include "menu/SetupSource.h"
 #include "menu/Shell.h"
 
 namespace brenvale {
@@ -58,8 +60,9 @@ struct ItemListEntry {
 
 class TMainForm {
  public:
-  // `programFolder` ends in '/'; `webSite` is what the hotspots open.
-  TMainForm(FormSurface& surface, Shell& shell, std::string programFolder, std::string webSite);
+  // `programFolder` ends in a separator; `webSite` is what the hotspots open.
+  TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles, std::string programFolder,
+            std::string webSite);
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
@@ -101,15 +104,16 @@ class TMainForm {
   // Loading (setup file and item list).
   void LoadMenu(std::string menuName);
   void AddLanguages(const IniFile& setup);
-  std::string Translate(const std::string& word);
+  // `setup` is the file of the load under way: the dictionary cache, when it
+  // has to be filled, comes from that same read.
+  std::string Translate(const IniFile& setup, const std::string& word);
   void SetSetupFile(const std::string& name);
-  std::string SetupFilePath() const;
 
   // Layout.
   EntryLabel& CreateEntryLabel(const std::string& caption, int left, int top, std::intptr_t tag,
                                int size, TFontStyles style);
   void TearDownLabels();
-  void LayOutPlain();
+  void LayOutPlain(const IniFile& setup);
   void LayOutTitled(const std::string& title);
 
   // Highlight and navigation.
@@ -127,6 +131,7 @@ class TMainForm {
 
   FormSurface& surface_;
   Shell& shell_;
+  SetupSource& setupFiles_;
   const std::string programFolder_;
   const std::string webSite_;
 
@@ -135,7 +140,6 @@ class TMainForm {
   std::vector<ItemListEntry> itemList_;
   std::optional<SectionValues> dictionaryCache_;
   int dictionaryReads_ = 0;
-  const IniFile* loading_ = nullptr;  // the setup file of the load under way
 
   std::vector<EntryLabel> labels_;  // creation order
   std::vector<int> navigation_;     // labels whose Tag is not 0, creation order

@@ -7,8 +7,9 @@
 #include <cstdio>
 
 #include "Mains.h"
-#include "platform/DesktopOpener.h"
-#include "platform/ProgramFolder.h"
+#include "platform/posix/DesktopOpener.h"
+#include "platform/posix/ProgramFolder.h"
+#include "platform/posix/SetupFiles.h"
 #include "ui/FltkForm.h"
 
 #ifndef BRENVALE_WEBSITE
@@ -27,7 +28,9 @@ int main() {
   Fl::scheme(nullptr);
   FltkForm surface;
   DesktopOpener shell;
-  TMainForm form(surface, shell, ProgramFolder(), BRENVALE_WEBSITE);
+  const std::string folder = ProgramFolder();
+  DiskSetupSource setupFiles(folder);
+  TMainForm form(surface, shell, setupFiles, folder, BRENVALE_WEBSITE);
   surface.Attach(&form);
   form.Dispatch([&form] { form.FormCreate(); });
   surface.Show();

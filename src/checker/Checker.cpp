@@ -15,8 +15,9 @@
 #include "menu/Geometry.h"
 #include "menu/IniFile.h"
 #include "menu/NullSurface.h"
-#include "menu/Paths.h"
-#include "platform/DesktopOpener.h"
+#include "platform/posix/DesktopOpener.h"
+#include "platform/posix/Paths.h"
+#include "platform/posix/SetupFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -52,10 +53,24 @@ std::string Quote(const std::string& s) {
   return "\xE2\x80\x9C" + s + "\xE2\x80\x9D";
 }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
-}
+// Each setup file read and parsed once per walk, by the path its name leads to.
+class SetupCache : public SetupSource {
+ public:
+  explicit SetupCache(const std::string& folder) : disk_(folder) {}
+  std::shared_ptr<const IniFile> Read(const std::string& name) override {
+    return ReadPath(disk_.PathOf(name));
+  }
+  std::shared_ptr<const IniFile> ReadPath(const std::string& path) {
+    auto [it, fresh] = files_.try_emplace(path);
+    if (fresh) it->second = ReadSetupFile(path);
+    return it->second;
+  }
+  std::string PathOf(const std::string& name) const { return disk_.PathOf(name); }
+
+ private:
+  DiskSetupSource disk_;
+  std::map<std::string, std::shared_ptr<const IniFile>> files_;
+};
 
 class Walker {
  public:
@@ -64,7 +79,8 @@ class Walker {
         measured_(surface != nullptr && describe),
         surface_(surface != nullptr ? surface : &blind_),
         describe_(describe),
-        form_(*surface_, shell_, folder_, std::string()) {}
+        setupFiles_(folder_),
+        form_(*surface_, shell_, setupFiles_, folder_, std::string()) {}
 
   Report Run() {
     report_.geometryChecked = measured_;
@@ -99,9 +115,7 @@ class Walker {
 
  private:
   // The setup file as the launcher finds it: behind the folder, '\' as '/', case resolved.
-  std::string SetupPath(const std::string& name) const {
-    return ResolveCase(folder_ + SlashPath(name));
-  }
+  std::string SetupPath(const std::string& name) const { return setupFiles_.PathOf(name); }
   std::string Relative(const std::string& path) const {
     return path.rfind(folder_, 0) == 0 ? path.substr(folder_.size()) : path;
   }
@@ -118,7 +132,10 @@ class Walker {
 
   const IniFile& File(const std::string& rel) {
     auto it = files_.find(rel);
-    if (it == files_.end()) it = files_.emplace(rel, IniFile::Load(folder_ + rel)).first;
+    if (it == files_.end()) {
+      const auto file = setupFiles_.ReadPath(folder_ + rel);
+      it = files_.emplace(rel, file ? *file : IniFile()).first;
+    }
     return it->second;
   }
 
@@ -441,6 +458,7 @@ class Walker {
   NoShell shell_;
   FormSurface* surface_;
   DescriptionMeasure describe_;
+  SetupCache setupFiles_;
   TMainForm form_;
   Report report_;
 
@@ -566,7 +584,8 @@ std::string ModelJson(const Report& report) {
 }
 
 std::string SectionJson(const std::string& path, const std::string& section) {
-  const IniFile ini = IniFile::Load(path);
+  const std::shared_ptr<const IniFile> file = ReadSetupFile(path);
+  const IniFile ini = file ? *file : IniFile();
   std::ostringstream o;
   o << "{\n  \"section\": " << JsonString(section)
     << ",\n  \"found\": " << (ini.FindSection(section) ? "true" : "false") << ",\n  \"keys\": [";

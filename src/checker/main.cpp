@@ -13,7 +13,7 @@
 
 #include "checker/Checker.h"
 #include "menu/Geometry.h"
-#include "menu/Paths.h"
+#include "platform/posix/Paths.h"
 #include "ui/FltkForm.h"
 
 namespace {

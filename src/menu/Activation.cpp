@@ -3,7 +3,6 @@
 #include <string>
 
 #include "Mains.h"
-#include "menu/Paths.h"
 
 namespace brenvale {
 
@@ -38,10 +37,10 @@ void TMainForm::ActivateHighlighted() {
 
 void TMainForm::OpenShellLink(const std::string& link) {
   // A link holding ':' (a drive letter, a URL scheme) goes out unchanged; any
-  // other is put behind the program folder, where '\' counts as '/'.
+  // other is put behind the program folder.
   const bool asIs = link.find(':') != std::string::npos;
   const std::string target = asIs ? link : programFolder_ + link;
-  const int result = shell_.Open(asIs ? link : programFolder_ + SlashPath(link), programFolder_);
+  const int result = shell_.Open(target, programFolder_);
   if (result > kLastShellError) return;
   if (result == kFileNotFound || result == kPathNotFound) {
     surface_.ShowErrorBox("Unable to find file:\r" + target);

@@ -2,10 +2,6 @@
 // of n item sections costs O(n) to load instead of one file read per section.
 #include "menu/IniFile.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
 namespace brenvale {
 namespace {
 
@@ -65,9 +61,12 @@ IniFile IniFile::Parse(std::string_view input) {
   return Build(std::make_shared<const std::string>(input));
 }
 
+IniFile IniFile::ParseOwned(std::string bytes) {
+  return Build(std::make_shared<const std::string>(std::move(bytes)));
+}
+
 IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
   IniFile ini;
-  ini.loaded_ = true;
   ini.bytes_ = std::move(data);
   std::string_view bytes = *ini.bytes_;
   // Sections are about this far apart in setup files; fewer rehashes for big menus.
@@ -134,25 +133,6 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
     }
   }
   return ini;
-}
-
-IniFile IniFile::Load(const std::string& path) {
-  std::error_code ec;
-  // Only a regular file is read: a folder, a FIFO or a device named like the
-  // setup file must neither fail loudly nor block the launcher.
-  if (!std::filesystem::is_regular_file(path, ec)) return IniFile();
-  // C stdio, not iostreams: a read error (a scratched disc) must give an empty
-  // file, and libstdc++'s filebuf throws from underflow on EIO.
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return IniFile();
-  std::string bytes;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return IniFile();
-  return Build(std::make_shared<const std::string>(std::move(bytes)));
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const {

@@ -1,7 +1,8 @@
 // The setup file reader: INI text parsed once into sections, read back the
 // way the launcher's menus expect (first match wins, letter case ignored,
 // values trimmed, unquoted and cut at 2,047 bytes, key list cut at 16 KiB).
-// Bytes are kept as they are; nothing here decodes text.
+// Bytes are kept as they are; nothing here decodes text, and nothing here
+// touches a file: the platform reads the bytes (see menu/SetupSource.h).
 #pragma once
 
 #include <cstddef>
@@ -54,8 +55,8 @@ class IniFile {
 
   // Never fails: any bytes give some (possibly empty) set of sections.
   static IniFile Parse(std::string_view bytes);
-  // A missing file, a folder, a device or an unreadable file reads as empty.
-  static IniFile Load(const std::string& path);
+  // The same, keeping `bytes` itself instead of a copy.
+  static IniFile ParseOwned(std::string bytes);
 
   // First occurrence of a section, letter case ignored; nullptr when absent.
   const IniSection* FindSection(std::string_view name) const;
@@ -68,7 +69,6 @@ class IniFile {
 
   const std::vector<IniSection>& sections() const { return sections_; }
   const std::vector<IniIgnoredLine>& ignored() const { return ignored_; }
-  bool loaded() const { return loaded_; }  // false for a file that could not be read
 
  private:
   static IniFile Build(std::shared_ptr<const std::string> data);
@@ -83,7 +83,6 @@ class IniFile {
   std::vector<IniSection> sections_;
   std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual> index_;  // first section
   std::vector<IniIgnoredLine> ignored_;
-  bool loaded_ = false;
 };
 
 // Lookup in a section already read: the first name equal to `name`, letter

@@ -48,14 +48,14 @@ void TMainForm::TearDownLabels() {
   labels_.clear();
 }
 
-void TMainForm::LayOutPlain() {
+void TMainForm::LayOutPlain(const IniFile& setup) {
   long long i = 0;
   for (const ItemListEntry& e : itemList_) {
     CreateEntryLabel(e.Caption, g::kPlainLeft, Clamp(g::kPlainTop + g::kPlainStep * i), TagOf(e),
                      g::kPlainItemPoints, 0);
     ++i;
   }
-  CreateEntryLabel(Translate("Exit"), g::kPlainLeft, Clamp(g::kPlainTop + g::kPlainStep * i),
+  CreateEntryLabel(Translate(setup, "Exit"), g::kPlainLeft, Clamp(g::kPlainTop + g::kPlainStep * i),
                    kCloseWindow, g::kExitPoints, fsBold);
 }
 
@@ -63,8 +63,8 @@ void TMainForm::LayOutTitled(const std::string& title) {
   CreateEntryLabel(title, g::kTitleLeft, g::kTitleTop, kNoAction, g::kTitlePoints, 0);
   long long i = 0;
   for (const ItemListEntry& e : itemList_) {
-    CreateEntryLabel(e.Caption, g::kTitledLeft, Clamp(g::kTitledTop + g::kTitledStep * i),
-                     TagOf(e), g::kTitledItemPoints, fsBold);
+    CreateEntryLabel(e.Caption, g::kTitledLeft, Clamp(g::kTitledTop + g::kTitledStep * i), TagOf(e),
+                     g::kTitledItemPoints, fsBold);
     ++i;
   }
 }

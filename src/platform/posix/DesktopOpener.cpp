@@ -5,7 +5,7 @@
 // launcher never waits for what it started. A close-on-exec pipe carries back
 // the errno of a failed exec and, for the opener, its exit status within the
 // allowed wait.
-#include "platform/DesktopOpener.h"
+#include "platform/posix/DesktopOpener.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,8 +18,8 @@
 #include <cstring>
 #include <vector>
 
-#include "menu/Paths.h"
-#include "platform/ProgramFolder.h"
+#include "platform/posix/Paths.h"
+#include "platform/posix/ProgramFolder.h"
 
 namespace brenvale {
 namespace {
@@ -191,11 +191,20 @@ int StartResult(int err) {
 
 }  // namespace
 
+std::string LocalPath(const std::string& target, const std::string& workingDir) {
+  // The menu put a link without ':' behind the program folder, the working
+  // directory of every open; in that link '\' counts as '/'.
+  if (workingDir.empty() || target.compare(0, workingDir.size(), workingDir) != 0) return target;
+  const std::string link = target.substr(workingDir.size());
+  if (link.find(':') != std::string::npos) return target;
+  return workingDir + SlashPath(link);
+}
+
 int DesktopOpener::Open(const std::string& target, const std::string& workingDir) {
   std::string what = target;
   if (!HasUrlScheme(target)) {
     if (target.empty()) return kFileNotFound;
-    std::string path = target;
+    std::string path = LocalPath(target, workingDir);
     // Relative paths count from the working directory the target runs in.
     if (path[0] != '/' && !workingDir.empty()) path = workingDir + path;
     if (path[0] == '-') path = "./" + path;  // never taken as an option

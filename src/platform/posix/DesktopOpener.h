@@ -13,6 +13,10 @@ namespace brenvale {
 // or '.', the first a letter; a drive letter such as "C:" is no scheme.
 bool HasUrlScheme(const std::string& target);
 
+// The path a shell target names: the part behind `workingDir` (the program
+// folder) of a target the menu put there, with '\' read as '/'.
+std::string LocalPath(const std::string& target, const std::string& workingDir);
+
 class DesktopOpener : public Shell {
  public:
   // `opener` is looked up on PATH; `openerWaitMs` bounds the wait for it.
