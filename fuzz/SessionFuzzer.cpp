@@ -33,11 +33,28 @@ void CheckInvariants(const TMainForm& form, const test::FakeSurface& surface) {
     if (!fake.alive) __builtin_trap();
     if (((fake.style & fsUnderline) != 0) != (&l == h)) __builtin_trap();
   }
+  // Every label's role agrees with its action code, and the record the model
+  // names for it is the one the action code refers to.
+  for (const EntryLabel& l : form.Labels()) {
+    const TSetupItem* item = form.ItemOf(l);
+    switch (l.Kind) {
+      case EntryLabel::Role::Title:
+        if (l.Tag != kNoAction || item != nullptr) __builtin_trap();
+        break;
+      case EntryLabel::Role::Exit:
+        if (l.Tag != kCloseWindow || item != nullptr) __builtin_trap();
+        break;
+      case EntryLabel::Role::Item:
+      case EntryLabel::Role::Language:
+        if (item == nullptr || reinterpret_cast<std::intptr_t>(item) != l.Tag) __builtin_trap();
+        break;
+    }
+  }
   bool panel = false;
   if (h != nullptr) {
     if (h->Tag == kNoAction) __builtin_trap();
-    panel = h->Tag >= kFirstItemTag &&
-            !reinterpret_cast<const TSetupItem*>(h->Tag)->Description.empty();
+    const TSetupItem* item = form.ItemOf(*h);
+    panel = item != nullptr && !item->Description.empty();
   }
   if (panel != surface.panelVisible) __builtin_trap();
   if (form.Navigation().empty()) __builtin_trap();

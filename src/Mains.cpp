@@ -30,4 +30,14 @@ const EntryLabel* TMainForm::Highlighted() const {
   return highlighted_ < 0 ? nullptr : &labels_[static_cast<std::size_t>(highlighted_)];
 }
 
+const TSetupItem* TMainForm::ItemOf(const EntryLabel& label) const {
+  std::size_t at = static_cast<std::size_t>(label.Index);
+  if (label.Kind == EntryLabel::Role::Language) {
+    at += menuItems_;
+  } else if (label.Kind != EntryLabel::Role::Item) {
+    return nullptr;
+  }
+  return at < itemList_.size() ? itemList_[at].Item.get() : nullptr;
+}
+
 }  // namespace brenvale

@@ -42,6 +42,10 @@ std::string AppErrorText(const std::string& message);
 
 // The logic's record of one entry label on the window.
 struct EntryLabel {
+  // What the label stands for; Index counts the menu's items or its language
+  // lines from 0. Tools and tests ask this instead of reading the Tag.
+  enum class Role { Title, Item, Exit, Language };
+
   LabelId Id = 0;
   std::string Caption;
   int Left = 0;
@@ -49,6 +53,8 @@ struct EntryLabel {
   int Size = 0;
   TFontStyles Style = 0;
   std::intptr_t Tag = kNoAction;
+  Role Kind = Role::Title;
+  int Index = 0;
 };
 
 // One entry of the item list: a menu item (caption and record) or a language
@@ -97,6 +103,9 @@ class TMainForm {
   const std::vector<EntryLabel>& Labels() const { return labels_; }
   const std::vector<int>& Navigation() const { return navigation_; }  // indices into Labels()
   const EntryLabel* Highlighted() const;
+  // The record behind an item or language label, from the item list; nullptr
+  // for the title and the Exit entry.
+  const TSetupItem* ItemOf(const EntryLabel& label) const;
   const std::string& ProgramFolder() const { return programFolder_; }
   int DictionaryReads() const { return dictionaryReads_; }
 
@@ -111,7 +120,7 @@ class TMainForm {
 
   // Layout.
   EntryLabel& CreateEntryLabel(const std::string& caption, int left, int top, std::intptr_t tag,
-                               int size, TFontStyles style);
+                               int size, TFontStyles style, EntryLabel::Role role, int index);
   void TearDownLabels();
   void LayOutPlain(const IniFile& setup);
   void LayOutTitled(const std::string& title);
@@ -127,7 +136,9 @@ class TMainForm {
 
   // Activation.
   void ActivateHighlighted();
-  void OpenShellLink(const std::string& link);
+  void OpenShellTarget(const std::string& target);
+  // The one place where an action code becomes the record it refers to.
+  static const TSetupItem& RecordOf(std::intptr_t tag);
 
   FormSurface& surface_;
   Shell& shell_;
@@ -138,6 +149,7 @@ class TMainForm {
   std::string setupFileName_;
   std::string menuName_;
   std::vector<ItemListEntry> itemList_;
+  std::size_t menuItems_ = 0;  // item list entries before the languages
   std::optional<SectionValues> dictionaryCache_;
   int dictionaryReads_ = 0;
 

@@ -71,7 +71,9 @@ class MenuFixture : public ::testing::Test {
     return h == nullptr ? std::string("<none>") : h->Caption;
   }
   const TSetupItem& ItemOf(const std::string& caption) const {
-    return *reinterpret_cast<const TSetupItem*>(form->Labels()[IndexOf(caption)].Tag);
+    const TSetupItem* item = form->ItemOf(form->Labels()[IndexOf(caption)]);
+    if (item == nullptr) throw std::logic_error("no record behind " + caption);
+    return *item;
   }
 
   virtual void WriteSetupFile(const std::string& name, const std::string& bytes) {

@@ -167,48 +167,50 @@ class Walker {
     std::vector<int> boxLines, languageLines;
     const IniSection* languages = ini.FindSection("Languages");
 
-    std::size_t itemIndex = 0, languageIndex = 0;
+    std::size_t itemIndex = 0;
     for (const EntryLabel& label : form_.Labels()) {
       const LabelBox box = Box(label);
-      if (label.Tag == kNoAction) {
-        model.title = CaptionedLabel{label.Caption, box};
-        menuBoxes.emplace_back(label.Caption, box);
-        boxLines.push_back(LineOf(ini, menu + "0", "Caption"));
-        continue;
-      }
-      if (label.Tag == kCloseWindow) {
-        model.exit = CaptionedLabel{label.Caption, box};
-        menuBoxes.emplace_back(label.Caption, box);
-        // Its caption's line, or else the last item's section, which it sits below.
-        const std::string last = menu + std::to_string(itemIndex == 0 ? 0 : itemIndex - 1);
-        boxLines.push_back(!ini.ReadString("Dictionary", "Exit").empty()
-                               ? LineOf(ini, "Dictionary", "Exit")
-                               : LineOf(ini, last, ""));
-        continue;
-      }
-      const auto* item = reinterpret_cast<const TSetupItem*>(label.Tag);
-      if (itemIndex < form_.ItemList().size() && form_.ItemList()[itemIndex].Item.get() == item &&
-          !form_.ItemList()[itemIndex].Caption.empty()) {
-        const std::string section = menu + std::to_string(itemIndex);
-        model.items.push_back(Item(rel, ini, section, label.Caption, *item, menu));
-        model.items.back().label = box;
-        menuBoxes.emplace_back(label.Caption, box);
-        boxLines.push_back(LineOf(ini, section, "Caption"));
-        Describe(rel, ini, section, item->Description);
-        ++itemIndex;
-      } else {
-        const int line = languages != nullptr && languageIndex < languages->keys.size()
-                             ? languages->keys[languageIndex].line
-                             : 1;
-        LanguageModel lang;
-        lang.name = label.Caption;
-        lang.link = item->Link;
-        lang.target = FollowLanguage(rel, line, "[Languages] " + label.Caption, item->Link, menu);
-        lang.label = box;
-        model.languages.push_back(std::move(lang));
-        languageBoxes.emplace_back(label.Caption, box);
-        languageLines.push_back(line);
-        ++languageIndex;
+      const TSetupItem* item = form_.ItemOf(label);
+      switch (label.Kind) {
+        case EntryLabel::Role::Title:
+          model.title = CaptionedLabel{label.Caption, box};
+          menuBoxes.emplace_back(label.Caption, box);
+          boxLines.push_back(LineOf(ini, menu + "0", "Caption"));
+          break;
+        case EntryLabel::Role::Exit: {
+          model.exit = CaptionedLabel{label.Caption, box};
+          menuBoxes.emplace_back(label.Caption, box);
+          // Its caption's line, or else the last item's section, which it sits below.
+          const std::string last = menu + std::to_string(itemIndex == 0 ? 0 : itemIndex - 1);
+          boxLines.push_back(!ini.ReadString("Dictionary", "Exit").empty()
+                                 ? LineOf(ini, "Dictionary", "Exit")
+                                 : LineOf(ini, last, ""));
+          break;
+        }
+        case EntryLabel::Role::Item: {
+          const std::string section = menu + std::to_string(label.Index);
+          model.items.push_back(Item(rel, ini, section, label.Caption, *item, menu));
+          model.items.back().label = box;
+          menuBoxes.emplace_back(label.Caption, box);
+          boxLines.push_back(LineOf(ini, section, "Caption"));
+          Describe(rel, ini, section, item->Description);
+          ++itemIndex;
+          break;
+        }
+        case EntryLabel::Role::Language: {
+          const std::size_t at = static_cast<std::size_t>(label.Index);
+          const int line =
+              languages != nullptr && at < languages->keys.size() ? languages->keys[at].line : 1;
+          LanguageModel lang;
+          lang.name = label.Caption;
+          lang.link = item->Link;
+          lang.target = FollowLanguage(rel, line, "[Languages] " + label.Caption, item->Link, menu);
+          lang.label = box;
+          model.languages.push_back(std::move(lang));
+          languageBoxes.emplace_back(label.Caption, box);
+          languageLines.push_back(line);
+          break;
+        }
       }
     }
 

@@ -41,9 +41,9 @@ void TMainForm::HighlightLabel(int index) {
   surface_.SetLabelStyle(label.Id, label.Style);
   if (label.Tag < kFirstItemTag) return;
 
-  const auto* item = reinterpret_cast<const TSetupItem*>(label.Tag);
-  if (item->Description.empty()) return;
-  surface_.SetDescription(item->Description);
+  const TSetupItem& item = RecordOf(label.Tag);
+  if (item.Description.empty()) return;
+  surface_.SetDescription(item.Description);
 
   // The connector runs from 16 pixels right of the label to the vertical line,
   // at the label's middle; a label reaching the line gives a width of 0 or less.

@@ -24,7 +24,8 @@ std::intptr_t TagOf(const ItemListEntry& e) {
 }  // namespace
 
 EntryLabel& TMainForm::CreateEntryLabel(const std::string& caption, int left, int top,
-                                        std::intptr_t tag, int size, TFontStyles style) {
+                                        std::intptr_t tag, int size, TFontStyles style,
+                                        EntryLabel::Role role, int index) {
   if (left == -1) {
     // -1 asks for centring on the canvas font of the moment; / truncates toward zero.
     left = (surface_.ClientWidth() - surface_.CanvasTextWidth(caption)) / 2;
@@ -37,6 +38,8 @@ EntryLabel& TMainForm::CreateEntryLabel(const std::string& caption, int left, in
   label.Size = size;
   label.Style = style;
   label.Tag = tag;
+  label.Kind = role;
+  label.Index = index;
   labels_.push_back(std::move(label));
   if (tag != kNoAction) navigation_.push_back(static_cast<int>(labels_.size() - 1));
   return labels_.back();
@@ -52,19 +55,20 @@ void TMainForm::LayOutPlain(const IniFile& setup) {
   long long i = 0;
   for (const ItemListEntry& e : itemList_) {
     CreateEntryLabel(e.Caption, g::kPlainLeft, Clamp(g::kPlainTop + g::kPlainStep * i), TagOf(e),
-                     g::kPlainItemPoints, 0);
+                     g::kPlainItemPoints, 0, EntryLabel::Role::Item, static_cast<int>(i));
     ++i;
   }
   CreateEntryLabel(Translate(setup, "Exit"), g::kPlainLeft, Clamp(g::kPlainTop + g::kPlainStep * i),
-                   kCloseWindow, g::kExitPoints, fsBold);
+                   kCloseWindow, g::kExitPoints, fsBold, EntryLabel::Role::Exit, 0);
 }
 
 void TMainForm::LayOutTitled(const std::string& title) {
-  CreateEntryLabel(title, g::kTitleLeft, g::kTitleTop, kNoAction, g::kTitlePoints, 0);
+  CreateEntryLabel(title, g::kTitleLeft, g::kTitleTop, kNoAction, g::kTitlePoints, 0,
+                   EntryLabel::Role::Title, 0);
   long long i = 0;
   for (const ItemListEntry& e : itemList_) {
     CreateEntryLabel(e.Caption, g::kTitledLeft, Clamp(g::kTitledTop + g::kTitledStep * i), TagOf(e),
-                     g::kTitledItemPoints, fsBold);
+                     g::kTitledItemPoints, fsBold, EntryLabel::Role::Item, static_cast<int>(i));
     ++i;
   }
 }
@@ -84,7 +88,8 @@ void TMainForm::AddLanguages(const IniFile& setup) {
     const long long left =
         static_cast<long long>(width) - surface_.CanvasTextWidth(name) - g::kLanguageRightGap;
     CreateEntryLabel(name, Clamp(left), Clamp(g::kLanguageTop + g::kLanguageStep * i),
-                     TagOf(itemList_.back()), g::kLanguagePoints, 0);
+                     TagOf(itemList_.back()), g::kLanguagePoints, 0, EntryLabel::Role::Language,
+                     static_cast<int>(i));
     ++i;
   }
 }

@@ -11,6 +11,7 @@ void TMainForm::LoadMenu(std::string menuName) {
   ClearHighlight();
   TearDownLabels();
   itemList_.clear();
+  menuItems_ = 0;
   navigation_.clear();
   std::string title;
   // The name changes before anything is read, even when the menu is empty.
@@ -35,6 +36,7 @@ void TMainForm::LoadMenu(std::string menuName) {
     if (title.empty()) title = ValueOf(section, "Title");
     itemList_.push_back({std::string(caption), std::move(item)});
   }
+  menuItems_ = itemList_.size();
 
   if (title.empty()) {
     LayOutPlain(setup);
