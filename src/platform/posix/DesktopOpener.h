@@ -1,21 +1,15 @@
-// Opening a shell target on a Linux desktop: programs are started directly,
-// everything else goes to the desktop's opener (xdg-open). Never through a
-// command interpreter; results follow the shell convention (above 32 = success).
+// Opening a shell target on a Linux desktop as its OpenPlan says: programs are
+// started directly, everything else goes to the desktop's opener (xdg-open).
+// Never through a command interpreter; results follow the shell convention
+// (above 32 = success).
 #pragma once
 
 #include <string>
 
 #include "menu/Shell.h"
+#include "platform/posix/OpenPlan.h"
 
 namespace brenvale {
-
-// True for "scheme:" with a scheme of two or more letters, digits, '+', '-'
-// or '.', the first a letter; a drive letter such as "C:" is no scheme.
-bool HasUrlScheme(const std::string& target);
-
-// The path a shell target names: the part behind `workingDir` (the program
-// folder) of a target the menu put there, with '\' read as '/'.
-std::string LocalPath(const std::string& target, const std::string& workingDir);
 
 class DesktopOpener : public Shell {
  public:
