@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: as shipped, and again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
-# run; then fuzzes the reader and whole sessions for about a minute each.
+# run; then fuzzes the reader and whole sessions (10 million executions in all,
+# a few minutes).
 # Window tests run under a virtual X server when no display is at hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
