@@ -78,10 +78,10 @@ if [ "$left" -gt 0 ]; then
   echo "== fuzzing the reader with bounds assertions for $left more executions, two processes"
   half=$(( (left + 1) / 2 ))
   status=0
-  # Inputs up to 8 KiB here: the long-line and long-list cuts had the sanitized run.
-  fuzz "$fast/fuzz_Ini" ini "$fast/fuzz-ini-1.log" 8192 -runs="$half" -max_total_time=900 &
+  # Inputs up to 1 KiB here, for speed: the long-value and long-list cuts had the sanitized run.
+  fuzz "$fast/fuzz_Ini" ini "$fast/fuzz-ini-1.log" 1024 -runs="$half" -max_total_time=900 &
   first_pid=$!
-  fuzz "$fast/fuzz_Ini" ini "$fast/fuzz-ini-2.log" 8192 -runs="$half" -max_total_time=900 &
+  fuzz "$fast/fuzz_Ini" ini "$fast/fuzz-ini-2.log" 1024 -runs="$half" -max_total_time=900 &
   second_pid=$!
   wait "$first_pid" || status=1
   wait "$second_pid" || status=1

@@ -3,6 +3,7 @@
 #include "menu/IniFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace brenvale {
 namespace {
@@ -76,7 +77,13 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
   // again and again as they grow, and a hostile one reserves no more than its
   // lines could fill.
   const auto count = [&](char c) {
-    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
+    std::size_t n = 0;
+    for (const char *p = bytes.data(), *end = p + bytes.size();
+         (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))));
+         ++p) {
+      ++n;
+    }
+    return n;
   };
   const std::size_t lines = count('\n') + count('\r') + 1;
   const std::size_t headers = std::min(count('['), lines);
