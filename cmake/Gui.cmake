@@ -35,7 +35,6 @@ add_library(brenvale_ui STATIC
   src/ui/Faces.cpp
   ${BRENVALE_EMBEDDED})
 target_include_directories(brenvale_ui PUBLIC src ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
-target_compile_definitions(brenvale_ui PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_platform
   ${FLTK_STATIC_LIBRARY}
@@ -45,6 +44,7 @@ target_link_libraries(brenvale_ui PUBLIC
 
 add_executable(brenvale src/setup.cpp)
 target_link_libraries(brenvale PRIVATE brenvale_ui)
+target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
 

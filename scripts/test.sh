@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
 # run; between the two, builds the release into dist/ in a Debian 11 tree and
 # checks it (scripts/release.sh, scripts/check-glibc.sh); then fuzzes the
-# reader and whole sessions.
+# reader and whole sessions (10 million executions in all, a few minutes).
 # Window tests run under a virtual X server when no display is at hand, and
 # once more under a window manager (openbox), where focus and taskbar faults show.
 set -euo pipefail
@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 source scripts/with-display.sh
 jobs=$(nproc)
+
+echo "== layering"
+scripts/check-layering.sh
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRENVALE_WERROR=ON >/dev/null

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Mains.h"
+#include "menu/Geometry.h"
 #include "menu/Text.h"
 
 namespace brenvale::test {
@@ -27,7 +28,7 @@ class FakeSurface : public FormSurface {
       {{16, false}, 9}, {{16, true}, 10}, {{10, false}, 6}, {{10, true}, 7}};
   std::map<int, int> lineHeight = {{16, 24}, {10, 16}};
   int windowFontCharWidth = 15;  // the canvas before the language column sets 10 points
-  int clientWidth = 400;
+  int clientWidth = geometry::kWindowWidth;
 
   LabelId CreateLabel(const LabelSpec& spec) override {
     const LabelId id = nextId_++;
@@ -78,7 +79,7 @@ class FakeSurface : public FormSurface {
   void PlaceHorzLine(int left, int top, int width) override {
     horzLeft = left, horzTop = top, horzWidth = width;
   }
-  int VertLineLeft() override { return 272; }
+  int VertLineLeft() override { return geometry::kVertLine.left; }
 
   void Close() override { ++closes; }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }

@@ -20,8 +20,8 @@ void ExpectInvariants(const FakeSurface& surface, const TMainForm& form) {
     const bool underlined = (surface.labels.at(l.Id).style & fsUnderline) != 0;
     EXPECT_EQ(underlined, &l == h) << l.Caption;
   }
-  const bool panel = h != nullptr && h->Tag >= kFirstItemTag &&
-                     !reinterpret_cast<const TSetupItem*>(h->Tag)->Description.empty();
+  const TSetupItem* item = h != nullptr ? form.ItemOf(*h) : nullptr;
+  const bool panel = item != nullptr && !item->Description.empty();
   EXPECT_EQ(surface.panelVisible, panel) << (h ? h->Caption : "<none>");
 }
 

@@ -5,19 +5,13 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 
-#include "platform/DesktopOpener.h"
-#include "platform/ProgramFolder.h"
+#include "menu/Geometry.h"
 #include "ui/Desktop.h"
 #include "ui/Faces.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
-
-#ifndef BRENVALE_WEBSITE
-#define BRENVALE_WEBSITE "https://example.org/"
-#endif
 
 namespace brenvale {
 
@@ -51,12 +45,12 @@ Fonts SetUpFonts() {
   return f;
 }
 
-// A 400 x 350 plain picture if the built-in one could not be decoded.
+// A plain picture of the window's size if the built-in one could not be decoded.
 Image FallbackPicture() {
   Image img;
-  img.width = 400;
-  img.height = 350;
-  img.pixels.assign(400 * 350 * 3, 0);
+  img.width = geometry::kWindowWidth;
+  img.height = geometry::kWindowHeight;
+  img.pixels.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
   for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
     img.pixels[i] = 20, img.pixels[i + 1] = 70, img.pixels[i + 2] = 129;
   }
@@ -84,12 +78,14 @@ FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
   window_->color(fl_rgb_color(20, 70, 129));
   window_->box(FL_NO_BOX);
   imBack_ = new PictureBox(pictureImage_.get(), *this);
-  shape1_ = new Hotspot(448, 272, 153, 113, *this);
-  shape2_ = new Hotspot(32, 362, 177, 25, *this);
-  laDescription_ = new DescriptionBox(192, 82, 153, 129, fonts_);
+  using namespace geometry;
+  shape1_ = new Hotspot(kShape1.left, kShape1.top, kShape1.width, kShape1.height, *this);
+  shape2_ = new Hotspot(kShape2.left, kShape2.top, kShape2.width, kShape2.height, *this);
+  laDescription_ = new DescriptionBox(kDescription.left, kDescription.top, kDescription.width,
+                                      kDescription.height, fonts_);
   laDescription_->SetText("laDescription");
-  shVert_ = new LineShape(272, 102, 2, 212);
-  shHorz_ = new LineShape(172, 36, 149, 2);
+  shVert_ = new LineShape(kVertLine.left, kVertLine.top, kVertLine.width, kVertLine.height);
+  shHorz_ = new LineShape(kHorzLine.left, kHorzLine.top, kHorzLine.width, kHorzLine.height);
   for (Fl_Widget* w : std::initializer_list<Fl_Widget*>{laDescription_, shVert_, shHorz_}) {
     w->hide();
   }
@@ -265,23 +261,6 @@ void FltkForm::KeyDown(int key, unsigned shift) {
     int k = key;
     form_->FormKeyDown(k, shift);
   });
-}
-
-int RunLauncher() {
-  if (!OpenDisplay()) {
-    const char* name = XDisplayName(nullptr);
-    std::fprintf(stderr, "%s: cannot open the X display \"%s\"; a graphical desktop is needed\n",
-                 kTitle, name != nullptr ? name : "");
-    return 1;
-  }
-  Fl::scheme(nullptr);
-  FltkForm surface;
-  DesktopOpener shell;
-  TMainForm form(surface, shell, ProgramFolder(), BRENVALE_WEBSITE);
-  surface.Attach(&form);
-  form.Dispatch([&form] { form.FormCreate(); });
-  surface.Show();
-  return Fl::run();
 }
 
 }  // namespace brenvale

@@ -2,9 +2,8 @@
 // the wiring of window events to TMainForm's handlers.
 //
 // Fixed controls in creation order (painting order; the pointer finds the
-// last one first), then the entry labels above them:
-//   imBack 0,0 picture | Shape1 448,272 153x113 | Shape2 32,362 177x25
-//   laDescription 192,82 153x129 | shVert 272,102 2x212 | shHorz 172,36 149x2
+// last one first), then the entry labels above them: imBack, Shape1, Shape2,
+// laDescription, shVert, shHorz, placed as menu/Geometry.h draws them.
 #pragma once
 
 #include <memory>
@@ -95,8 +94,5 @@ class FltkForm : public FormSurface, private WidgetEvents {
 
 // Opens the X display for FLTK; false (and nothing opened) when there is none.
 bool OpenDisplay();
-
-// The whole program: window, menu logic and desktop opener, until the window closes.
-int RunLauncher();
 
 }  // namespace brenvale

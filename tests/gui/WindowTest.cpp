@@ -21,6 +21,7 @@
 #include "FakeSurface.h"
 #include "TempFolder.h"
 #include "gui/XInput.h"
+#include "platform/posix/SetupFiles.h"
 #include "ui/FltkForm.h"
 #include "ui/MessageBox.h"
 #include "ui/Widgets.h"
@@ -80,7 +81,8 @@ class MenuWindowTest : public ::testing::Test {
   void Start(const std::string& setupIni) {
     folder.Write("setup.ini", setupIni);
     surface = std::make_unique<FltkForm>();
-    form = std::make_unique<TMainForm>(*surface, shell, folder.path(), "https://example.org/");
+    form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
+                                       "https://example.org/");
     surface->Attach(form.get());
     form->Dispatch([this] { form->FormCreate(); });
     PointerTo(fl_display, 0, 0);  // off the window, wherever the last test left it
@@ -171,6 +173,7 @@ class MenuWindowTest : public ::testing::Test {
   }
 
   TempFolder folder;
+  DiskSetupSource setupFiles{folder.path()};
   FakeShell shell;
   std::unique_ptr<FltkForm> surface;
   std::unique_ptr<TMainForm> form;
