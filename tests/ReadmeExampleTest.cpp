@@ -1,0 +1,54 @@
+// The setup file example in README.md is what authors copy first: it must read
+// as it says, with no comment text leaking into a value.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "menu/IniFile.h"
+
+namespace brenvale {
+namespace {
+
+// The first indented block after the heading "## The setup file", unindented.
+std::string ReadmeExample() {
+  std::ifstream in(std::string(BRENVALE_SOURCE_DIR) + "/README.md");
+  std::string line, block;
+  bool inSection = false, inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) inSection = line == "## The setup file";
+    if (!inSection) continue;
+    if (line.rfind("    ", 0) == 0) {
+      inBlock = true;
+      block += line.substr(4) + "\n";
+    } else if (inBlock && !line.empty()) {
+      break;
+    } else if (inBlock) {
+      block += "\n";
+    }
+  }
+  return block;
+}
+
+TEST(ReadmeExample, ReadsAsItSays) {
+  const std::string text = ReadmeExample();
+  ASSERT_FALSE(text.empty()) << "no example under \"## The setup file\" in README.md";
+  const IniFile ini = IniFile::Parse(text);
+  EXPECT_TRUE(ini.ignored().empty());
+  EXPECT_EQ(ini.ReadString("MainMenu0", "Caption"), "Read me");
+  EXPECT_EQ(ini.ReadString("MainMenu0", "Link"), "Readme.txt");
+  EXPECT_EQ(ini.ReadString("MainMenu0", "Description"),
+            "Shown beside the entry while it is highlighted.");
+  const SectionValues languages = ini.ReadSectionValues("Languages");
+  const SectionValues expected = {{"English", "setup.ini"}, {"Deutsch", "de.ini"}};
+  EXPECT_EQ(languages, expected);
+  EXPECT_EQ(ini.ReadString("Dictionary", "Exit"), "Beenden");
+  // No value carries a comment that its author meant to end the line.
+  for (const IniSection& s : ini.sections()) {
+    for (const IniKey& k : s.keys) EXPECT_EQ(k.value.find(';'), std::string_view::npos) << k.name;
+  }
+}
+
+}  // namespace
+}  // namespace brenvale
