@@ -21,6 +21,23 @@ TEST(Text, Utf8StaysAndOtherBytesAreWindows1252) {
   EXPECT_EQ(ToDisplayUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");
 }
 
+TEST(Text, ControlsReachNoTerminal) {
+  struct Case {
+    std::string bytes, shown;
+  } cases[] = {
+      {"plain \xC3\xA9 \xE2\x82\xAC", "plain \xC3\xA9 \xE2\x82\xAC"},
+      {"\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},  // retitles a terminal
+      {"a\x1B[2Jb", "a\\x1B[2Jb"},                 // clears it
+      {"tab\there\r\n\x7F", "tab\\x09here\\x0D\\x0A\\x7F"},
+      {"\xC2\x9B"
+       "2J \xC2\x85 \xC2\xA0",
+       "\\u009B2J \\u0085 \xC2\xA0"},  // C1; NBSP stays
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.bytes), c.shown) << c.bytes;
+  // Windows-1252 bytes that have no character come out as C1 controls: escaped too.
+  EXPECT_EQ(EscapeControls(ToDisplayUtf8("x\x81\x9D")), "x\\u0081\\u009D");
+}
+
 TEST(Text, PrefixMarkers) {
   struct Case {
     const char* in;

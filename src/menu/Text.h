@@ -13,6 +13,12 @@ namespace brenvale {
 // Valid UTF-8 stays as it is; anything else is read byte by byte as
 // Windows-1252, the code page such files were usually written in.
 std::string ToDisplayUtf8(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+
+// Display text made safe for a terminal: every C0 control, DEL and C1 control
+// is written as an escape (\x1B, \u0085), so text from a received setup file
+// can neither retitle nor clear it. `utf8` must be valid UTF-8.
+std::string EscapeControls(std::string_view utf8);
 
 // A caption with its prefix markers applied: a single '&' is not shown and
 // underlines the character after it, "&&" shows one '&'.
