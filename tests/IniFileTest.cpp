@@ -7,6 +7,17 @@
 namespace brenvale {
 namespace {
 
+// `text` as Notepad saves "Unicode": a byte-order mark, then UTF-16 units.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : text) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
 struct LookupCase {
   const char* name;
   std::string file;
@@ -60,13 +71,60 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"MissingSection", "[S]\nKey=v\n", "T", "Key", ""},
         LookupCase{"MissingKey", "[S]\nKey=v\n", "S", "Other", ""},
         LookupCase{"KeysBeforeAnySection", "Key=v\n[S]\n", "S", "Key", ""},
-        LookupCase{"BrokenHeaderStartsNoSection", "[S]\nA=1\n[T\nB=2\n", "S", "B", ""},
+        // A '[' line without ']' is an ordinary line: the section above goes on.
+        LookupCase{"BrokenHeaderKeepsSectionAbove", "[S]\nA=1\n[T\nB=2\n", "S", "B", "2"},
+        LookupCase{"BracketLineWithEqualsIsKey", "[S]\n[T=1\n", "S", "[T", "1"},
+        // A header's name runs to its last ']'.
+        LookupCase{"SectionNameToLastBracket", "[Sec]]\nK=v\n", "Sec]", "K", "v"},
+        LookupCase{"BracketInsideSectionName", "[A]B]\nK=v\n", "A]B", "K", "v"},
+        LookupCase{"TextAfterLastBracketIgnored", "[A] x ] junk\nK=v\n", "A] x", "K", "v"},
+        LookupCase{"NotTheFirstBracket", "[A]B]\nK=v\n", "A", "K", ""},
+        // Ctrl-Z, the DOS end-of-file byte, is a blank.
+        LookupCase{"CtrlZIsBlank",
+                   "[S]\nZ=\x1a"
+                   "eof\x1a\n",
+                   "S", "Z", "eof"},
+        LookupCase{"CtrlZAtEndOfFile", "[S]\nK=v\r\n\x1a", "S", "K", "v"},
+        LookupCase{"CtrlZAroundName", "[S]\n\x1aK\x1a=v\n", "S", "K", "v"},
+        // UTF-16 with a byte-order mark reads as its UTF-8.
+        LookupCase{"Utf16LittleEndian", Utf16(u"[S]\r\nK=Fran\u00e7ais \u20ac\r\n", false), "S",
+                   "K",
+                   "Fran\xC3\xA7"
+                   "ais \xE2\x82\xAC"},
+        LookupCase{"Utf16BigEndian", Utf16(u"[S]\nK=\U0001F600\n", true), "S", "K",
+                   "\xF0\x9F\x98\x80"},
+        LookupCase{
+            "Utf16UnpairedSurrogates",
+            Utf16(std::u16string(u"[S]\nK=a") + char16_t(0xDC00) + u"b" + char16_t(0xD800), false),
+            "S", "K",
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD"},
+        LookupCase{"Utf16OddLastByte", Utf16(u"[S]\nK=ab", false) + "x", "S", "K",
+                   "ab\xEF\xBF\xBD"},
+        LookupCase{"Utf16SectionCaseIgnored", Utf16(u"[Main]\nCaption=x\n", true), "MAIN",
+                   "caption", "x"},
         LookupCase{"EmptyKeyNameIgnored", "[S]\n=v\n", "S", "", ""},
         LookupCase{"ValueCutAt2047", "[S]\nKey=" + std::string(3000, 'x') + "\n", "S", "Key",
                    std::string(2047, 'x')},
         LookupCase{"QuotedValueCutAfterUnquoting", "[S]\nKey=\"" + std::string(2047, 'y') + "z\"\n",
                    "S", "Key", std::string(2047, 'y')}),
     [](const auto& info) { return info.param.name; });
+
+TEST(IniFile, TellsHowItsTextWasStoredAndWhichValuesWereCut) {
+  using E = IniFile::Encoding;
+  EXPECT_EQ(IniFile::Parse("[S]\n").encoding(), E::Bytes);
+  EXPECT_EQ(IniFile::Parse("\xEF\xBB\xBF[S]\n").encoding(), E::Utf8Bom);
+  EXPECT_EQ(IniFile::Parse(Utf16(u"[S]\n", false)).encoding(), E::Utf16LE);
+  EXPECT_EQ(IniFile::Parse(Utf16(u"[S]\n", true)).encoding(), E::Utf16BE);
+  // A lone FF or FE is no byte-order mark.
+  EXPECT_EQ(IniFile::Parse("\xFF[S]\n").encoding(), E::Bytes);
+
+  const IniFile ini =
+      IniFile::Parse("[S]\nA=" + std::string(2048, 'x') + "\nB=" + std::string(2047, 'y') + "\n");
+  ASSERT_EQ(ini.sections()[0].keys.size(), 2u);
+  EXPECT_TRUE(ini.sections()[0].keys[0].cut);
+  EXPECT_FALSE(ini.sections()[0].keys[1].cut);
+}
 
 TEST(IniFile, SectionsAndKeysKeepFileOrder) {
   const IniFile ini = IniFile::Parse("[B]\nz=1\na=2\nZ=3\n[A]\n[C]\n");

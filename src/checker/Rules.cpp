@@ -169,7 +169,9 @@ void IgnoredLines(Findings& out, const std::string& file, const IniFile& ini) {
         out.Add(file, l.line, "line ignored: it is no section header and has no '='");
         break;
       case Why::BrokenHeader:
-        out.Add(file, l.line, "section header without ']': ignored, and so are the keys below it");
+        out.Add(file, l.line,
+                "line begins with '[' but has no ']': it is no section header, and the keys "
+                "below it stay in the section above");
         break;
       case Why::DuplicateSection:
         out.Add(file, l.line,

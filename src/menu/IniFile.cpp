@@ -8,8 +8,9 @@
 namespace brenvale {
 namespace {
 
+// Ctrl-Z counts too: files copied from old CD-ROMs end with the DOS end-of-file byte.
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
 std::string_view Trim(std::string_view s) {
@@ -22,13 +23,59 @@ char FoldChar(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string_view CleanValue(std::string_view raw) {
+IniKey MakeKey(std::string_view name, std::string_view raw, int line) {
   std::string_view v = Trim(raw);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
-  if (v.size() > kMaxValueBytes) v = v.substr(0, kMaxValueBytes);
-  return v;
+  const bool cut = v.size() > kMaxValueBytes;
+  if (cut) v = v.substr(0, kMaxValueBytes);
+  return {name, v, line, cut};
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 after its byte-order mark, as UTF-8; an unpaired surrogate or an odd
+// last byte becomes U+FFFD, so no text is silently dropped.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() / 2 + bytes.size() / 8);
+  auto unit = [&](std::size_t i) -> char16_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+  };
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const char16_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      const char16_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? char32_t(0xFFFD) : char32_t(u));
+  }
+  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+  return out;
 }
 
 // Sections of up to this many keys are looked up by scanning; longer ones by hash.
@@ -61,11 +108,24 @@ bool IniFile::FoldEqual::operator()(std::string_view a, std::string_view b) cons
 }
 
 IniFile IniFile::Parse(std::string_view input) {
-  return Build(std::make_shared<const std::string>(input));
+  return ParseOwned(std::string(input));
 }
 
 IniFile IniFile::ParseOwned(std::string bytes) {
-  return Build(std::make_shared<const std::string>(std::move(bytes)));
+  // Notepad's "Unicode" is UTF-16 with a byte-order mark: read it as its UTF-8.
+  Encoding encoding = Encoding::Bytes;
+  const std::string_view raw = bytes;
+  if (raw.substr(0, 2) == "\xFF\xFE" || raw.substr(0, 2) == "\xFE\xFF") {
+    const bool bigEndian = raw[0] == '\xFE';
+    encoding = bigEndian ? Encoding::Utf16BE : Encoding::Utf16LE;
+    std::string utf8 = Utf16ToUtf8(raw.substr(2), bigEndian);
+    bytes = std::move(utf8);
+  } else if (raw.substr(0, 3) == "\xEF\xBB\xBF") {
+    encoding = Encoding::Utf8Bom;
+  }
+  IniFile ini = Build(std::make_shared<const std::string>(std::move(bytes)));
+  ini.encoding_ = encoding;
+  return ini;
 }
 
 IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
@@ -92,7 +152,7 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
   std::size_t slots = 16;
   while (slots < 2 * headers) slots *= 2;
   ini.index_.assign(slots, 0);
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a UTF-8 byte-order mark
 
   std::vector<IniKey> keys;
   keys.reserve(equals);
@@ -100,10 +160,10 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
   firstKey.reserve(headers);
 
   // Where key lines go: a section, or nowhere (before the first header, under a
-  // repeated or broken header).
+  // repeated header).
   constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
   std::size_t current = kNowhere;
-  bool seenHeader = false;  // keys under a broken or repeated header are that header's finding
+  bool seenHeader = false;  // keys under a repeated header are that header's finding
   int lineNo = 1;
   std::size_t pos = 0;
   const std::size_t n = bytes.size();
@@ -113,41 +173,39 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
     const std::string_view line = bytes.substr(pos, end - pos);
     const std::string_view body = Trim(line);
 
-    auto ignore = [&](IniIgnoredLine::Why why) {
-      ini.ignored_.push_back({lineNo, why, std::string(line)});
-    };
+    auto ignore = [&](IniIgnoredLine::Why why) { ini.ignored_.push_back({lineNo, why}); };
 
+    // A '[' line runs to its last ']'; one without any ']' is no header but
+    // an ordinary line, so the section above goes on.
+    const std::size_t close =
+        !body.empty() && body.front() == '[' ? body.rfind(']') : std::string_view::npos;
     if (body.empty() || body.front() == ';') {
       // blank line or comment
-    } else if (body.front() == '[') {
+    } else if (close != std::string_view::npos) {
       seenHeader = true;
-      const std::size_t close = body.find(']');
-      if (close == std::string_view::npos) {
-        ignore(IniIgnoredLine::Why::BrokenHeader);
-        current = kNowhere;
+      const std::string_view name = Trim(body.substr(1, close - 1));
+      ini.sections_.push_back({name, lineNo, {}});
+      if (ini.IndexNewest()) {
+        current = ini.sections_.size() - 1;
+        firstKey.push_back(keys.size());
       } else {
-        const std::string_view name = Trim(body.substr(1, close - 1));
-        ini.sections_.push_back({name, lineNo, {}});
-        if (ini.IndexNewest()) {
-          current = ini.sections_.size() - 1;
-          firstKey.push_back(keys.size());
-        } else {
-          ini.sections_.pop_back();
-          ignore(IniIgnoredLine::Why::DuplicateSection);
-          current = kNowhere;
-        }
+        ini.sections_.pop_back();
+        ignore(IniIgnoredLine::Why::DuplicateSection);
+        current = kNowhere;
       }
     } else {
+      // Kept for the authoring tools: a header that lost its ']' is a likely slip.
+      if (body.front() == '[') ignore(IniIgnoredLine::Why::BrokenHeader);
       const std::size_t eq = body.find('=');
       if (eq == std::string_view::npos) {
-        ignore(IniIgnoredLine::Why::NoEquals);
+        if (body.front() != '[') ignore(IniIgnoredLine::Why::NoEquals);
       } else if (Trim(body.substr(0, eq)).empty()) {
         ignore(IniIgnoredLine::Why::EmptyKeyName);
       } else if (current == kNowhere) {
         if (!seenHeader) ignore(IniIgnoredLine::Why::OutsideSection);
       } else {
         // A section's keys follow its header, so they form one run of the list.
-        keys.push_back({Trim(body.substr(0, eq)), CleanValue(body.substr(eq + 1)), lineNo});
+        keys.push_back(MakeKey(Trim(body.substr(0, eq)), body.substr(eq + 1), lineNo));
         ++ini.sections_[current].keys.count_;
       }
     }

@@ -28,6 +28,7 @@ struct IniKey {
   std::string_view name;   // blanks around it removed
   std::string_view value;  // blanks removed, quotes stripped, cut at kMaxValueBytes
   int line = 0;            // 1-based line number in the file
+  bool cut = false;        // the value was longer than kMaxValueBytes
 };
 
 // The keys of one section, in file order, duplicates included: a run of the
@@ -52,12 +53,13 @@ struct IniSection {
   IniKeys keys;
 };
 
-// A line the reader passed over, kept so that authoring tools can point at it.
+// A line the reader passed over, or read in a way its author may not expect
+// (a '[' line without ']' is an ordinary line), kept so that authoring tools
+// can point at it.
 struct IniIgnoredLine {
   enum class Why { NoEquals, BrokenHeader, DuplicateSection, OutsideSection, EmptyKeyName };
   int line = 0;
   Why why = Why::NoEquals;
-  std::string text;
 };
 
 // What reading one section yields: its key names in file order, each with the
@@ -68,9 +70,13 @@ using SectionView = std::vector<std::pair<std::string_view, std::string_view>>;
 
 class IniFile {
  public:
+  // How the file's text was stored; the reader works on UTF-8 or plain bytes.
+  enum class Encoding { Bytes, Utf8Bom, Utf16LE, Utf16BE };
+
   IniFile() = default;
 
   // Never fails: any bytes give some (possibly empty) set of sections.
+  // UTF-16 with a byte-order mark is read as its UTF-8.
   static IniFile Parse(std::string_view bytes);
   // The same, keeping `bytes` itself instead of a copy.
   static IniFile ParseOwned(std::string bytes);
@@ -86,6 +92,7 @@ class IniFile {
 
   const std::vector<IniSection>& sections() const { return sections_; }
   const std::vector<IniIgnoredLine>& ignored() const { return ignored_; }
+  Encoding encoding() const { return encoding_; }
 
  private:
   static IniFile Build(std::shared_ptr<const std::string> data);
@@ -112,6 +119,7 @@ class IniFile {
   std::vector<std::uint64_t> index_;
   std::size_t indexed_ = 0;
   std::vector<IniIgnoredLine> ignored_;
+  Encoding encoding_ = Encoding::Bytes;
 };
 
 // Lookup in a section already read: the first name equal to `name`, letter

@@ -1,6 +1,8 @@
 // Reading setup files from the disk.
 #include "platform/posix/SetupFiles.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -16,13 +18,29 @@ std::shared_ptr<const IniFile> ReadSetupFile(const std::string& path) {
   // file, and libstdc++'s filebuf throws from underflow on EIO.
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return nullptr;
+  // One buffer of the file's size, read into directly: the reader keeps this
+  // one copy of the bytes, never a grown or a second one.
   std::string bytes;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0)
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      // Probe before growing: a string grown past its size doubles its buffer.
+      const int c = std::fgetc(f);
+      if (c == EOF) break;
+      bytes.resize(have + (1 << 16));  // the file grew since, or has no size
+      bytes[have++] = static_cast<char>(c);
+    }
+    const std::size_t n = std::fread(&bytes[have], 1, bytes.size() - have, f);
+    if (n == 0) break;
+    have += n;
+  }
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) return nullptr;
+  bytes.resize(have);
   return std::make_shared<const IniFile>(IniFile::ParseOwned(std::move(bytes)));
 }
 
