@@ -154,6 +154,25 @@ TEST_F(ActivationState, ShellResultsChooseTheMessage) {
   }
 }
 
+TEST_F(ActivationState, MessageShowsFolderAndLinkEachInItsOwnEncoding) {
+  // The folder is the file system's UTF-8; the link was written in Windows-1252.
+  programFolder = "/media/Stick \xC3\x9C\xE2\x82\xAC/";
+  Start(
+      "[MainMenu0]\nCaption=Doc\nLink=docs\\\xDC"
+      "bersicht \x80.pdf\n");
+  shell.result = 2;
+  Activate("Doc");
+  ASSERT_EQ(surface.errorBoxes.size(), 1u);
+  EXPECT_EQ(surface.errorBoxes[0],
+            "Unable to find file:\r/media/Stick \xC3\x9C\xE2\x82\xAC/docs\\\xC3\x9C"
+            "bersicht "
+            "\xE2\x82\xAC.pdf");
+  // The shell still receives the bytes as written.
+  EXPECT_EQ(shell.opened[0].first, programFolder +
+                                       "docs\\\xDC"
+                                       "bersicht \x80.pdf");
+}
+
 TEST_F(ActivationState, EmptyLinkShowsTheRangeErrorEveryTimeAndChangesNothing) {
   Start(kMenu);
   MoveOverCaption("Empty");

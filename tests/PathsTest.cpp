@@ -18,6 +18,11 @@ TEST(Paths, ResolvesLetterCaseComponentByComponent) {
   dir.Write("docs2/a.txt", "x");
   dir.Write("Same/File.txt", "upper");
   dir.Write("Same/file.txt", "lower");
+  dir.Write(
+      "Extras/\xC3\x9C"
+      "bersicht.pdf",
+      "x");                              // UTF-8 on disk, as Windows media show
+  dir.Write("Extras/Caf\xE9.txt", "x");  // a name that is not UTF-8 on disk
   const std::string& root = dir.path();
   struct Case {
     std::string asked, found;
@@ -30,6 +35,18 @@ TEST(Paths, ResolvesLetterCaseComponentByComponent) {
       {root + "nowhere/manual.pdf", root + "nowhere/manual.pdf"},
       {root + "docs/missing/MANUAL.PDF", root + "Docs/missing/MANUAL.PDF"},
       {root + "docs/./manual.pdf", root + "Docs/./Manual.PDF"},
+      // A Windows-1252 name finds the file by its bytes first, then by its
+      // UTF-8 form, letter case ignored in both.
+      {root + "Extras/\xDC"
+              "bersicht.pdf",
+       root + "Extras/\xC3\x9C"
+              "bersicht.pdf"},
+      {root + "extras/\xDC"
+              "BERSICHT.PDF",
+       root + "Extras/\xC3\x9C"
+              "bersicht.pdf"},
+      {root + "Extras/Caf\xE9.txt", root + "Extras/Caf\xE9.txt"},
+      {root + "extras/CAF\xE9.TXT", root + "Extras/Caf\xE9.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveCase(c.asked), c.found) << c.asked;
 }

@@ -48,13 +48,19 @@ const TSetupItem& TMainForm::RecordOf(std::intptr_t tag) {
 void TMainForm::OpenShellTarget(const std::string& target) {
   const int result = shell_.Open(target, programFolder_);
   if (result > kLastShellError) return;
+  // The folder is the file system's text and the link the setup file's: each
+  // is made display text on its own, so one cannot garble the other.
+  const std::size_t folder =
+      target.compare(0, programFolder_.size(), programFolder_) == 0 ? programFolder_.size() : 0;
+  const std::string shown = surface_.DisplayText(std::string_view(target).substr(0, folder)) +
+                            surface_.DisplayText(std::string_view(target).substr(folder));
   if (result == kFileNotFound || result == kPathNotFound) {
-    surface_.ShowErrorBox("Unable to find file:\r" + target);
+    surface_.ShowErrorBox("Unable to find file:\r" + shown);
   } else if (result == kBadFormat) {
-    surface_.ShowErrorBox("File is corrupt:\r" + target);
+    surface_.ShowErrorBox("File is corrupt:\r" + shown);
   } else {
     surface_.ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" +
-                          target);
+                          shown);
   }
 }
 

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "menu/Text.h"
 
 namespace brenvale {
 
@@ -67,8 +70,12 @@ class FormSurface {
 
   // The window itself and its message boxes (both modal).
   virtual void Close() = 0;
+  // The box texts are display text (UTF-8): a message joins pieces from
+  // different sources, and each becomes display text on its own first.
   virtual void ShowErrorBox(const std::string& text) = 0;
   virtual void ShowAppErrorBox(const std::string& text) = 0;
+  // Bytes from a setup file or the file system as this platform shows them.
+  virtual std::string DisplayText(std::string_view bytes) { return ToDisplayUtf8(bytes); }
 };
 
 }  // namespace brenvale

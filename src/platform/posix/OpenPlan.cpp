@@ -79,7 +79,8 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
   if (path[0] == '-') path = "./" + path;  // never taken as an option
   const std::string written = path;
   path = ResolveCase(path);
-  plan.letterCaseOnly = path != written;
+  // A name found in its UTF-8 form is how Windows media look here: no slip.
+  plan.letterCaseOnly = path != written && SameIgnoringAsciiCase(path, written);
 
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {

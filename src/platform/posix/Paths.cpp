@@ -6,10 +6,11 @@
 #include <system_error>
 #include <vector>
 
+#include "menu/Text.h"
+
 namespace fs = std::filesystem;
 
 namespace brenvale {
-namespace {
 
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -19,8 +20,6 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string SlashPath(std::string_view path) {
   std::string out(path);
@@ -74,6 +73,12 @@ std::string ResolveCase(const std::string& path) {
     if (!lost && !comp.empty() && comp != "." && comp != "..") {
       if (!PathExists(resolved + comp)) {
         std::string found = FindFolded(resolved, comp);
+        if (found.empty() && !IsValidUtf8(comp)) {
+          // A name written in Windows-1252 for a file that media made on
+          // Windows show under its UTF-8 name: the same rule as the display's.
+          const std::string recoded = ToDisplayUtf8(comp);
+          found = PathExists(resolved + recoded) ? recoded : FindFolded(resolved, recoded);
+        }
         if (found.empty()) {
           lost = true;
         } else {

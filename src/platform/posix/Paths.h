@@ -8,13 +8,17 @@
 
 namespace brenvale {
 
+// Equal but for ASCII letter case.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Every '\' becomes '/'; nothing else changes.
 std::string SlashPath(std::string_view path);
 
 // `path` itself when it exists as written. Otherwise each component that does
 // not exist is looked up in its folder ignoring ASCII letter case: an exact
 // match wins, then the first of the others in byte order. Components after the
-// first that cannot be found are kept as written.
+// first that cannot be found are kept as written. A component that is not
+// valid UTF-8 is also tried in its Windows-1252 to UTF-8 form, the same way.
 std::string ResolveCase(const std::string& path);
 
 // True when something (a file, a folder, anything) exists at the path; a
