@@ -83,7 +83,12 @@ TEST(Checker, DeepChainOfSubMenus) {
 }
 
 TEST(Checker, JsonEscapesEveryByteOutsidePrintableAscii) {
-  EXPECT_EQ(JsonString("a\"b\\c\td\xC3\xA7\x7f"), "\"a\\\"b\\\\c\\u0009d\\u00c3\\u00a7\\u007f\"");
+  // UTF-8 as it is, Windows-1252 as its UTF-8, controls escaped.
+  EXPECT_EQ(JsonString("a\"b\\c\td\xC3\xA7\x7f"), "\"a\\\"b\\\\c\\u0009d\xC3\xA7\\u007f\"");
+  EXPECT_EQ(JsonString("Fran\xE7"
+                       "ais \x80"),
+            "\"Fran\xC3\xA7"
+            "ais \xE2\x82\xAC\"");
 }
 
 }  // namespace

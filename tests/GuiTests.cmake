@@ -29,7 +29,10 @@ foreach(case
     "fixture_no_display|${golden}/fixture|${golden}/fixture-no-display.expected|1|0|--no-display"
     "demo_report|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.expected|0|1|"
     "demo_json|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.json|0|1|--json"
-    "section_json|${golden}/fixture|${golden}/section.json|0|0|--section;setup.ini;MainMenu0")
+    "section_json|${golden}/fixture|${golden}/section.json|0|0|--section;setup.ini;MainMenu0"
+    "windows_report|${golden}/windows|${golden}/windows.expected|1|0|--no-display"
+    "windows_json|${golden}/windows|${golden}/windows.json|1|0|--json;--no-display"
+    "windows_section|${golden}/windows|${golden}/windows-section.json|0|0|--section;EN.INI;Languages")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 folder)
@@ -44,6 +47,14 @@ foreach(case
   set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay
     SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 endforeach()
+
+# Any JSON parser reads the model's texts as the launcher shows them.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME checker_json_decodes
+    COMMAND ${Python3_EXECUTABLE} ${golden}/json_decodes.py $<TARGET_FILE:brenvale-check>
+            ${golden}/windows)
+endif()
 
 # Soak on the real window: long, so a test binary of its own.
 add_executable(brenvale_soak_tests gui/SoakTest.cpp)

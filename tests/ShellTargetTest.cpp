@@ -72,7 +72,7 @@ TEST_F(ShellTargets, PlanOpenerAndCheckerAgree) {
        "names nothing that exists (a link with ':' is taken as it is)"},
       {"address", "https://example.org/", Kind::Address, kOpenOk, ""},
       {"script without execute bit", "install.sh", Kind::Document, kOpenOk, ""},
-      {"Windows program", "setup.exe", Kind::Document, kOpenOk, ""},
+      {"Windows program", "setup.exe", Kind::Document, kOpenOk, "is a Windows program"},
       {"program", "tools\\run.sh", Kind::Program, kOpenOk, ""},
   };
   DesktopOpener opener;

@@ -21,6 +21,17 @@ TEST(Text, Utf8StaysAndOtherBytesAreWindows1252) {
   EXPECT_EQ(ToDisplayUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");
 }
 
+TEST(Text, MixedPiecesEachKeepTheirText) {
+  // Report text in UTF-8 quoting a Windows-1252 value.
+  EXPECT_EQ(MixedToUtf8("\xE2\x80\x9C"
+                        "Fran\xE7"
+                        "ais\xE2\x80\x9D 5 \x80"),
+            "\xE2\x80\x9C"
+            "Fran\xC3\xA7"
+            "ais\xE2\x80\x9D 5 \xE2\x82\xAC");
+  EXPECT_EQ(MixedToUtf8("plain"), "plain");
+}
+
 TEST(Text, ControlsReachNoTerminal) {
   struct Case {
     std::string bytes, shown;

@@ -71,7 +71,7 @@ std::string ModelJson(const Report& report);
 // One section exactly as the launcher reads it, as JSON.
 std::string SectionJson(const std::string& path, const std::string& section);
 
-// JSON string with every byte outside printable ASCII written as \u00XX.
+// A JSON string of the text as the launcher shows it (UTF-8; controls as \u00XX).
 std::string JsonString(const std::string& bytes);
 
 }  // namespace brenvale

@@ -3,10 +3,28 @@
 #include <sstream>
 
 #include "checker/Checker.h"
+#include "menu/Text.h"
 #include "platform/posix/SetupFiles.h"
 
 namespace brenvale {
 namespace {
+
+// A named string of the model: the text as the launcher shows it, and where
+// its bytes are not UTF-8, those bytes too (hex), so that nothing is lost.
+std::string Field(const char* name, const std::string& bytes) {
+  std::string out = std::string("\"") + name + "\": " + JsonString(bytes);
+  if (!IsValidUtf8(bytes)) {
+    static const char* hex = "0123456789abcdef";
+    out += std::string(", \"") + name + "_bytes\": \"";
+    for (char ch : bytes) {
+      const auto c = static_cast<unsigned char>(ch);
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+    out += '"';
+  }
+  return out;
+}
 
 void JsonBox(std::ostringstream& o, const LabelBox& b, bool measured) {
   o << "{\"left\": " << b.left << ", \"top\": " << b.top;
@@ -22,7 +40,7 @@ void JsonCaptioned(std::ostringstream& o, const std::optional<CaptionedLabel>& c
     o << "null";
     return;
   }
-  o << "{\"caption\": " << JsonString(c->caption) << ", \"label\": ";
+  o << "{" << Field("caption", c->caption) << ", \"label\": ";
   JsonBox(o, c->label, measured);
   o << "}";
 }
@@ -32,13 +50,13 @@ void JsonCaptioned(std::ostringstream& o, const std::optional<CaptionedLabel>& c
 std::string JsonString(const std::string& bytes) {
   static const char* hex = "0123456789abcdef";
   std::string out = "\"";
-  for (char ch : bytes) {
+  for (char ch : ToDisplayUtf8(bytes)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += ch;
+    } else if (c >= 0x20 && c != 0x7F) {
+      out += ch;  // UTF-8 passes as it is
     } else {
       out += "\\u00";
       out += hex[c >> 4];
@@ -51,7 +69,10 @@ std::string JsonString(const std::string& bytes) {
 std::string FormatFindings(const Report& report) {
   std::ostringstream o;
   for (const Finding& f : report.findings) {
-    o << f.file << ":" << f.line << ": warning: " << f.text << "\n";
+    // Valid UTF-8 whatever the setup file's encoding, and no control character
+    // from a received file reaches the terminal.
+    o << EscapeControls(MixedToUtf8(f.file)) << ":" << f.line
+      << ": warning: " << EscapeControls(MixedToUtf8(f.text)) << "\n";
   }
   return o.str();
 }
@@ -62,18 +83,17 @@ std::string ModelJson(const Report& report) {
   o << "{\n  \"geometry\": " << (m ? "true" : "false") << ",\n  \"menus\": [";
   for (std::size_t i = 0; i < report.menus.size(); ++i) {
     const MenuModel& menu = report.menus[i];
-    o << (i ? "," : "") << "\n    {\n      \"file\": " << JsonString(menu.file)
-      << ",\n      \"menu\": " << JsonString(menu.menu)
+    o << (i ? "," : "") << "\n    {\n      " << Field("file", menu.file) << ",\n      "
+      << Field("menu", menu.menu)
       << ",\n      \"layout\": " << (menu.title ? "\"titled\"" : "\"plain\"")
       << ",\n      \"title\": ";
     JsonCaptioned(o, menu.title, m);
     o << ",\n      \"items\": [";
     for (std::size_t k = 0; k < menu.items.size(); ++k) {
       const ItemModel& it = menu.items[k];
-      o << (k ? "," : "") << "\n        {\"caption\": " << JsonString(it.caption)
-        << ", \"link\": " << JsonString(it.link)
-        << ", \"description\": " << JsonString(it.description)
-        << ", \"kind\": " << JsonString(it.kind) << ", \"target\": " << JsonString(it.target)
+      o << (k ? "," : "") << "\n        {" << Field("caption", it.caption) << ", "
+        << Field("link", it.link) << ", " << Field("description", it.description)
+        << ", \"kind\": " << JsonString(it.kind) << ", " << Field("target", it.target)
         << ", \"label\": ";
       JsonBox(o, it.label, m);
       o << "}";
@@ -83,9 +103,8 @@ std::string ModelJson(const Report& report) {
     o << ",\n      \"languages\": [";
     for (std::size_t k = 0; k < menu.languages.size(); ++k) {
       const LanguageModel& l = menu.languages[k];
-      o << (k ? "," : "") << "\n        {\"name\": " << JsonString(l.name)
-        << ", \"link\": " << JsonString(l.link) << ", \"target\": " << JsonString(l.target)
-        << ", \"label\": ";
+      o << (k ? "," : "") << "\n        {" << Field("name", l.name) << ", " << Field("link", l.link)
+        << ", " << Field("target", l.target) << ", \"label\": ";
       JsonBox(o, l.label, m);
       o << "}";
     }
@@ -94,8 +113,8 @@ std::string ModelJson(const Report& report) {
   o << (report.menus.empty() ? "]" : "\n  ]") << ",\n  \"findings\": [";
   for (std::size_t i = 0; i < report.findings.size(); ++i) {
     const Finding& f = report.findings[i];
-    o << (i ? "," : "") << "\n    {\"file\": " << JsonString(f.file) << ", \"line\": " << f.line
-      << ", \"text\": " << JsonString(f.text) << "}";
+    o << (i ? "," : "") << "\n    {\"file\": " << JsonString(MixedToUtf8(f.file))
+      << ", \"line\": " << f.line << ", \"text\": " << JsonString(MixedToUtf8(f.text)) << "}";
   }
   o << (report.findings.empty() ? "]" : "\n  ]") << "\n}\n";
   return o.str();
@@ -109,8 +128,8 @@ std::string SectionJson(const std::string& path, const std::string& section) {
     << ",\n  \"found\": " << (ini.FindSection(section) ? "true" : "false") << ",\n  \"keys\": [";
   const SectionValues values = ini.ReadSectionValues(section);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    o << (i ? "," : "") << "\n    {\"name\": " << JsonString(values[i].first)
-      << ", \"value\": " << JsonString(values[i].second) << "}";
+    o << (i ? "," : "") << "\n    {" << Field("name", values[i].first) << ", "
+      << Field("value", values[i].second) << "}";
   }
   o << (values.empty() ? "]" : "\n  ]") << "\n}\n";
   return o.str();

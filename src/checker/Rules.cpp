@@ -102,6 +102,46 @@ void ShellTarget(Findings& out, Place at, const std::string& where, const std::s
             where + Quote(link) + " differs only in letter case from " + Quote(shownPath) +
                 " (the launcher finds it)");
   }
+  if (plan.kind != OpenPlan::Kind::Missing && plan.windowsProgram) {
+    out.Add(at.file, at.line,
+            where + Quote(link) +
+                " is a Windows program: on Linux it goes to the desktop, which may not run it");
+  }
+}
+
+void SetupFileCase(Findings& out, Place at, const std::string& where, const std::string& name,
+                   const std::string& found) {
+  out.Add(at.file, at.line,
+          where + ": the setup file " + Quote(name) + " differs only in letter case from " +
+              Quote(found) + " (the launcher finds it)");
+}
+
+void MenuMissingThere(Findings& out, Place at, const std::string& where, const std::string& file,
+                      const std::string& menu, const IniFile& there) {
+  if (!there.ReadString(menu + "0", "Caption").empty()) return;
+  out.Add(at.file, at.line,
+          where + ": " + Quote(file) + " has no menu " + Quote(menu) + " (no [" + menu +
+              "0] with a Caption): switching there from this menu shows the Exit entry alone");
+}
+
+void CutValues(Findings& out, const std::string& file, const IniFile& ini) {
+  for (const IniSection& s : ini.sections()) {
+    for (const IniKey& k : s.keys) {
+      if (!k.cut) continue;
+      out.Add(file, k.line,
+              "[" + std::string(s.name) + "] " + std::string(k.name) + ": longer than " +
+                  std::to_string(kMaxValueBytes) + " bytes: the rest is cut off");
+    }
+  }
+}
+
+void Utf16File(Findings& out, const std::string& file, const IniFile& ini) {
+  const IniFile::Encoding e = ini.encoding();
+  if (e != IniFile::Encoding::Utf16LE && e != IniFile::Encoding::Utf16BE) return;
+  out.Add(file, 1,
+          std::string("saved as UTF-16 (") + (e == IniFile::Encoding::Utf16LE ? "little" : "big") +
+              "-endian, Notepad's \"Unicode\"): read as its UTF-8, which works; "
+              "UTF-8 is the usual choice");
 }
 
 void DescriptionFit(Findings& out, Place at, const std::string& section, TSize need) {

@@ -63,6 +63,17 @@ void IgnoredTitles(Findings& out, const std::string& file, const IniFile& ini,
 
 // A whole setup file.
 void IgnoredLines(Findings& out, const std::string& file, const IniFile& ini);
+
+// A setup file name of a '#' link or a language line found only by ignoring letter case.
+void SetupFileCase(Findings& out, Place at, const std::string& where, const std::string& name,
+                   const std::string& found);
+// A switch from `menu` into a setup file that lacks it: the user gets Exit alone.
+void MenuMissingThere(Findings& out, Place at, const std::string& where, const std::string& file,
+                      const std::string& menu, const IniFile& there);
+// Values longer than the reader keeps.
+void CutValues(Findings& out, const std::string& file, const IniFile& ini);
+// A file saved as UTF-16: it works, but the author should know what was read.
+void Utf16File(Findings& out, const std::string& file, const IniFile& ini);
 void LanguageNamesDifferingInCase(Findings& out, const std::string& file, const IniFile& ini);
 void NoWayBack(Findings& out, const std::string& file, const IniFile& ini, std::size_t files);
 void MissingExitTranslation(Findings& out, const std::string& file, const IniFile& ini,

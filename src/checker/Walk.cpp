@@ -163,7 +163,7 @@ class Walker {
           lang.name = label.Caption;
           lang.link = item->Link;
           lang.target = FollowLanguage({rel, line}, "[Languages] " + label.Caption,
-                                       MeaningOf(item->Link, folder_).name, menu);
+                                       MeaningOf(item->Link, folder_).name, menu, ini);
           lang.label = box;
           model.languages.push_back(std::move(lang));
           languageBoxes.emplace_back(label.Caption, box);
@@ -215,7 +215,7 @@ class Walker {
         break;
       case LinkMeaning::Kind::SetupFile:
         m.kind = "language";
-        m.target = FollowLanguage(at, "[" + section + "] Link", meaning.name, menu);
+        m.target = FollowLanguage(at, "[" + section + "] Link", meaning.name, menu, ini);
         break;
       case LinkMeaning::Kind::Shell: {
         m.kind = "shell";
@@ -232,18 +232,29 @@ class Walker {
 
   // A setup file named by a '#' link: checked, and its menu queued.
   std::string FollowLanguage(Place at, const std::string& where, const std::string& name,
-                             const std::string& menu) {
+                             const std::string& menu, const IniFile& here) {
     const std::string path = setupFiles_.PathOf(name);
     if (!IsRegularFile(path)) {
       rules::MissingSetupFile(findings_, at, where, name);
       return name;
     }
+    const std::string rel = Relative(path);
+    const std::string written = SlashPath(name);
+    if (rel != written && SameIgnoringAsciiCase(rel, written)) {
+      rules::SetupFileCase(findings_, at, where, name, rel);
+    }
+    // From a menu that is there to a file where it is not: the user loses it.
+    if (!here.ReadString(menu + "0", "Caption").empty()) {
+      rules::MenuMissingThere(findings_, at, where, rel, menu, File(rel));
+    }
     Enqueue(name, menu);
-    return Relative(path);
+    return rel;
   }
 
   void CheckFile(const std::string& rel, const IniFile& ini) {
     rules::IgnoredLines(findings_, rel, ini);
+    rules::CutValues(findings_, rel, ini);
+    rules::Utf16File(findings_, rel, ini);
     rules::LanguageNamesDifferingInCase(findings_, rel, ini);
     rules::NoWayBack(findings_, rel, ini, files_.size());
     if (plainFiles_.count(rel) != 0) rules::MissingExitTranslation(findings_, rel, ini, files_);

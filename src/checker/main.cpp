@@ -18,10 +18,14 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
+    "       brenvale-check --section FILE SECTION [FOLDER]\n"
+    "FOLDER is the distribution folder (default: the current one); FILE is a setup\n"
+    "file name relative to FOLDER, as a language link names it.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
-               "       brenvale-check --section FILE SECTION [FOLDER]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -43,7 +47,7 @@ int main(int argc, char** argv) {
       sectionFile = argv[++i];
       section = argv[++i];
     } else if (a == "--help" || a == "-h") {
-      Usage();
+      std::fputs(kUsage, stdout);
       return 0;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return Usage();

@@ -82,13 +82,34 @@ std::string EscapeControls(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+void AppendCp1252(std::string& out, char ch) {
+  const auto b = static_cast<unsigned char>(ch);
+  AppendUtf8(out, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b);
+}
+
+}  // namespace
+
 std::string ToDisplayUtf8(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    AppendUtf8(out, (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b);
+  for (char ch : bytes) AppendCp1252(out, ch);
+  return out;
+}
+
+std::string MixedToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t len = Utf8Length(bytes, i);
+    if (len == 0) {
+      AppendCp1252(out, bytes[i++]);
+    } else {
+      out.append(bytes.substr(i, len));
+      i += len;
+    }
   }
   return out;
 }

@@ -14,6 +14,10 @@ namespace brenvale {
 // Windows-1252, the code page such files were usually written in.
 std::string ToDisplayUtf8(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
+// Text joined from pieces of different encodings (a report line quoting a
+// Windows-1252 setup file): valid UTF-8 sequences stay, every other byte is
+// read as Windows-1252.
+std::string MixedToUtf8(std::string_view bytes);
 
 // Display text made safe for a terminal: every C0 control, DEL and C1 control
 // is written as an escape (\x1B, \u0085), so text from a received setup file

@@ -105,6 +105,14 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
   }
   plan.kind = OpenPlan::Kind::Document;
   plan.why = "a document: handed to the desktop's opener";
+  // What Windows would run: here the desktop's opener gets it, and may not.
+  for (const char* suffix : {".exe", ".com", ".bat", ".cmd", ".msi"}) {
+    const std::size_t n = std::strlen(suffix);
+    if (path.size() > n &&
+        SameIgnoringAsciiCase(std::string_view(path).substr(path.size() - n), suffix)) {
+      plan.windowsProgram = true;
+    }
+  }
   if (!S_ISREG(st.st_mode)) return plan;
   const std::string head = Head(path);
   if (StartsAsProgram(head)) {
@@ -117,6 +125,7 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
       plan.why = "a program without permission to run: handed to the desktop's opener";
     }
   } else if (head.rfind("MZ", 0) == 0) {
+    plan.windowsProgram = true;
     plan.why = "a Windows program: handed to the desktop's opener";
   }
   return plan;

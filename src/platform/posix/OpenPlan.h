@@ -18,6 +18,7 @@ struct OpenPlan {
   Kind kind = Kind::Missing;
   std::string path;             // the address, or the local path after resolution
   bool letterCaseOnly = false;  // the path was found only by ignoring letter case
+  bool windowsProgram = false;  // an "MZ" file or a Windows program's suffix
   int result = 0;               // the shell result when starting does not fail
   std::string why;              // one line, for reports
 };
