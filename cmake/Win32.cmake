@@ -9,6 +9,42 @@ add_link_options(-static -Wl,--gc-sections)
 # Windows 7 is the oldest system the program runs on.
 add_compile_definitions(UNICODE _UNICODE WINVER=0x0601 _WIN32_WINNT=0x0601)
 
+# Operating-system services: program folder, setup files, the shell.
+add_library(brenvale_win32_platform STATIC
+  src/platform/win32/WinText.cpp
+  src/platform/win32/WinPlatform.cpp)
+target_link_libraries(brenvale_win32_platform PUBLIC brenvale_menu shell32 ole32)
+
+if(BRENVALE_GUI)
+  add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp)
+  target_compile_definitions(brenvale_win32_ui PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
+  target_link_libraries(brenvale_win32_ui PUBLIC brenvale_win32_platform gdi32 user32)
+
+  # The picture goes in run-length encoded: the same pixels, 6 KB instead of 140.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(rle_picture ${CMAKE_BINARY_DIR}/generated/background-rle8.bmp)
+  add_custom_command(OUTPUT ${rle_picture}
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/resources/win32/rle8.py
+            ${CMAKE_CURRENT_SOURCE_DIR}/resources/background.bmp ${rle_picture}
+    DEPENDS resources/background.bmp resources/win32/rle8.py VERBATIM)
+  add_custom_target(brenvale_rle_picture DEPENDS ${rle_picture})
+
+  add_executable(brenvale WIN32 src/setup_win32.cpp resources/win32/brenvale.rc)
+  add_dependencies(brenvale brenvale_rle_picture)
+  # The version information takes the project's version.
+  file(WRITE ${CMAKE_BINARY_DIR}/generated/BrenvaleVersion.h
+    "#define BRENVALE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n"
+    "#define BRENVALE_VERSION_MINOR ${PROJECT_VERSION_MINOR}\n"
+    "#define BRENVALE_VERSION_STRING \"${PROJECT_VERSION}\"\n")
+  target_include_directories(brenvale PRIVATE resources resources/win32 src
+    ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(brenvale PRIVATE brenvale_win32_ui)
+  # A GUI program with a wide entry point, stripped: one small exe for the folder.
+  target_link_options(brenvale PRIVATE -municode -mwindows -s)
+  set_source_files_properties(resources/win32/brenvale.rc PROPERTIES OBJECT_DEPENDS
+    "${rle_picture};${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/win32/brenvale.manifest")
+endif()
+
 if(BRENVALE_TESTS)
   enable_testing()
   # GoogleTest from the sources Debian's googletest package installs.
