@@ -71,3 +71,22 @@ if(BRENVALE_TESTS)
   add_test(NAME win32_core_tests COMMAND brenvale_core_tests
     --gtest_filter=-Loading.HostileSetupFilesGiveAMenuAndNoCrash)
 endif()
+
+if(BRENVALE_TESTS AND BRENVALE_GUI)
+  # The exe under Wine: an X server with a window manager is needed
+  # (scripts/win32-test.sh starts both), and the tests share its one pointer.
+  add_executable(brenvale_window_tests tests/win32/WindowTest.cpp)
+  target_compile_definitions(brenvale_window_tests PRIVATE
+    BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(brenvale_window_tests PRIVATE gtest_main gdi32 user32)
+  add_dependencies(brenvale_window_tests brenvale)
+  add_test(NAME win32_window_tests COMMAND brenvale_window_tests)
+  set_tests_properties(win32_window_tests PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay)
+endif()
+
+if(BRENVALE_TESTS AND BRENVALE_GUI)
+  # Only the system's own DLLs, so the exe runs from the folder alone.
+  add_test(NAME win32_exe_imports
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:brenvale>
+            -P ${PROJECT_SOURCE_DIR}/tests/win32/CheckExe.cmake)
+endif()
