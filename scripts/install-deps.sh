@@ -12,6 +12,8 @@ packages=(
   xvfb x11-utils xauth
   fonts-liberation fonts-dejavu-core
   python3 valgrind
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 openbox xdotool imagemagick
+  wine wine64 wine32:i386
 )
 
 missing=()
@@ -28,5 +30,9 @@ else
   SUDO=
 fi
 echo "Installing: ${missing[*]}"
+# 32-bit Wine runs the 32-bit Windows build's tests.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

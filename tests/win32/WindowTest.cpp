@@ -224,19 +224,19 @@ class Window : public ::testing::Test {
     return row < 0 ? -1 : (row - 120) / 30;
   }
 
+  static BOOL CALLBACK FindBox(HWND w, LPARAM found) {
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
+      *reinterpret_cast<HWND*>(found) = w;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  // The message box open at the moment (a "#32770" window), or nullptr.
   HWND OpenBox() {
     HWND found = nullptr;
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          wchar_t cls[32] = {};
-          GetClassNameW(w, cls, 32);
-          if (std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
-            *reinterpret_cast<HWND*>(p) = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumWindows(&Window::FindBox, reinterpret_cast<LPARAM>(&found));
     return found;
   }
   static std::wstring TextOf(HWND w, int id) {
