@@ -53,6 +53,11 @@ if(BRENVALE_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${BRENVALE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+  # The platform services against the real (or Wine's) system.
+  add_executable(brenvale_platform_tests tests/win32/PlatformTest.cpp)
+  target_link_libraries(brenvale_platform_tests PRIVATE brenvale_win32_platform gtest_main)
+  add_test(NAME win32_platform_tests COMMAND brenvale_platform_tests)
+
   # The menu tests that need neither POSIX processes nor X. The shared
   # fixtures' few POSIX calls come from a shim.
   add_executable(brenvale_core_tests
