@@ -1,15 +1,15 @@
 // Benchmarks of the menu logic through the real reader: loading menus of
-// growing size from a setup file on disk, one highlight move, and one
-// language switch activated on a 100-item menu.
+// growing size from a setup file held in memory and parsed at every load, as
+// the launcher reads its file afresh; one highlight move, and one language
+// switch activated on a 100-item menu.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 
 #include "Mains.h"
 #include "menu/NullSurface.h"
+#include "menu/SetupSource.h"
 
 namespace brenvale {
 namespace {
@@ -19,12 +19,11 @@ class NoShell : public Shell {
   int Open(const std::string&, const std::string&) override { return 42; }
 };
 
-// A program folder holding setup.ini with `items` item sections and two languages.
-class BenchFolder {
+// setup.ini with `items` item sections and two languages, and a copy as
+// de.ini; every Read parses the bytes again.
+class BenchFolder : public SetupSource {
  public:
   explicit BenchFolder(int items) {
-    char tmpl[] = "/tmp/brenvale-bench-XXXXXX";
-    path_ = std::string(mkdtemp(tmpl)) + "/";
     std::string ini;
     ini.reserve(static_cast<std::size_t>(items) * 96);
     for (int i = 0; i < items; ++i) {
@@ -33,22 +32,27 @@ class BenchFolder {
              ".pdf\nDescription=The description of entry " + n + ".\n\n";
     }
     ini += "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\n[Dictionary]\nExit=Exit\n";
-    std::ofstream(path_ + "setup.ini") << ini;
-    std::ofstream(path_ + "de.ini") << ini;
+    files_["setup.ini"] = ini;
+    files_["de.ini"] = ini;
   }
-  ~BenchFolder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  std::shared_ptr<const IniFile> Read(const std::string& name) override {
+    auto it = files_.find(name);
+    if (it == files_.end()) return nullptr;
+    return std::make_shared<const IniFile>(IniFile::Parse(it->second));
+  }
 
  private:
-  std::string path_;
+  std::map<std::string, std::string> files_;
 };
+
+const std::string kProgramFolder = "/media/disc/";
 
 void BM_LoadMenu(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   BenchFolder folder(items);
   NullSurface surface(6, {100, 24});
   NoShell shell;
-  TMainForm form(surface, shell, folder.path(), "");
+  TMainForm form(surface, shell, folder, kProgramFolder, "");
   for (auto _ : state) {
     form.ShowMenu("setup.ini", "MainMenu");
     benchmark::DoNotOptimize(form.Labels().data());
@@ -65,7 +69,7 @@ struct LoadedMenu {
   BenchFolder folder{100};
   NullSurface surface{6, {100, 24}};
   NoShell shell;
-  TMainForm form{surface, shell, folder.path(), ""};
+  TMainForm form{surface, shell, folder, kProgramFolder, ""};
   LoadedMenu() { form.FormCreate(); }
 };
 

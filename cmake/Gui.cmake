@@ -4,6 +4,7 @@ find_library(FLTK_STATIC_LIBRARY NAMES libfltk.a REQUIRED)
 find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Fontconfig REQUIRED)
+find_package(Freetype REQUIRED)  # headers only: Xft's need them
 find_package(Threads REQUIRED)
 
 function(brenvale_embed name input)
@@ -19,15 +20,21 @@ endfunction()
 
 brenvale_embed(kBackgroundBmp ${CMAKE_CURRENT_SOURCE_DIR}/resources/background.bmp)
 brenvale_embed(kIconIco ${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico)
+# The window's own faces, with their licences beside them in resources/fonts/.
+set(fonts ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts)
+brenvale_embed(kSansRegularTtf ${fonts}/LiberationSans-Regular.ttf)
+brenvale_embed(kSansBoldTtf ${fonts}/LiberationSans-Bold.ttf)
+brenvale_embed(kDescriptionTtf ${fonts}/tahoma.ttf)
 
 add_library(brenvale_ui STATIC
   src/ui/Bitmap.cpp
   src/ui/Widgets.cpp
   src/ui/FltkForm.cpp
   src/ui/MessageBox.cpp
+  src/ui/Desktop.cpp
+  src/ui/Faces.cpp
   ${BRENVALE_EMBEDDED})
-target_include_directories(brenvale_ui PUBLIC src ${FLTK_INCLUDE_DIR})
-target_compile_definitions(brenvale_ui PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
+target_include_directories(brenvale_ui PUBLIC src ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_platform
   ${FLTK_STATIC_LIBRARY}
@@ -37,6 +44,7 @@ target_link_libraries(brenvale_ui PUBLIC
 
 add_executable(brenvale src/setup.cpp)
 target_link_libraries(brenvale PRIVATE brenvale_ui)
+target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
 

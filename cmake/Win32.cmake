@@ -17,7 +17,6 @@ target_link_libraries(brenvale_win32_platform PUBLIC brenvale_menu shell32 ole32
 
 if(BRENVALE_GUI)
   add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp)
-  target_compile_definitions(brenvale_win32_ui PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
   target_link_libraries(brenvale_win32_ui PUBLIC brenvale_win32_platform gdi32 user32)
 
   # The picture goes in run-length encoded: the same pixels, 6 KB instead of 140.
@@ -31,6 +30,7 @@ if(BRENVALE_GUI)
 
   add_executable(brenvale WIN32 src/setup_win32.cpp resources/win32/brenvale.rc)
   add_dependencies(brenvale brenvale_rle_picture)
+  target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
   # The version information takes the project's version.
   file(WRITE ${CMAKE_BINARY_DIR}/generated/BrenvaleVersion.h
     "#define BRENVALE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR}\n"
@@ -58,23 +58,20 @@ if(BRENVALE_TESTS)
   target_link_libraries(brenvale_platform_tests PRIVATE brenvale_win32_platform gtest_main)
   add_test(NAME win32_platform_tests COMMAND brenvale_platform_tests)
 
-  # The menu tests that need neither POSIX processes nor X. The shared
-  # fixtures' few POSIX calls come from a shim.
+  # The menu tests, over setup files held in memory: the menu library is the
+  # same code on both systems, and the Windows compilers and runtime check it.
   add_executable(brenvale_core_tests
     tests/IniFileTest.cpp
     tests/TextTest.cpp
+    tests/LinkTest.cpp
     tests/LoadingTest.cpp
     tests/LayoutTest.cpp
     tests/HighlightTest.cpp
     tests/ActivationTest.cpp)
   target_include_directories(brenvale_core_tests PRIVATE tests)
-  target_compile_options(brenvale_core_tests PRIVATE
-    -include ${CMAKE_CURRENT_SOURCE_DIR}/tests/win32/PosixShim.h)
   target_link_libraries(brenvale_core_tests PRIVATE brenvale_menu gtest_main)
   # Wine starts once per test program, so each program is one test.
-  # The one case left out builds its unreadable file from a POSIX symbolic link.
-  add_test(NAME win32_core_tests COMMAND brenvale_core_tests
-    --gtest_filter=-Loading.HostileSetupFilesGiveAMenuAndNoCrash)
+  add_test(NAME win32_core_tests COMMAND brenvale_core_tests)
 endif()
 
 if(BRENVALE_TESTS AND BRENVALE_GUI)
@@ -90,8 +87,9 @@ if(BRENVALE_TESTS AND BRENVALE_GUI)
 endif()
 
 if(BRENVALE_TESTS AND BRENVALE_GUI)
-  # Only the system's own DLLs, so the exe runs from the folder alone.
+  # Only the system's own DLLs, so the exe runs from the folder alone, and
+  # small enough for a setup disc's root: 400 KB stripped at most.
   add_test(NAME win32_exe_imports
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:brenvale>
-            -P ${PROJECT_SOURCE_DIR}/tests/win32/CheckExe.cmake)
+            -DMAX_BYTES=409600 -P ${PROJECT_SOURCE_DIR}/tests/win32/CheckExe.cmake)
 endif()

@@ -3,50 +3,89 @@
 //
 //   setup.ini bytes  \n%%\n  other.ini bytes  \n%%\n  actions
 //
-// The files are loaded by TMainForm from a temporary program folder; then
-// every action byte drives a key, a pointer move, a press or a hotspot, and
-// the highlight's invariants are checked after each one.
-#include <stdlib.h>
-#include <unistd.h>
-
+// The files are handed to TMainForm from memory, so a session touches no
+// disk; then every action byte drives a key, a pointer move, a press or a
+// hotspot, and the highlight's invariants are checked after each one. Panel
+// changes report a move over the pointer's last label at once, as the toolkit
+// does.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
-#include "FakeSurface.h"
+#include <vector>
+
 #include "Mains.h"
+#include "menu/NullSurface.h"
+#include "menu/SetupSource.h"
+
+// The harness's own branches are no news about the menu logic: leave them out
+// of the coverage that steers the fuzzer, which then runs faster too.
+#if defined(__clang__)
+#define HARNESS __attribute__((no_sanitize("coverage")))
+#else
+#define HARNESS
+#endif
 
 namespace brenvale::fuzz {
 namespace {
 
-// The program folder of every session, removed when the process ends.
-struct ScratchFolder {
-  std::string path;
-  ScratchFolder() {
-    char tmpl[] = "/tmp/brenvale-fuzz-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) __builtin_trap();
-    path = std::string(tmpl) + "/";
+// The window as the invariants need it, and no more: which labels live, their
+// styles, the panel, and the application error box. Labels are numbered from
+// 1, so plain vectors hold them.
+class SessionSurface : public NullSurface {
+ public:
+  SessionSurface() : NullSurface(6, {100, 24}) {}
+  HARNESS LabelId CreateLabel(const LabelSpec& spec) override {
+    const LabelId id = NullSurface::CreateLabel(spec);
+    if (static_cast<std::size_t>(id) != alive.size()) __builtin_trap();  // numbered 1, 2, 3, ...
+    alive.push_back(1);
+    style.push_back(spec.style);
+    return id;
   }
-  ~ScratchFolder() {
-    unlink((path + "setup.ini").c_str());
-    unlink((path + "other.ini").c_str());
-    rmdir(path.c_str());
+  HARNESS void DestroyLabel(LabelId id) override { alive.at(static_cast<std::size_t>(id)) = 0; }
+  HARNESS void SetLabelStyle(LabelId id, TFontStyles s) override {
+    if (!alive.at(static_cast<std::size_t>(id))) __builtin_trap();  // a destroyed label
+    style[static_cast<std::size_t>(id)] = s;
   }
+  HARNESS void SetPanelVisible(bool visible) override {
+    if (reenter != nullptr && visible != panelVisible) {
+      // As FLTK does from inside hide() and show(): a move while the panel changes.
+      const LabelId over = pointerOver;
+      reenter->Dispatch([&] {
+        if (over == 0) {
+          reenter->imBackMouseMove();
+        } else {
+          reenter->laItemMouseMove(over);
+        }
+      });
+    }
+    panelVisible = visible;
+  }
+  // Only the empty link's range error may reach the application error box.
+  HARNESS void ShowAppErrorBox(const std::string& text) override {
+    if (text != "Range check error.") __builtin_trap();
+  }
+
+  std::vector<unsigned char> alive{0};  // index 0 is no label; 1 while on the window
+  std::vector<TFontStyles> style{0};
+  bool panelVisible = false;
+  TMainForm* reenter = nullptr;  // set: panel changes deliver a move over `pointerOver`
+  LabelId pointerOver = 0;       // 0: the background
 };
 
-const std::string& Folder() {
-  static const ScratchFolder folder;
-  return folder.path;
-}
+// Answers success, "not found" and an other error in turn, so that every
+// error box is reached.
+class SessionShell : public Shell {
+ public:
+  HARNESS int Open(const std::string&, const std::string&) override {
+    static constexpr int kResults[] = {kOpenOk, kFileNotFound, 0};
+    return kResults[opened++ % 3];
+  }
+  unsigned opened = 0;
+};
 
-void WriteFile(const std::string& name, std::string_view bytes) {
-  std::ofstream(Folder() + name, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string_view NextPart(std::string_view& rest) {
+HARNESS std::string_view NextPart(std::string_view& rest) {
   static constexpr std::string_view kMark = "\n%%\n";
   const std::size_t at = rest.find(kMark);
   std::string_view part = rest.substr(0, at);
@@ -54,24 +93,41 @@ std::string_view NextPart(std::string_view& rest) {
   return part;
 }
 
-void CheckInvariants(const TMainForm& form, const test::FakeSurface& surface) {
+HARNESS void CheckInvariants(const TMainForm& form, const SessionSurface& surface) {
   const EntryLabel* h = form.Highlighted();
   for (const EntryLabel& l : form.Labels()) {
-    const test::FakeLabel& fake = surface.labels.at(l.Id);
-    if (!fake.alive) __builtin_trap();
-    if (((fake.style & fsUnderline) != 0) != (&l == h)) __builtin_trap();
+    const auto id = static_cast<std::size_t>(l.Id);
+    if (id >= surface.alive.size() || surface.alive[id] == 0) __builtin_trap();
+    if (((surface.style[id] & fsUnderline) != 0) != (&l == h)) __builtin_trap();
   }
   bool panel = false;
   if (h != nullptr) {
     if (h->Tag == kNoAction) __builtin_trap();
-    panel = h->Tag >= kFirstItemTag &&
-            !reinterpret_cast<const TSetupItem*>(h->Tag)->Description.empty();
+    const TSetupItem* item = form.ItemOf(*h);
+    panel = item != nullptr && !item->Description.empty();
   }
   if (panel != surface.panelVisible) __builtin_trap();
   if (form.Navigation().empty()) __builtin_trap();
-  // Only the empty link's range error may reach the application error box.
-  for (const std::string& box : surface.appErrorBoxes) {
-    if (box != "Range check error.") __builtin_trap();
+}
+
+// Every label's role agrees with its action code, and the record the model
+// names for it is the one the action code refers to. Labels change only when
+// a load makes new ones, so this runs after those.
+HARNESS void CheckRoles(const TMainForm& form) {
+  for (const EntryLabel& l : form.Labels()) {
+    const TSetupItem* item = form.ItemOf(l);
+    switch (l.Kind) {
+      case EntryLabel::Role::Title:
+        if (l.Tag != kNoAction || item != nullptr) __builtin_trap();
+        break;
+      case EntryLabel::Role::Exit:
+        if (l.Tag != kCloseWindow || item != nullptr) __builtin_trap();
+        break;
+      case EntryLabel::Role::Item:
+      case EntryLabel::Role::Language:
+        if (item == nullptr || reinterpret_cast<std::intptr_t>(item) != l.Tag) __builtin_trap();
+        break;
+    }
   }
 }
 
@@ -79,22 +135,24 @@ void CheckInvariants(const TMainForm& form, const test::FakeSurface& surface) {
 
 int FuzzSession(const std::uint8_t* data, std::size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  WriteFile("setup.ini", NextPart(rest));
-  WriteFile("other.ini", NextPart(rest));
+  MemoryFolder folder;
+  folder.Write("setup.ini", NextPart(rest));
+  folder.Write("other.ini", NextPart(rest));
   const std::string_view actions = rest.substr(0, 4096);
 
-  test::FakeSurface surface;
-  test::FakeShell shell;
-  TMainForm form(surface, shell, Folder(), "https://example.org/");
+  SessionSurface surface;
+  SessionShell shell;
+  TMainForm form(surface, shell, folder, "/media/disc/", "https://example.org/");
   form.Dispatch([&] { form.FormCreate(); });
   CheckInvariants(form, surface);
+  CheckRoles(form);
+  std::size_t labelsMade = surface.alive.size();
+  surface.reenter = &form;  // moves arrive from inside handlers, as the toolkit sends them
 
   static constexpr int kKeys[] = {vkTab, vkUp, vkDown, vkReturn, vkSpace, vkEscape, 37, 65};
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const auto op = static_cast<unsigned char>(actions[i]);
     const auto arg = static_cast<unsigned char>(i + 1 < actions.size() ? actions[i + 1] : 0);
-    // Alternate shell results so that error boxes are reached as well.
-    shell.result = (shell.opened.size() % 3 == 1) ? 2 : (shell.opened.size() % 3 == 2 ? 0 : 42);
     switch (op % 6) {
       case 0:
       case 1: {
@@ -107,11 +165,13 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
       case 2:
         if (!form.Labels().empty()) {
           const LabelId id = form.Labels()[arg % form.Labels().size()].Id;
+          surface.pointerOver = id;
           form.Dispatch([&] { form.laItemMouseMove(id); });
         }
         ++i;
         break;
       case 3:
+        surface.pointerOver = 0;
         form.Dispatch([&] { form.imBackMouseMove(); });
         break;
       case 4:
@@ -122,6 +182,10 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
         break;
     }
     CheckInvariants(form, surface);
+    if (surface.alive.size() != labelsMade) {
+      labelsMade = surface.alive.size();
+      CheckRoles(form);
+    }
   }
   return 0;
 }

@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer (and ASan/UBSan) and runs each
-# for FUZZ_SECONDS (default 60) on a seed corpus made from the tests and the
-# demo folder. A crash fails the run; its input lands in build-fuzz/artifacts/
-# and belongs in fuzz/regressions/<target>/ once fixed.
+# Fuzzes the setup file reader and whole sessions with clang's libFuzzer on a
+# seed corpus made from the tests and the demo folder, and prints how many
+# inputs each run executed. A crash fails the run; its input lands in
+# build-fuzz/artifacts/ and belongs in fuzz/regressions/<target>/ once fixed.
+#
+#   1. both targets under AddressSanitizer and UndefinedBehaviorSanitizer, side
+#      by side, for FUZZ_SECONDS (default 60) each;
+#   2. the reader built with the standard library's bounds assertions and no
+#      sanitizer (which slow it two to four times), in two processes on the same
+#      corpus, until FUZZ_TOTAL executions (default 10,000,000) have been made
+#      in all. Its own checks (the oracles in IniFuzzer.cpp) trap as before.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
+total=${FUZZ_TOTAL:-10000000}
 build=build-fuzz
+fast=build-fuzz-fast
 
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_FUZZ=ON \
   -DBRENVALE_GUI=OFF -DBRENVALE_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_Ini fuzz_Session >/dev/null
+CXX=clang++ cmake -S . -B "$fast" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_FUZZ=ON \
+  -DBRENVALE_FUZZ_SANITIZE= -DBRENVALE_GUI=OFF -DBRENVALE_TESTS=OFF >/dev/null
+cmake --build "$fast" -j"$(nproc)" --target fuzz_Ini >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds"
@@ -27,18 +39,58 @@ for a in "${inis[@]}"; do
   done
 done
 
-export ASAN_OPTIONS=detect_leaks=1
+# No allocation fill and short allocation stacks: the same checks, less work per input.
+export ASAN_OPTIONS=detect_leaks=1:malloc_context_size=4:max_malloc_fill_size=0:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in ini session; do
-  exe=$build/fuzz_${target^}
-  echo "== fuzzing $target for ${seconds}s"
-  log=$build/fuzz-$target.log
-  if ! "$exe" "$build/corpus/$target" "$seeds/$target" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-      -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1; then
+
+# fuzz EXE TARGET LOG MAX_LEN LIMIT...: one libFuzzer run; fails on a find.
+fuzz() {
+  local exe=$1 target=$2 log=$3 max_len=$4
+  shift 4
+  if ! "$exe" "$build/corpus/$target" "$seeds/$target" "$@" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+      >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzzing $target found a problem: see $build/artifacts/"
-    exit 1
+    return 1
   fi
-  grep -E "^stat::(number_of_executed_units|peak_rss_mb)" "$log"
-done
+}
+runs() { sed -n 's/^stat::number_of_executed_units: *//p' "$1"; }
+rate() { sed -n 's/^stat::average_exec_per_sec: *//p' "$1"; }
+
+echo "== fuzzing the reader and sessions with ASan and UBSan, ${seconds}s each, side by side"
+fuzz "$build/fuzz_Session" session "$build/fuzz-session.log" 65536 -max_total_time="$seconds" &
+session_pid=$!
+fuzz "$build/fuzz_Ini" ini "$build/fuzz-ini.log" 65536 -max_total_time="$seconds" &
+ini_pid=$!
+status=0
+wait "$session_pid" || status=1
+wait "$ini_pid" || status=1
+[ "$status" -eq 0 ] || exit 1
+done_runs=$(( $(runs "$build/fuzz-session.log") + $(runs "$build/fuzz-ini.log") ))
+printf '%-34s %12s executions %8s per second\n' "session (ASan, UBSan)" \
+  "$(runs "$build/fuzz-session.log")" "$(rate "$build/fuzz-session.log")"
+printf '%-34s %12s executions %8s per second\n' "reader (ASan, UBSan)" \
+  "$(runs "$build/fuzz-ini.log")" "$(rate "$build/fuzz-ini.log")"
+
+left=$(( total - done_runs ))
+if [ "$left" -gt 0 ]; then
+  echo "== fuzzing the reader with bounds assertions for $left more executions, two processes"
+  half=$(( (left + 1) / 2 ))
+  status=0
+  # Inputs up to 1 KiB here, for speed: the long-value and long-list cuts had the sanitized run.
+  fuzz "$fast/fuzz_Ini" ini "$fast/fuzz-ini-1.log" 1024 -runs="$half" -max_total_time=900 &
+  first_pid=$!
+  fuzz "$fast/fuzz_Ini" ini "$fast/fuzz-ini-2.log" 1024 -runs="$half" -max_total_time=900 &
+  second_pid=$!
+  wait "$first_pid" || status=1
+  wait "$second_pid" || status=1
+  [ "$status" -eq 0 ] || exit 1
+  for k in 1 2; do
+    printf '%-34s %12s executions %8s per second\n' "reader (assertions, process $k)" \
+      "$(runs "$fast/fuzz-ini-$k.log")" "$(rate "$fast/fuzz-ini-$k.log")"
+    done_runs=$(( done_runs + $(runs "$fast/fuzz-ini-$k.log") ))
+  done
+fi
+echo "fuzzing: $done_runs executions in all (target $total)"
+[ "$done_runs" -ge "$total" ] || { echo "FAIL: fewer executions than the target"; exit 1; }

@@ -9,10 +9,11 @@ packages=(
   libxrender-dev libxfixes-dev libfontconfig-dev libxtst-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb x11-utils xauth
-  fonts-liberation fonts-dejavu-core
+  xvfb x11-utils xauth openbox xdotool imagemagick x11-apps
+  fonts-dejavu-core
   python3 valgrind
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 openbox xdotool imagemagick
+  debootstrap psmisc libpng-dev zlib1g-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386
 )
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: as shipped, and again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
-# run; then cross-builds the Windows exe and tests it under Wine; then fuzzes
-# the reader and whole sessions for about a minute each.
-# Window tests run under a virtual X server when no display is at hand.
+# run; between the two, builds the release into dist/ in a Debian 11 tree and
+# checks it (scripts/release.sh, scripts/check-glibc.sh); then fuzzes the
+# reader and whole sessions (10 million executions in all, a few minutes).
+# Window tests run under a virtual X server when no display is at hand, and
+# once more under a window manager (openbox), where focus and taskbar faults show;
+# after the sanitizers, cross-builds the Windows exe and tests it under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,10 +14,27 @@ scripts/install-deps.sh
 source scripts/with-display.sh
 jobs=$(nproc)
 
+echo "== layering"
+scripts/check-layering.sh
+
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRENVALE_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j2
+echo "== window tests under a window manager"
+start_window_manager
+ctest --test-dir build --output-on-failure -L window
+stop_window_manager
+
+echo "== release build (Debian 11 tree) and its checks"
+release_start=$SECONDS
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/release.sh
+  scripts/check-glibc.sh
+else
+  echo "skipped: the release build makes a Debian 11 tree and needs root"
+fi
+echo "-- release stage: $((SECONDS - release_start)) s"
 
 echo "== build and test with sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_WERROR=ON \
@@ -24,9 +44,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j2
+echo "== window tests under a window manager, with sanitizers"
+start_window_manager
+ctest --test-dir build-asan --output-on-failure -L window
+stop_window_manager
 
 echo "== Windows build, tested under Wine"
+windows_start=$SECONDS
 scripts/win32-test.sh
+echo "-- Windows stage: $((SECONDS - windows_start)) s"
 
 echo "== fuzz"
 scripts/fuzz.sh

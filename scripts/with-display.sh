@@ -1,5 +1,30 @@
 # Sourced: makes sure DISPLAY names a running X server, starting Xvfb when
-# none is given, and stops that server when the calling script ends.
+# none is given, and stops that server when the calling script ends. Also
+# defines start_window_manager and stop_window_manager, which run openbox on
+# that display for the window tests' second run.
+wm_pid=
+xvfb_pid=
+stop_window_manager() {
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=
+  fi
+}
+start_window_manager() {
+  # A desktop that has its own window manager keeps it.
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "openbox did not start" >&2
+  return 1
+}
+trap 'stop_window_manager; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
@@ -7,7 +32,6 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   # -noreset: otherwise the server resets the pointer when its last client leaves.
   Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
   export DISPLAY=":$n"
   for _ in $(seq 1 100); do
     xdpyinfo >/dev/null 2>&1 && break

@@ -11,10 +11,11 @@ std::string AppErrorText(const std::string& message) {
   return message;
 }
 
-TMainForm::TMainForm(FormSurface& surface, Shell& shell, std::string programFolder,
-                     std::string webSite)
+TMainForm::TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles,
+                     std::string programFolder, std::string webSite)
     : surface_(surface),
       shell_(shell),
+      setupFiles_(setupFiles),
       programFolder_(std::move(programFolder)),
       webSite_(std::move(webSite)) {}
 
@@ -27,6 +28,16 @@ void TMainForm::FormCreate() {
 
 const EntryLabel* TMainForm::Highlighted() const {
   return highlighted_ < 0 ? nullptr : &labels_[static_cast<std::size_t>(highlighted_)];
+}
+
+const TSetupItem* TMainForm::ItemOf(const EntryLabel& label) const {
+  std::size_t at = static_cast<std::size_t>(label.Index);
+  if (label.Kind == EntryLabel::Role::Language) {
+    at += menuItems_;
+  } else if (label.Kind != EntryLabel::Role::Item) {
+    return nullptr;
+  }
+  return at < itemList_.size() ? itemList_[at].Item.get() : nullptr;
 }
 
 }  // namespace brenvale

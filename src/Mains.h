@@ -1,6 +1,7 @@
 // The menu window's logic: loading a menu from the setup file, laying out its
 // entry labels, the highlight and keyboard navigation, and activation. It
-// reaches the screen and the desktop only through FormSurface and Shell.
+// reaches setup files only through SetupSource, the screen through
+// FormSurface and the desktop through Shell.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 
 #include "menu/FormSurface.h"
 #include "menu/IniFile.h"
+#include "menu/SetupSource.h"
+#include "menu/Shell.h"
 
 namespace brenvale {
 
@@ -20,19 +23,6 @@ struct TSetupItem {
   const std::string Link;
   const std::string Description;
 };
-
-using TShiftState = unsigned;
-inline constexpr TShiftState ssShift = 1u << 0;
-inline constexpr TShiftState ssAlt = 1u << 1;
-inline constexpr TShiftState ssCtrl = 1u << 2;
-
-// Key codes of the key map, numbered as Windows virtual-key codes.
-inline constexpr int vkTab = 9;
-inline constexpr int vkReturn = 13;
-inline constexpr int vkEscape = 27;
-inline constexpr int vkSpace = 32;
-inline constexpr int vkUp = 38;
-inline constexpr int vkDown = 40;
 
 // Action codes kept in an entry label's Tag; any other value is the address
 // of the label's TSetupItem, which is never below 10.
@@ -52,6 +42,10 @@ std::string AppErrorText(const std::string& message);
 
 // The logic's record of one entry label on the window.
 struct EntryLabel {
+  // What the label stands for; Index counts the menu's items or its language
+  // lines from 0. Tools and tests ask this instead of reading the Tag.
+  enum class Role { Title, Item, Exit, Language };
+
   LabelId Id = 0;
   std::string Caption;
   int Left = 0;
@@ -59,6 +53,8 @@ struct EntryLabel {
   int Size = 0;
   TFontStyles Style = 0;
   std::intptr_t Tag = kNoAction;
+  Role Kind = Role::Title;
+  int Index = 0;
 };
 
 // One entry of the item list: a menu item (caption and record) or a language
@@ -70,8 +66,9 @@ struct ItemListEntry {
 
 class TMainForm {
  public:
-  // `programFolder` ends in '/'; `webSite` is what the hotspots open.
-  TMainForm(FormSurface& surface, Shell& shell, std::string programFolder, std::string webSite);
+  // `programFolder` ends in a separator; `webSite` is what the hotspots open.
+  TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles, std::string programFolder,
+            std::string webSite);
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
@@ -89,14 +86,19 @@ class TMainForm {
 
   // Runs one event handler as the platform's dispatcher does: an error that
   // leaves the handler is shown in the application error box, and the
-  // launcher carries on.
+  // launcher carries on. One handler at a time: an event that the window
+  // reports from inside a handler (a toolkit sends a pointer move when a
+  // control hides) is dropped, since the handlers' invariants hold only between them.
   template <typename Handler>
   void Dispatch(Handler&& handler) {
+    if (dispatching_) return;
+    dispatching_ = true;
     try {
       handler();
     } catch (const std::exception& e) {
       surface_.ShowAppErrorBox(AppErrorText(e.what()));
     }
+    dispatching_ = false;
   }
 
   // Read-only views for the window layer and for tests.
@@ -106,6 +108,9 @@ class TMainForm {
   const std::vector<EntryLabel>& Labels() const { return labels_; }
   const std::vector<int>& Navigation() const { return navigation_; }  // indices into Labels()
   const EntryLabel* Highlighted() const;
+  // The record behind an item or language label, from the item list; nullptr
+  // for the title and the Exit entry.
+  const TSetupItem* ItemOf(const EntryLabel& label) const;
   const std::string& ProgramFolder() const { return programFolder_; }
   int DictionaryReads() const { return dictionaryReads_; }
 
@@ -113,15 +118,16 @@ class TMainForm {
   // Loading (setup file and item list).
   void LoadMenu(std::string menuName);
   void AddLanguages(const IniFile& setup);
-  std::string Translate(const std::string& word);
+  // `setup` is the file of the load under way: the dictionary cache, when it
+  // has to be filled, comes from that same read.
+  std::string Translate(const IniFile& setup, const std::string& word);
   void SetSetupFile(const std::string& name);
-  std::string SetupFilePath() const;
 
   // Layout.
   EntryLabel& CreateEntryLabel(const std::string& caption, int left, int top, std::intptr_t tag,
-                               int size, TFontStyles style);
+                               int size, TFontStyles style, EntryLabel::Role role, int index);
   void TearDownLabels();
-  void LayOutPlain();
+  void LayOutPlain(const IniFile& setup);
   void LayOutTitled(const std::string& title);
 
   // Highlight and navigation.
@@ -135,23 +141,27 @@ class TMainForm {
 
   // Activation.
   void ActivateHighlighted();
-  void OpenShellLink(const std::string& link);
+  void OpenShellTarget(const std::string& target);
+  // The one place where an action code becomes the record it refers to.
+  static const TSetupItem& RecordOf(std::intptr_t tag);
 
   FormSurface& surface_;
   Shell& shell_;
+  SetupSource& setupFiles_;
   const std::string programFolder_;
   const std::string webSite_;
 
   std::string setupFileName_;
   std::string menuName_;
   std::vector<ItemListEntry> itemList_;
+  std::size_t menuItems_ = 0;  // item list entries before the languages
   std::optional<SectionValues> dictionaryCache_;
   int dictionaryReads_ = 0;
-  const IniFile* loading_ = nullptr;  // the setup file of the load under way
 
   std::vector<EntryLabel> labels_;  // creation order
   std::vector<int> navigation_;     // labels whose Tag is not 0, creation order
   int highlighted_ = -1;            // index into labels_, or -1
+  bool dispatching_ = false;        // a handler runs
 };
 
 }  // namespace brenvale

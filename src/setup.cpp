@@ -1,7 +1,38 @@
 // Brenvale: the launcher menu of a distribution folder. It reads setup.ini
-// beside this program and shows its menu until the window closes.
+// beside this program and shows its menu until the window closes. This file
+// joins the FLTK window, the platform's services and the menu logic.
+#include <FL/Fl.H>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+#include "Mains.h"
+#include "platform/posix/DesktopOpener.h"
+#include "platform/posix/ProgramFolder.h"
+#include "platform/posix/SetupFiles.h"
 #include "ui/FltkForm.h"
 
+#ifndef BRENVALE_WEBSITE
+#define BRENVALE_WEBSITE "https://example.org/"
+#endif
+
 int main() {
-  return brenvale::RunLauncher();
+  using namespace brenvale;
+  if (!OpenDisplay()) {
+    const char* name = XDisplayName(nullptr);
+    std::fprintf(stderr,
+                 "Brenvale: cannot open the X display \"%s\"; a graphical desktop is needed\n",
+                 name != nullptr ? name : "");
+    return 1;
+  }
+  Fl::scheme(nullptr);
+  FltkForm surface;
+  DesktopOpener shell;
+  const std::string folder = ProgramFolder();
+  DiskSetupSource setupFiles(folder);
+  TMainForm form(surface, shell, setupFiles, folder, BRENVALE_WEBSITE);
+  surface.Attach(&form);
+  form.Dispatch([&form] { form.FormCreate(); });
+  surface.Show();
+  return Fl::run();
 }

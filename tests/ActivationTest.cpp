@@ -111,11 +111,12 @@ TEST_F(ActivationState, ShellLinkTargetsAndWorkingDirectory) {
   Activate("Doc");
   Activate("Web");
   ASSERT_EQ(shell.opened.size(), 2u);
-  // Put behind the program folder, '\' read as '/'; a link with ':' unchanged.
-  EXPECT_EQ(shell.opened[0].first, folder.path() + "docs/Read me.txt");
+  // Put behind the program folder as written (the platform reads its '\');
+  // a link with ':' unchanged.
+  EXPECT_EQ(shell.opened[0].first, programFolder + "docs\\Read me.txt");
   EXPECT_EQ(shell.opened[1].first, "https://example.org/a b");
-  EXPECT_EQ(shell.opened[0].second, folder.path());
-  EXPECT_EQ(shell.opened[1].second, folder.path());
+  EXPECT_EQ(shell.opened[0].second, programFolder);
+  EXPECT_EQ(shell.opened[1].second, programFolder);
 }
 
 TEST_F(ActivationState, ShellResultsChooseTheMessage) {
@@ -147,7 +148,7 @@ TEST_F(ActivationState, ShellResultsChooseTheMessage) {
     } else {
       ASSERT_EQ(surface.errorBoxes.size(), 1u) << c.result;
       // The message shows the target as written, behind the program folder.
-      EXPECT_EQ(surface.errorBoxes[0], c.text + folder.path() + target);
+      EXPECT_EQ(surface.errorBoxes[0], c.text + programFolder + target);
     }
     surface.errorBoxes.clear();
   }

@@ -30,6 +30,14 @@ TEST(Checker, FolderWithoutSetupFile) {
   ASSERT_EQ(r.findings.size(), 1u);
   EXPECT_EQ(FormatFindings(r),
             "setup.ini:1: warning: no setup file here: the launcher shows the Exit entry alone\n");
+  // The model still has the main menu, as the launcher shows it: Exit alone.
+  ASSERT_EQ(r.menus.size(), 1u);
+  EXPECT_EQ(r.menus[0].file, "setup.ini");
+  EXPECT_EQ(r.menus[0].menu, "MainMenu");
+  EXPECT_TRUE(r.menus[0].items.empty());
+  EXPECT_TRUE(r.menus[0].languages.empty());
+  ASSERT_TRUE(r.menus[0].exit.has_value());
+  EXPECT_EQ(r.menus[0].exit->caption, "Exit");
 }
 
 TEST(Checker, RandomBytesGiveAReport) {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "TempFolder.h"
-#include "platform/DesktopOpener.h"
+#include "platform/posix/DesktopOpener.h"
 
 namespace brenvale {
 namespace {
@@ -86,11 +86,23 @@ TEST_F(Opener, MissingFileAndMissingFolder) {
   EXPECT_EQ(Open("nowhere/missing.txt"), kPathNotFound);
 }
 
-TEST_F(Opener, LetterCaseOfTheTargetIsResolved) {
+TEST_F(Opener, LetterCaseAndBackslashesOfTheTargetAreResolved) {
   folder.Write("Docs/Guide.PDF", "%PDF");
-  EXPECT_EQ(Open("docs/guide.pdf"), kOpenOk);
-  EXPECT_EQ(OpenerArgs(), folder.path() + "Docs/Guide.PDF\n" +
-                              folder.path().substr(0, folder.path().size() - 1) + "\n");
+  for (const char* link : {"docs/guide.pdf", "docs\\guide.pdf"}) {
+    std::filesystem::remove(bin.path() + "args");
+    EXPECT_EQ(Open(link), kOpenOk) << link;
+    EXPECT_EQ(OpenerArgs(), folder.path() + "Docs/Guide.PDF\n" +
+                                folder.path().substr(0, folder.path().size() - 1) + "\n")
+        << link;
+  }
+}
+
+TEST(LocalPath, BackslashCountsAsSeparatorOnlyInALinkPutBehindTheFolder) {
+  EXPECT_EQ(LocalPath("/disc/docs\\a.txt", "/disc/"), "/disc/docs/a.txt");
+  EXPECT_EQ(LocalPath("C:\\setup.exe", "/disc/"), "C:\\setup.exe");  // held ':'
+  EXPECT_EQ(LocalPath("/disc/x\\y:z", "/disc/"), "/disc/x\\y:z");    // held ':'
+  EXPECT_EQ(LocalPath("/elsewhere\\a", "/disc/"), "/elsewhere\\a");  // not behind it
+  EXPECT_EQ(LocalPath("https://x/a\\b", ""), "https://x/a\\b");
 }
 
 TEST_F(Opener, ExecutableThatIsNoProgramGoesToTheOpener) {

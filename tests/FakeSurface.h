@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Mains.h"
+#include "menu/Geometry.h"
 #include "menu/Text.h"
 
 namespace brenvale::test {
@@ -27,7 +28,7 @@ class FakeSurface : public FormSurface {
       {{16, false}, 9}, {{16, true}, 10}, {{10, false}, 6}, {{10, true}, 7}};
   std::map<int, int> lineHeight = {{16, 24}, {10, 16}};
   int windowFontCharWidth = 15;  // the canvas before the language column sets 10 points
-  int clientWidth = 400;
+  int clientWidth = geometry::kWindowWidth;
 
   LabelId CreateLabel(const LabelSpec& spec) override {
     const LabelId id = nextId_++;
@@ -60,13 +61,25 @@ class FakeSurface : public FormSurface {
 
   void SetDescription(const std::string& text) override { description = text; }
   void SetPanelVisible(bool visible) override {
+    if (reenter != nullptr && visible != panelVisible) {
+      // As FLTK does from inside hide() and show(): the move arrives while the
+      // panel is still changing, before the rest of it has been done.
+      const LabelId over = pointerOver;
+      reenter->Dispatch([&] {
+        if (over == 0) {
+          reenter->imBackMouseMove();
+        } else {
+          reenter->laItemMouseMove(over);
+        }
+      });
+    }
     panelVisible = visible;
     log.push_back(visible ? "panel on" : "panel off");
   }
   void PlaceHorzLine(int left, int top, int width) override {
     horzLeft = left, horzTop = top, horzWidth = width;
   }
-  int VertLineLeft() override { return 272; }
+  int VertLineLeft() override { return geometry::kVertLine.left; }
 
   void Close() override { ++closes; }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
@@ -80,6 +93,12 @@ class FakeSurface : public FormSurface {
     }
     return out;
   }
+
+  // Re-entry as a toolkit makes it: when `reenter` is set, every change of the
+  // panel's visibility delivers a pointer move over `pointerOver` (0: the
+  // background) through reenter->Dispatch at once.
+  TMainForm* reenter = nullptr;
+  LabelId pointerOver = 0;
 
   std::map<LabelId, FakeLabel> labels;
   std::vector<std::string> log;

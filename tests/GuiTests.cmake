@@ -1,5 +1,6 @@
 # Window tests: they need an X server (the test command starts Xvfb) and share
-# its one pointer and keyboard, so they never run at the same time.
+# its one pointer and keyboard, so they never run at the same time. Label
+# "window": the test command runs them once more under a window manager.
 find_library(XTST_LIBRARY Xtst REQUIRED)
 
 add_executable(brenvale_gui_tests
@@ -8,7 +9,7 @@ add_executable(brenvale_gui_tests
 target_link_libraries(brenvale_gui_tests PRIVATE brenvale_ui ${XTST_LIBRARY} GTest::gtest_main)
 target_include_directories(brenvale_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay)
+  PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
 
 add_executable(brenvale_e2e_tests gui/EndToEndTest.cpp)
 target_link_libraries(brenvale_e2e_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB} GTest::gtest_main)
@@ -16,29 +17,32 @@ target_include_directories(brenvale_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 target_compile_definitions(brenvale_e2e_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>")
 add_dependencies(brenvale_e2e_tests brenvale)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay)
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
 # The checker against committed golden files: one instance of each finding,
 # and the clean demo folder with its whole model. UPDATE_GOLDEN=ON rewrites them.
 option(UPDATE_GOLDEN "Rewrite the checker's golden files" OFF)
 set(golden ${CMAKE_CURRENT_SOURCE_DIR}/checker)
+# The fourth field says whether the report measures with the window (needs a display).
 foreach(case
-    "fixture_report|${golden}/fixture|${golden}/fixture.expected|1|"
-    "fixture_no_display|${golden}/fixture|${golden}/fixture-no-display.expected|1|--no-display"
-    "demo_report|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.expected|0|"
-    "demo_json|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.json|0|--json"
-    "section_json|${golden}/fixture|${golden}/section.json|0|--section;setup.ini;MainMenu0")
+    "fixture_report|${golden}/fixture|${golden}/fixture.expected|1|1|"
+    "fixture_no_display|${golden}/fixture|${golden}/fixture-no-display.expected|1|0|--no-display"
+    "demo_report|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.expected|0|1|"
+    "demo_json|${PROJECT_SOURCE_DIR}/examples/demo|${golden}/demo.json|0|1|--json"
+    "section_json|${golden}/fixture|${golden}/section.json|0|0|--section;setup.ini;MainMenu0")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 folder)
   list(GET parts 2 file)
   list(GET parts 3 rc)
-  list(SUBLIST parts 4 -1 flags)
+  list(GET parts 4 display)
+  list(SUBLIST parts 5 -1 flags)
   add_test(NAME checker_${name}
     COMMAND ${CMAKE_COMMAND} "-DEXE=$<TARGET_FILE:brenvale-check>"
             "-DARGS=${flags};${folder}" -DGOLDEN=${file} -DRC=${rc} -DUPDATE=${UPDATE_GOLDEN}
-            -P ${golden}/golden.cmake)
-  set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay)
+            -DDISPLAY_NEEDED=${display} -P ${golden}/golden.cmake)
+  set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay
+    SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 endforeach()
 
 # Soak on the real window: long, so a test binary of its own.

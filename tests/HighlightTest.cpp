@@ -20,8 +20,8 @@ void ExpectInvariants(const FakeSurface& surface, const TMainForm& form) {
     const bool underlined = (surface.labels.at(l.Id).style & fsUnderline) != 0;
     EXPECT_EQ(underlined, &l == h) << l.Caption;
   }
-  const bool panel = h != nullptr && h->Tag >= kFirstItemTag &&
-                     !reinterpret_cast<const TSetupItem*>(h->Tag)->Description.empty();
+  const TSetupItem* item = h != nullptr ? form.ItemOf(*h) : nullptr;
+  const bool panel = item != nullptr && !item->Description.empty();
   EXPECT_EQ(surface.panelVisible, panel) << (h ? h->Caption : "<none>");
 }
 
@@ -179,6 +179,63 @@ TEST_F(Highlight, EventsForALabelAlreadyTakenOffAreIgnored) {
   form->Dispatch([&] { form->laItemMouseMove(gone); });
   EXPECT_EQ(HighlightedCaption(), "<none>");
 }
+
+// The window reports a pointer move from inside a handler that hides or shows
+// the panel, as FLTK does; the handlers must still leave the invariants true.
+class ReentrantMoves : public Highlight {
+ protected:
+  void Start(const std::string& setupIni) {
+    Highlight::Start(setupIni);
+    surface.reenter = form.get();
+  }
+  void PointerOn(const std::string& caption) {
+    surface.pointerOver = form->Labels()[IndexOf(caption)].Id;
+    MoveOverCaption(caption);
+  }
+};
+
+TEST_F(ReentrantMoves, StraightFromOneDescribedEntryToAnother) {
+  Start(kMenu);
+  PointerOn("One");
+  PointerOn("Three");
+  EXPECT_EQ(HighlightedCaption(), "Three");
+  EXPECT_TRUE(surface.panelVisible);
+  EXPECT_EQ(surface.description, "Third item");
+  ExpectInvariants(surface, *form);
+  surface.pointerOver = 0;
+  MoveOverBackground();
+  EXPECT_EQ(HighlightedCaption(), "<none>");
+  ExpectInvariants(surface, *form);
+}
+
+struct RestingKey {
+  const char* name;
+  int key;
+  TShiftState shift;
+  const char* expected;  // highlighted after the key, the pointer resting on "One"
+  friend std::ostream& operator<<(std::ostream& os, const RestingKey& k) { return os << k.name; }
+};
+
+class KeyWithPointerResting : public ReentrantMoves,
+                              public ::testing::WithParamInterface<RestingKey> {};
+
+TEST_P(KeyWithPointerResting, MovesTheOneUnderlineAway) {
+  Start(kMenu);
+  PointerOn("One");
+  Key(GetParam().key, GetParam().shift);
+  EXPECT_EQ(HighlightedCaption(), GetParam().expected);
+  ExpectInvariants(surface, *form);
+  MoveOverCaption("One");  // the next move over the resting place takes the highlight back
+  EXPECT_EQ(HighlightedCaption(), "One");
+  ExpectInvariants(surface, *form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyWithPointerResting,
+                         ::testing::Values(RestingKey{"Tab", vkTab, 0, "Two"},
+                                           RestingKey{"ShiftTab", vkTab, ssShift, "En"},
+                                           RestingKey{"Down", vkDown, 0, "Two"},
+                                           RestingKey{"Up", vkUp, 0, "En"}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brenvale::test

@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <random>
 
-#include "TempFolder.h"
 #include "menu/IniFile.h"
 
 namespace brenvale {
 namespace {
-
-using test::TempFolder;
 
 struct LookupCase {
   const char* name;
@@ -131,22 +126,6 @@ TEST(IniFile, CutNameStillFindsAKeyOfThatName) {
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[1].first, cut);
   EXPECT_EQ(values[1].second, "found");
-}
-
-TEST(IniFile, FilesThatCannotBeReadAreEmpty) {
-  TempFolder dir;
-  dir.MakeDir("folder.ini");
-  const std::string locked = dir.Write("locked.ini", "[S]\nKey=v\n", 0000);
-  mkfifo((dir.path() + "fifo.ini").c_str(), 0644);  // opening it would block forever
-  for (const std::string& path : {dir.path() + "missing.ini", dir.path() + "folder.ini",
-                                  dir.path() + "fifo.ini", locked, std::string("/dev/zero")}) {
-    if (path == locked && geteuid() == 0) continue;  // root reads it anyway
-    const IniFile ini = IniFile::Load(path);
-    EXPECT_TRUE(ini.sections().empty()) << path;
-    EXPECT_FALSE(ini.loaded()) << path;
-  }
-  // A regular file whose read fails (EIO at offset 0), for root as well.
-  EXPECT_TRUE(IniFile::Load("/proc/self/mem").sections().empty());
 }
 
 TEST(IniFile, HostileBytesGiveADefinedResult) {

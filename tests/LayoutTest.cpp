@@ -62,6 +62,38 @@ TEST_F(Layout, ActionCodes) {
   EXPECT_GE(labels[0].Tag, kFirstItemTag);
 }
 
+TEST_F(Layout, EveryLabelKnowsItsRoleAndItsRecord) {
+  using Role = EntryLabel::Role;
+  struct Expected {
+    Role role;
+    int index;
+  };
+  const auto check = [&](const std::vector<Expected>& expected) {
+    const auto& labels = form->Labels();
+    ASSERT_EQ(labels.size(), expected.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_EQ(labels[i].Kind, expected[i].role) << labels[i].Caption;
+      EXPECT_EQ(labels[i].Index, expected[i].index) << labels[i].Caption;
+      const TSetupItem* item = form->ItemOf(labels[i]);
+      if (expected[i].role == Role::Item || expected[i].role == Role::Language) {
+        // The model's record is the one the action code refers to.
+        EXPECT_EQ(reinterpret_cast<std::intptr_t>(item), labels[i].Tag) << labels[i].Caption;
+      } else {
+        EXPECT_EQ(item, nullptr) << labels[i].Caption;
+      }
+    }
+  };
+  Start(Items("MainMenu", {"One", "Two"}) + "[Languages]\nEn=setup.ini\nDe=de.ini\n");
+  check({{Role::Item, 0},
+         {Role::Item, 1},
+         {Role::Exit, 0},
+         {Role::Language, 0},
+         {Role::Language, 1}});
+  EXPECT_EQ(ItemOf("De").Link, "#de.ini");
+  Start("[MainMenu0]\nCaption=One\nTitle=T\n[Languages]\nEn=setup.ini\n");
+  check({{Role::Title, 0}, {Role::Item, 0}, {Role::Language, 0}});
+}
+
 TEST_F(Layout, EmptyMenuHasExitAloneAt80By120) {
   Start("[Languages]\nEn=setup.ini\n");
   ExpectLabels(surface,

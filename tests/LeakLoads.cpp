@@ -10,6 +10,7 @@
 #include "Mains.h"
 #include "TempFolder.h"
 #include "menu/NullSurface.h"
+#include "platform/posix/SetupFiles.h"
 
 int main() {
   using namespace brenvale;
@@ -27,7 +28,8 @@ int main() {
 
   NullSurface surface(6, {100, 24});  // keeps nothing: any growth would be ours
   test::FakeShell shell;
-  TMainForm form(surface, shell, folder.path(), "");
+  DiskSetupSource setupFiles(folder.path());
+  TMainForm form(surface, shell, setupFiles, folder.path(), "");
   form.FormCreate();
   std::size_t after10 = 0;
   int subMenus = 0;

@@ -1,4 +1,6 @@
-#include <fstream>
+#ifndef _WIN32
+#include <filesystem>
+#endif
 
 #include "MenuFixture.h"
 
@@ -6,6 +8,9 @@ namespace brenvale::test {
 namespace {
 
 using Loading = MenuFixture;
+#ifndef _WIN32
+using DiskLoading = DiskMenuFixture;
+#endif
 using Strings = std::vector<std::string>;
 
 TEST_F(Loading, NumberingMustBeUnbrokenAndWithoutLeadingZeros) {
@@ -65,13 +70,15 @@ TEST_F(Loading, MissingEmptyOrUnreadableSetupFileGivesTheExitEntryAlone) {
   EXPECT_EQ(Captions(), (Strings{"Exit"}));
 }
 
-TEST_F(Loading, SetupFileNameIsFoundIgnoringCaseAndBackslashes) {
-  folder.Write("Lang/DE.INI", "[MainMenu0]\nCaption=Deutsch\n");
+#ifndef _WIN32
+TEST_F(DiskLoading, SetupFileNameIsFoundIgnoringCaseAndBackslashes) {
+  disk.Write("Lang/DE.INI", "[MainMenu0]\nCaption=Deutsch\n");
   Start("[MainMenu0]\nCaption=English\n[Languages]\nDE=lang\\de.ini\n");
   Activate("DE");
   EXPECT_EQ(form->SetupFileName(), "lang\\de.ini");
   EXPECT_EQ(Captions(), (Strings{"Deutsch", "Exit"}));
 }
+#endif
 
 TEST_F(Loading, DictionaryIsReadOncePerSetupFile) {
   Start(
@@ -143,17 +150,54 @@ TEST_F(Loading, HostileSetupFilesGiveAMenuAndNoCrash) {
     EXPECT_FALSE(form->Navigation().empty());
     EXPECT_EQ(form->Labels().back().Caption.size() <= kMaxValueBytes, true);
   }
+}
+
+#ifndef _WIN32
+TEST_F(DiskLoading, SetupFileThatIsNoReadableFileGivesTheExitEntryAlone) {
   // A folder where the setup file should be.
-  std::filesystem::remove(folder.path() + "setup.ini");
-  folder.MakeDir("setup.ini");
+  disk.MakeDir("setup.ini");
   Start();
   EXPECT_EQ(Captions(), (Strings{"Exit"}));
   // A file whose read fails, as on a scratched disc.
-  std::filesystem::remove(folder.path() + "setup.ini");
-  std::filesystem::create_symlink("/proc/self/mem", folder.path() + "setup.ini");
+  std::filesystem::remove(disk.path() + "setup.ini");
+  std::filesystem::create_symlink("/proc/self/mem", disk.path() + "setup.ini");
   Start();
   EXPECT_EQ(Captions(), (Strings{"Exit"}));
   EXPECT_TRUE(surface.appErrorBoxes.empty());
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(DiskLoading, EditsOnDiskShowAtTheNextLoad) {
+  Start("[MainMenu0]\nCaption=Before\nLink={MainMenu}\n");
+  disk.Write("setup.ini", "[MainMenu0]\nCaption=After\nLink={MainMenu}\n");
+  Activate("Before");
+  EXPECT_EQ(Captions(), (Strings{"After", "Exit"}));
+}
+#endif
+
+// Counts the reads it passes on, and can hand out another file from then on.
+class CountingSource : public SetupSource {
+ public:
+  explicit CountingSource(SetupSource& inner) : inner_(inner) {}
+  std::shared_ptr<const IniFile> Read(const std::string& name) override {
+    ++reads;
+    return inner_.Read(name);
+  }
+  int reads = 0;
+
+ private:
+  SetupSource& inner_;
+};
+
+TEST_F(Loading, OneLoadReadsTheSetupFileOnceAndTranslatesFromThatRead) {
+  CountingSource counting(folder);
+  setupFiles = &counting;
+  folder.Write("setup.ini", "[MainMenu0]\nCaption=A\n[Dictionary]\nExit=Quit\n[Languages]\nEn=x\n");
+  Start();
+  EXPECT_EQ(counting.reads, 1);
+  EXPECT_EQ(Captions(), (Strings{"A", "Quit", "En"}));
+  EXPECT_EQ(form->DictionaryReads(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// A TMainForm over a temporary program folder, a FakeSurface and a FakeShell,
-// with helpers that drive it the way the window layer does.
+// A TMainForm over setup files held in memory, a FakeSurface and a FakeShell,
+// with helpers that drive it the way the window layer does. DiskMenuFixture
+// reads a temporary folder on the disk instead, for tests of the disk itself
+// (POSIX only: the Windows build runs these tests with memory folders alone).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,18 +12,23 @@
 
 #include "FakeSurface.h"
 #include "Mains.h"
+#include "menu/SetupSource.h"
+#ifndef _WIN32
 #include "TempFolder.h"
+#include "platform/posix/SetupFiles.h"
+#endif
 
 namespace brenvale::test {
 
 class MenuFixture : public ::testing::Test {
  protected:
   void Start(const std::string& setupIni) {
-    folder.Write("setup.ini", setupIni);
+    WriteSetupFile("setup.ini", setupIni);
     Start();
   }
   void Start() {
-    form = std::make_unique<TMainForm>(surface, shell, folder.path(), "https://example.org/");
+    form = std::make_unique<TMainForm>(surface, shell, *setupFiles, programFolder,
+                                       "https://example.org/");
     form->Dispatch([&] { form->FormCreate(); });
   }
 
@@ -67,14 +74,38 @@ class MenuFixture : public ::testing::Test {
     return h == nullptr ? std::string("<none>") : h->Caption;
   }
   const TSetupItem& ItemOf(const std::string& caption) const {
-    return *reinterpret_cast<const TSetupItem*>(form->Labels()[IndexOf(caption)].Tag);
+    const TSetupItem* item = form->ItemOf(form->Labels()[IndexOf(caption)]);
+    if (item == nullptr) throw std::logic_error("no record behind " + caption);
+    return *item;
   }
 
-  TempFolder folder;
+  virtual void WriteSetupFile(const std::string& name, const std::string& bytes) {
+    folder.Write(name, bytes);
+  }
+
+  MemoryFolder folder;
+  std::string programFolder = "/media/disc/";
+  SetupSource* setupFiles = &folder;
   FakeSurface surface;
   FakeShell shell;
   std::unique_ptr<TMainForm> form;
 };
+
+#ifndef _WIN32
+class DiskMenuFixture : public MenuFixture {
+ protected:
+  DiskMenuFixture() {
+    programFolder = disk.path();
+    setupFiles = &diskFiles;
+  }
+  void WriteSetupFile(const std::string& name, const std::string& bytes) override {
+    disk.Write(name, bytes);
+  }
+
+  TempFolder disk;
+  DiskSetupSource diskFiles{disk.path()};
+};
+#endif
 
 // "[Prefix0]\nCaption=A\n..." for captions given in order.
 inline std::string Items(const std::string& menu, const std::vector<std::string>& captions) {

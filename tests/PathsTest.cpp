@@ -1,7 +1,8 @@
+// Path helpers of the POSIX platform: separators and letter case on disk.
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
-#include "menu/Paths.h"
+#include "platform/posix/Paths.h"
 
 namespace brenvale {
 namespace {

@@ -1,6 +1,8 @@
 // The authoring companion: reads a distribution folder the way the launcher
-// does (the same reader, loading and layout, driven through TMainForm) and
-// reports every problem at once. It writes nothing.
+// does (the same reader, loading and layout, driven through TMainForm, and
+// the opener's own plan for each shell target) and reports every problem at
+// once. It writes nothing. Walk.cpp builds the model, Rules.cpp holds one
+// function per kind of finding, Output.cpp writes text and JSON.
 #pragma once
 
 #include <functional>

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "checker/Checker.h"
-#include "menu/Paths.h"
+#include "menu/Geometry.h"
+#include "platform/posix/Paths.h"
 #include "ui/FltkForm.h"
 
 namespace {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   if (display && OpenDisplay()) {
     surface = std::make_unique<FltkForm>();
     describe = [&surface](const std::string& text) {
-      return DescriptionBox::Measure(surface->fonts(), text, 153);
+      return DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
     };
   }
   const Report report = CheckFolder(folder, surface.get(), describe);

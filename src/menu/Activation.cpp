@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Mains.h"
-#include "menu/Paths.h"
+#include "menu/Link.h"
 
 namespace brenvale {
 
@@ -21,31 +21,36 @@ void TMainForm::ActivateHighlighted() {
   }
   if (tag < kFirstItemTag) return;
 
-  // A load releases the record and destroys the label: copy the link out first.
-  const std::string link = reinterpret_cast<const TSetupItem*>(tag)->Link;
-  if (link.empty()) throw ERangeError();
-
-  if (link[0] == '{') {
-    // Without its first and last character, whatever the last one is.
-    LoadMenu(link.size() > 2 ? link.substr(1, link.size() - 2) : std::string());
-  } else if (link[0] == '#') {
-    SetSetupFile(link.substr(1, 255));
-    LoadMenu(menuName_);
-  } else {
-    OpenShellLink(link);
+  // A load releases the record and destroys the label: take what the link
+  // means out of it first.
+  const LinkMeaning meaning = MeaningOf(RecordOf(tag).Link, programFolder_);
+  switch (meaning.kind) {
+    case LinkMeaning::Kind::Empty:
+      throw ERangeError();
+    case LinkMeaning::Kind::SubMenu:
+      LoadMenu(meaning.name);
+      break;
+    case LinkMeaning::Kind::SetupFile:
+      SetSetupFile(meaning.name);
+      LoadMenu(menuName_);
+      break;
+    case LinkMeaning::Kind::Shell:
+      OpenShellTarget(meaning.target);
+      break;
   }
 }
 
-void TMainForm::OpenShellLink(const std::string& link) {
-  // A link holding ':' (a drive letter, a URL scheme) goes out unchanged; any
-  // other is put behind the program folder, where '\' counts as '/'.
-  const bool asIs = link.find(':') != std::string::npos;
-  const std::string target = asIs ? link : programFolder_ + link;
-  const int result = shell_.Open(asIs ? link : programFolder_ + SlashPath(link), programFolder_);
-  if (result > 32) return;
-  if (result == 2 || result == 3) {
+const TSetupItem& TMainForm::RecordOf(std::intptr_t tag) {
+  // The action code of an item or language entry is its record's address.
+  return *reinterpret_cast<const TSetupItem*>(tag);
+}
+
+void TMainForm::OpenShellTarget(const std::string& target) {
+  const int result = shell_.Open(target, programFolder_);
+  if (result > kLastShellError) return;
+  if (result == kFileNotFound || result == kPathNotFound) {
     surface_.ShowErrorBox("Unable to find file:\r" + target);
-  } else if (result == 11) {
+  } else if (result == kBadFormat) {
     surface_.ShowErrorBox("File is corrupt:\r" + target);
   } else {
     surface_.ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" +

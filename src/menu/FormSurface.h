@@ -1,6 +1,7 @@
 // The one seam between the menu logic and the window. The logic calls only
 // this; the toolkit layer implements it, and the tests implement it with
-// fixed text metrics and no display.
+// fixed text metrics and no display. The key codes and modifier set that the
+// window layer hands to FormKeyDown live here too.
 #pragma once
 
 #include <string>
@@ -10,6 +11,19 @@ namespace brenvale {
 using TFontStyles = unsigned;
 inline constexpr TFontStyles fsBold = 1u << 0;
 inline constexpr TFontStyles fsUnderline = 1u << 1;
+
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1u << 0;
+inline constexpr TShiftState ssAlt = 1u << 1;
+inline constexpr TShiftState ssCtrl = 1u << 2;
+
+// Key codes of the key map, numbered as Windows virtual-key codes.
+inline constexpr int vkTab = 9;
+inline constexpr int vkReturn = 13;
+inline constexpr int vkEscape = 27;
+inline constexpr int vkSpace = 32;
+inline constexpr int vkUp = 38;
+inline constexpr int vkDown = 40;
 
 using LabelId = int;  // the window's handle for one entry label
 
@@ -55,15 +69,6 @@ class FormSurface {
   virtual void Close() = 0;
   virtual void ShowErrorBox(const std::string& text) = 0;
   virtual void ShowAppErrorBox(const std::string& text) = 0;
-};
-
-// Opens documents, programs and addresses the way the desktop does. The result
-// follows the shell's convention: above 32 is success, 32 or below an error code.
-class Shell {
- public:
-  virtual ~Shell() = default;
-  // `workingDir` empty: the launcher's own working directory is kept.
-  virtual int Open(const std::string& target, const std::string& workingDir) = 0;
 };
 
 }  // namespace brenvale

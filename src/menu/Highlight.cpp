@@ -5,6 +5,7 @@
 // non-zero Tag; only it carries fsUnderline; the panel shows exactly when it
 // refers to an item with a non-empty Description.
 #include "Mains.h"
+#include "menu/Geometry.h"
 
 namespace brenvale {
 
@@ -40,15 +41,15 @@ void TMainForm::HighlightLabel(int index) {
   surface_.SetLabelStyle(label.Id, label.Style);
   if (label.Tag < kFirstItemTag) return;
 
-  const auto* item = reinterpret_cast<const TSetupItem*>(label.Tag);
-  if (item->Description.empty()) return;
-  surface_.SetDescription(item->Description);
+  const TSetupItem& item = RecordOf(label.Tag);
+  if (item.Description.empty()) return;
+  surface_.SetDescription(item.Description);
 
   // The connector runs from 16 pixels right of the label to the vertical line,
   // at the label's middle; a label reaching the line gives a width of 0 or less.
   const TSize size = surface_.LabelSize(label.Id);
   const int top = label.Top + size.Height / 2;
-  const int left = label.Left + size.Width + 16;
+  const int left = label.Left + size.Width + geometry::kConnectorGap;
   surface_.PlaceHorzLine(left, top, surface_.VertLineLeft() - left);
   surface_.SetPanelVisible(true);
 }

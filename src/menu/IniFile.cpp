@@ -2,10 +2,9 @@
 // of n item sections costs O(n) to load instead of one file read per section.
 #include "menu/IniFile.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 namespace brenvale {
 namespace {
@@ -67,14 +66,40 @@ IniFile IniFile::Parse(std::string_view input) {
   return Build(std::make_shared<const std::string>(input));
 }
 
+IniFile IniFile::ParseOwned(std::string bytes) {
+  return Build(std::make_shared<const std::string>(std::move(bytes)));
+}
+
 IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
   IniFile ini;
-  ini.loaded_ = true;
   ini.bytes_ = std::move(data);
   std::string_view bytes = *ini.bytes_;
-  // Sections are about this far apart in setup files; fewer rehashes for big menus.
-  ini.index_.reserve(bytes.size() / 64 + 8);
+  // Every header holds a '[' and every key an '=', each on a line of its own:
+  // counting them first sizes the lists once, so a big file is not copied
+  // again and again as they grow, and a hostile one reserves no more than its
+  // lines could fill.
+  const auto count = [&](char c) {
+    std::size_t n = 0;
+    for (const char *p = bytes.data(), *end = p + bytes.size();
+         (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))));
+         ++p) {
+      ++n;
+    }
+    return n;
+  };
+  const std::size_t lines = count('\n') + count('\r') + 1;
+  const std::size_t headers = std::min(count('['), lines);
+  const std::size_t equals = std::min(count('='), lines);
+  ini.sections_.reserve(headers);
+  std::size_t slots = 16;
+  while (slots < 2 * headers) slots *= 2;
+  ini.index_.assign(slots, 0);
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+
+  std::vector<IniKey> keys;
+  keys.reserve(equals);
+  std::vector<std::size_t> firstKey;  // where each section's run begins in `keys`
+  firstKey.reserve(headers);
 
   // Where key lines go: a section, or nowhere (before the first header, under a
   // repeated or broken header).
@@ -104,11 +129,12 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
         current = kNowhere;
       } else {
         const std::string_view name = Trim(body.substr(1, close - 1));
-        const bool fresh = ini.index_.emplace(name, ini.sections_.size()).second;
-        if (fresh) {
-          current = ini.sections_.size();
-          ini.sections_.push_back({name, lineNo, {}});
+        ini.sections_.push_back({name, lineNo, {}});
+        if (ini.IndexNewest()) {
+          current = ini.sections_.size() - 1;
+          firstKey.push_back(keys.size());
         } else {
+          ini.sections_.pop_back();
           ignore(IniIgnoredLine::Why::DuplicateSection);
           current = kNowhere;
         }
@@ -122,8 +148,9 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
       } else if (current == kNowhere) {
         if (!seenHeader) ignore(IniIgnoredLine::Why::OutsideSection);
       } else {
-        ini.sections_[current].keys.push_back(
-            {Trim(body.substr(0, eq)), CleanValue(body.substr(eq + 1)), lineNo});
+        // A section's keys follow its header, so they form one run of the list.
+        keys.push_back({Trim(body.substr(0, eq)), CleanValue(body.substr(eq + 1)), lineNo});
+        ++ini.sections_[current].keys.count_;
       }
     }
 
@@ -135,31 +162,57 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
       ++pos;
     }
   }
+  auto all = std::make_shared<const std::vector<IniKey>>(std::move(keys));
+  for (std::size_t k = 0; k < ini.sections_.size(); ++k) {
+    ini.sections_[k].keys.first_ = all->data() + firstKey[k];
+  }
+  ini.keys_ = std::move(all);
   return ini;
 }
 
-IniFile IniFile::Load(const std::string& path) {
-  std::error_code ec;
-  // Only a regular file is read: a folder, a FIFO or a device named like the
-  // setup file must neither fail loudly nor block the launcher.
-  if (!std::filesystem::is_regular_file(path, ec)) return IniFile();
-  // C stdio, not iostreams: a read error (a scratched disc) must give an empty
-  // file, and libstdc++'s filebuf throws from underflow on EIO.
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return IniFile();
-  std::string bytes;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return IniFile();
-  return Build(std::make_shared<const std::string>(std::move(bytes)));
+bool IniFile::IndexNewest() {
+  // Past 2^32 - 1 sections a position no longer fits a slot: such a header is
+  // passed over like a repeated one (a file of many gigabytes).
+  if (sections_.size() >= 0xFFFFFFFFu) return false;
+  if (2 * (indexed_ + 1) > index_.size()) GrowIndex();
+  const std::string_view name = sections_.back().name;
+  const auto hash = static_cast<std::uint32_t>(FoldHash()(name));
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = index_[i];
+    if (slot == 0) {
+      index_[i] = (static_cast<std::uint64_t>(hash) << 32) | sections_.size();
+      ++indexed_;
+      return true;
+    }
+    if ((slot >> 32) == hash && EqualsIgnoreCase(sections_[(slot & 0xFFFFFFFFu) - 1].name, name)) {
+      return false;
+    }
+  }
+}
+
+void IniFile::GrowIndex() {
+  std::vector<std::uint64_t> old(index_.size() * 2, 0);
+  old.swap(index_);
+  const std::size_t mask = index_.size() - 1;
+  for (const std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t i = (slot >> 32) & mask;
+    while (index_[i] != 0) i = (i + 1) & mask;
+    index_[i] = slot;
+  }
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : &sections_[it->second];
+  if (index_.empty()) return nullptr;  // a default-made file
+  const auto hash = static_cast<std::uint32_t>(FoldHash()(name));
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = index_[i];
+    if (slot == 0) return nullptr;
+    const IniSection& s = sections_[(slot & 0xFFFFFFFFu) - 1];
+    if ((slot >> 32) == hash && EqualsIgnoreCase(s.name, name)) return &s;
+  }
 }
 
 void IniFile::ReadSection(std::string_view section, SectionView& out) const {

@@ -1,10 +1,12 @@
 // The setup file reader: INI text parsed once into sections, read back the
 // way the launcher's menus expect (first match wins, letter case ignored,
 // values trimmed, unquoted and cut at 2,047 bytes, key list cut at 16 KiB).
-// Bytes are kept as they are; nothing here decodes text.
+// Bytes are kept as they are; nothing here decodes text, and nothing here
+// touches a file: the platform reads the bytes (see menu/SetupSource.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,10 +30,26 @@ struct IniKey {
   int line = 0;            // 1-based line number in the file
 };
 
+// The keys of one section, in file order, duplicates included: a run of the
+// file's one list of keys, so that a section costs no allocation of its own.
+class IniKeys {
+ public:
+  const IniKey* begin() const { return first_; }
+  const IniKey* end() const { return first_ + count_; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const IniKey& operator[](std::size_t i) const { return first_[i]; }
+
+ private:
+  friend class IniFile;
+  const IniKey* first_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 struct IniSection {
   std::string_view name;
   int line = 0;
-  std::vector<IniKey> keys;  // file order, duplicates included
+  IniKeys keys;
 };
 
 // A line the reader passed over, kept so that authoring tools can point at it.
@@ -54,8 +72,8 @@ class IniFile {
 
   // Never fails: any bytes give some (possibly empty) set of sections.
   static IniFile Parse(std::string_view bytes);
-  // A missing file, a folder, a device or an unreadable file reads as empty.
-  static IniFile Load(const std::string& path);
+  // The same, keeping `bytes` itself instead of a copy.
+  static IniFile ParseOwned(std::string bytes);
 
   // First occurrence of a section, letter case ignored; nullptr when absent.
   const IniSection* FindSection(std::string_view name) const;
@@ -68,7 +86,6 @@ class IniFile {
 
   const std::vector<IniSection>& sections() const { return sections_; }
   const std::vector<IniIgnoredLine>& ignored() const { return ignored_; }
-  bool loaded() const { return loaded_; }  // false for a file that could not be read
 
  private:
   static IniFile Build(std::shared_ptr<const std::string> data);
@@ -79,11 +96,22 @@ class IniFile {
   struct FoldEqual {
     bool operator()(std::string_view a, std::string_view b) const;
   };
+  // Adds `sections_.back()` to the index unless a section of that name is
+  // there already; false then.
+  bool IndexNewest();
+  void GrowIndex();
+
   std::shared_ptr<const std::string> bytes_;  // what every view points into
+  // Every section's keys, shared by copies so that IniKeys stay valid in them.
+  std::shared_ptr<const std::vector<IniKey>> keys_;
   std::vector<IniSection> sections_;
-  std::unordered_map<std::string_view, std::size_t, FoldHash, FoldEqual> index_;  // first section
+  // Open addressing over the sections by folded name: each slot holds the
+  // name's hash (high half) and the section's position + 1 (low half), 0 when
+  // empty. Flat, so a file of 100,000 sections stays as fast per section as
+  // a small one.
+  std::vector<std::uint64_t> index_;
+  std::size_t indexed_ = 0;
   std::vector<IniIgnoredLine> ignored_;
-  bool loaded_ = false;
 };
 
 // Lookup in a section already read: the first name equal to `name`, letter

@@ -1,19 +1,16 @@
 // Menu layout: the entry labels of the plain and the titled layout, the
-// language column, and the teardown before each load.
-//
-//   0,0 ┌──────────────────────────────────────────┐
-//       │                              language 0 ─┤ top 100 + 20 i,
-//       │  80,120 item 0 / title         language 1 ─┤ right edge W - 16
-//       │  80,150 item 1  (109,150 + 24 i titled)    │
-//       │  80,120 + 30 i ... Exit (plain only)       │
-//       └──────────────────────────────────────────┘ 400,350
+// language column, and the teardown before each load. The places are drawn in
+// menu/Geometry.h.
 #include <algorithm>
 #include <climits>
 
 #include "Mains.h"
+#include "menu/Geometry.h"
 
 namespace brenvale {
 namespace {
+
+namespace g = geometry;
 
 // Positions come from unbounded counts; keep them representable.
 int Clamp(long long v) {
@@ -27,7 +24,8 @@ std::intptr_t TagOf(const ItemListEntry& e) {
 }  // namespace
 
 EntryLabel& TMainForm::CreateEntryLabel(const std::string& caption, int left, int top,
-                                        std::intptr_t tag, int size, TFontStyles style) {
+                                        std::intptr_t tag, int size, TFontStyles style,
+                                        EntryLabel::Role role, int index) {
   if (left == -1) {
     // -1 asks for centring on the canvas font of the moment; / truncates toward zero.
     left = (surface_.ClientWidth() - surface_.CanvasTextWidth(caption)) / 2;
@@ -40,6 +38,8 @@ EntryLabel& TMainForm::CreateEntryLabel(const std::string& caption, int left, in
   label.Size = size;
   label.Style = style;
   label.Tag = tag;
+  label.Kind = role;
+  label.Index = index;
   labels_.push_back(std::move(label));
   if (tag != kNoAction) navigation_.push_back(static_cast<int>(labels_.size() - 1));
   return labels_.back();
@@ -51,27 +51,31 @@ void TMainForm::TearDownLabels() {
   labels_.clear();
 }
 
-void TMainForm::LayOutPlain() {
+void TMainForm::LayOutPlain(const IniFile& setup) {
   long long i = 0;
   for (const ItemListEntry& e : itemList_) {
-    CreateEntryLabel(e.Caption, 80, Clamp(120 + 30 * i), TagOf(e), 16, 0);
+    CreateEntryLabel(e.Caption, g::kPlainLeft, Clamp(g::kPlainTop + g::kPlainStep * i), TagOf(e),
+                     g::kPlainItemPoints, 0, EntryLabel::Role::Item, static_cast<int>(i));
     ++i;
   }
-  CreateEntryLabel(Translate("Exit"), 80, Clamp(120 + 30 * i), kCloseWindow, 10, fsBold);
+  CreateEntryLabel(Translate(setup, "Exit"), g::kPlainLeft, Clamp(g::kPlainTop + g::kPlainStep * i),
+                   kCloseWindow, g::kExitPoints, fsBold, EntryLabel::Role::Exit, 0);
 }
 
 void TMainForm::LayOutTitled(const std::string& title) {
-  CreateEntryLabel(title, 80, 120, kNoAction, 16, 0);
+  CreateEntryLabel(title, g::kTitleLeft, g::kTitleTop, kNoAction, g::kTitlePoints, 0,
+                   EntryLabel::Role::Title, 0);
   long long i = 0;
   for (const ItemListEntry& e : itemList_) {
-    CreateEntryLabel(e.Caption, 109, Clamp(150 + 24 * i), TagOf(e), 10, fsBold);
+    CreateEntryLabel(e.Caption, g::kTitledLeft, Clamp(g::kTitledTop + g::kTitledStep * i), TagOf(e),
+                     g::kTitledItemPoints, fsBold, EntryLabel::Role::Item, static_cast<int>(i));
     ++i;
   }
 }
 
 void TMainForm::AddLanguages(const IniFile& setup) {
   // Every measurement from here on is made in the language labels' own font.
-  surface_.SetCanvasFontSize(10);
+  surface_.SetCanvasFontSize(g::kLanguagePoints);
   const SectionValues languages = setup.ReadSectionValues("Languages");
   const int width = surface_.ClientWidth();
   long long i = 0;
@@ -81,8 +85,11 @@ void TMainForm::AddLanguages(const IniFile& setup) {
     // letter case both carry the first one's value.
     itemList_.push_back(
         {std::string(), std::make_unique<TSetupItem>(TSetupItem{"#" + line.second, ""})});
-    const long long left = static_cast<long long>(width) - surface_.CanvasTextWidth(name) - 16;
-    CreateEntryLabel(name, Clamp(left), Clamp(100 + 20 * i), TagOf(itemList_.back()), 10, 0);
+    const long long left =
+        static_cast<long long>(width) - surface_.CanvasTextWidth(name) - g::kLanguageRightGap;
+    CreateEntryLabel(name, Clamp(left), Clamp(g::kLanguageTop + g::kLanguageStep * i),
+                     TagOf(itemList_.back()), g::kLanguagePoints, 0, EntryLabel::Role::Language,
+                     static_cast<int>(i));
     ++i;
   }
 }

@@ -4,30 +4,24 @@
 #include <utility>
 
 #include "Mains.h"
-#include "menu/Paths.h"
 
 namespace brenvale {
-
-std::string TMainForm::SetupFilePath() const {
-  return ResolveCase(programFolder_ + SlashPath(setupFileName_));
-}
 
 void TMainForm::LoadMenu(std::string menuName) {
   ClearHighlight();
   TearDownLabels();
   itemList_.clear();
+  menuItems_ = 0;
   navigation_.clear();
   std::string title;
   // The name changes before anything is read, even when the menu is empty.
   menuName_ = std::move(menuName);
 
-  const IniFile setup = IniFile::Load(SetupFilePath());
-  // Translate reads the dictionary from this same read of the file.
-  loading_ = &setup;
-  struct ResetOnExit {
-    const IniFile*& slot;
-    ~ResetOnExit() { slot = nullptr; }
-  } reset{loading_};
+  // Read afresh at every load, so that edits show at the next one; a missing
+  // file reads as one without sections.
+  static const IniFile kNoFile;
+  const std::shared_ptr<const IniFile> file = setupFiles_.Read(setupFileName_);
+  const IniFile& setup = file ? *file : kNoFile;
 
   SectionView section;  // reused: a large menu allocates no list per section
   std::string name = menuName_;
@@ -42,9 +36,10 @@ void TMainForm::LoadMenu(std::string menuName) {
     if (title.empty()) title = ValueOf(section, "Title");
     itemList_.push_back({std::string(caption), std::move(item)});
   }
+  menuItems_ = itemList_.size();
 
   if (title.empty()) {
-    LayOutPlain();
+    LayOutPlain(setup);
   } else {
     LayOutTitled(title);
   }
@@ -52,15 +47,11 @@ void TMainForm::LoadMenu(std::string menuName) {
   highlighted_ = -1;
 }
 
-std::string TMainForm::Translate(const std::string& word) {
+std::string TMainForm::Translate(const IniFile& setup, const std::string& word) {
   if (!dictionaryCache_) {
     // Read once per setup file; an absent section is an empty cache that
     // counts as read until the next SetSetupFile.
-    if (loading_ != nullptr) {
-      dictionaryCache_ = loading_->ReadSectionValues("Dictionary");
-    } else {
-      dictionaryCache_ = IniFile::Load(SetupFilePath()).ReadSectionValues("Dictionary");
-    }
+    dictionaryCache_ = setup.ReadSectionValues("Dictionary");
     ++dictionaryReads_;
   }
   std::string text = ValueOf(*dictionaryCache_, word);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "menu/FormSurface.h"
+#include "menu/Geometry.h"
 
 namespace brenvale {
 
@@ -22,11 +23,11 @@ class NullSurface : public FormSurface {
   int CanvasTextWidth(const std::string& text) override {
     return charWidth_ * static_cast<int>(text.size());
   }
-  int ClientWidth() override { return 400; }
+  int ClientWidth() override { return geometry::kWindowWidth; }
   void SetDescription(const std::string&) override {}
   void SetPanelVisible(bool) override {}
   void PlaceHorzLine(int, int, int) override {}
-  int VertLineLeft() override { return 272; }
+  int VertLineLeft() override { return geometry::kVertLine.left; }
   void Close() override {}
   void ShowErrorBox(const std::string&) override {}
   void ShowAppErrorBox(const std::string&) override {}

@@ -3,21 +3,15 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
-#include <cstdio>
 #include <cstdlib>
 
-#include "platform/DesktopOpener.h"
-#include "platform/ProgramFolder.h"
+#include "menu/Geometry.h"
+#include "ui/Desktop.h"
+#include "ui/Faces.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
-
-#ifndef BRENVALE_WEBSITE
-#define BRENVALE_WEBSITE "https://example.org/"
-#endif
 
 namespace brenvale {
 
@@ -38,11 +32,11 @@ double ScreenDpi() {
 }
 
 Fonts SetUpFonts() {
-  // FLTK reads a leading ' ', 'B', 'I' or 'P' as the style; fontconfig maps
-  // Arial to a metric-compatible face.
-  Fl::set_font(FL_FREE_FONT, " Arial");
-  Fl::set_font(FL_FREE_FONT + 1, "BArial");
-  Fl::set_font(FL_FREE_FONT + 2, " Tahoma");
+  // The faces built into the program; FLTK reads a leading ' ' or 'B' as the style.
+  const FaceNames& faces = BuiltInFaces();
+  Fl::set_font(FL_FREE_FONT, faces.regular.c_str());
+  Fl::set_font(FL_FREE_FONT + 1, faces.bold.c_str());
+  Fl::set_font(FL_FREE_FONT + 2, faces.description.c_str());
   Fonts f;
   f.regular = FL_FREE_FONT;
   f.bold = FL_FREE_FONT + 1;
@@ -51,23 +45,16 @@ Fonts SetUpFonts() {
   return f;
 }
 
-// A 400 x 350 plain picture if the built-in one could not be decoded.
+// A plain picture of the window's size if the built-in one could not be decoded.
 Image FallbackPicture() {
   Image img;
-  img.width = 400;
-  img.height = 350;
-  img.pixels.assign(400 * 350 * 3, 0);
+  img.width = geometry::kWindowWidth;
+  img.height = geometry::kWindowHeight;
+  img.pixels.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
   for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
     img.pixels[i] = 20, img.pixels[i + 1] = 70, img.pixels[i + 2] = 129;
   }
   return img;
-}
-
-void SetAtomProperty(Window xid, const char* name, const char* value) {
-  const Atom prop = XInternAtom(fl_display, name, False);
-  const Atom atom = XInternAtom(fl_display, value, False);
-  XChangeProperty(fl_display, xid, prop, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&atom), 1);
 }
 
 }  // namespace
@@ -91,12 +78,14 @@ FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
   window_->color(fl_rgb_color(20, 70, 129));
   window_->box(FL_NO_BOX);
   imBack_ = new PictureBox(pictureImage_.get(), *this);
-  shape1_ = new Hotspot(448, 272, 153, 113, *this);
-  shape2_ = new Hotspot(32, 362, 177, 25, *this);
-  laDescription_ = new DescriptionBox(192, 82, 153, 129, fonts_);
+  using namespace geometry;
+  shape1_ = new Hotspot(kShape1.left, kShape1.top, kShape1.width, kShape1.height, *this);
+  shape2_ = new Hotspot(kShape2.left, kShape2.top, kShape2.width, kShape2.height, *this);
+  laDescription_ = new DescriptionBox(kDescription.left, kDescription.top, kDescription.width,
+                                      kDescription.height, fonts_);
   laDescription_->SetText("laDescription");
-  shVert_ = new LineShape(272, 102, 2, 212);
-  shHorz_ = new LineShape(172, 36, 149, 2);
+  shVert_ = new LineShape(kVertLine.left, kVertLine.top, kVertLine.width, kVertLine.height);
+  shHorz_ = new LineShape(kHorzLine.left, kHorzLine.top, kHorzLine.width, kHorzLine.height);
   for (Fl_Widget* w : std::initializer_list<Fl_Widget*>{laDescription_, shVert_, shHorz_}) {
     w->hide();
   }
@@ -121,6 +110,8 @@ FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
 }
 
 FltkForm::~FltkForm() {
+  WatchOtherWindowsClosing(nullptr, nullptr);
+  Fl::remove_timeout(RefocusIfNobodyHasIt, this);
   // Labels already handed to Fl::delete_widget are freed by FLTK; the window
   // frees the rest with itself.
   Fl::do_widget_deletion();
@@ -132,32 +123,24 @@ void FltkForm::Show() {
   Fl::screen_xywh(sx, sy, sw, sh, 0);
   window_->position(sx + (sw - window_->w()) / 2, sy + (sh - window_->h()) / 2);
   window_->show();
-
-  // An undecorated window is still an ordinary application window: listed in
-  // the taskbar and given the keyboard focus.
-  const Window xid = fl_xid(window_);
-  SetAtomProperty(xid, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL");
-  if (XWMHints* hints = XAllocWMHints()) {
-    hints->flags = InputHint;
-    hints->input = True;
-    XSetWMHints(fl_display, xid, hints);
-    XFree(hints);
-  }
+  // Undecorated, yet an ordinary application window: in the taskbar, with the focus.
+  ListInTaskbar(window_);
   window_->wait_for_expose();
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = xid;
-  ev.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = 1;  // a normal application asks
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(fl_display, DefaultRootWindow(fl_display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  XWindowAttributes attrs{};
-  if (XGetWindowAttributes(fl_display, xid, &attrs) && attrs.map_state == IsViewable) {
-    XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
+  TakeFocus(window_);
+  WatchOtherWindowsClosing(
+      [](void* self) {
+        // The window manager hands the focus on first; look once it has.
+        Fl::remove_timeout(RefocusIfNobodyHasIt, self);
+        Fl::add_timeout(0.15, RefocusIfNobodyHasIt, self);
+      },
+      this);
+}
+
+void FltkForm::RefocusIfNobodyHasIt(void* self) {
+  auto* form = static_cast<FltkForm*>(self);
+  if (form->boxesOpen_ == 0 && form->window_->shown() && FocusBelongsToNobody()) {
+    TakeFocus(form->window_);
   }
-  XFlush(fl_display);
 }
 
 LabelId FltkForm::CreateLabel(const LabelSpec& spec) {
@@ -165,7 +148,7 @@ LabelId FltkForm::CreateLabel(const LabelSpec& spec) {
   auto* label = new EntryLabelWidget(id, spec, fonts_, *this);
   window_->add(label);  // last added: painted on top, found first by the pointer
   labels_[id] = label;
-  DamageArea(label);
+  label->Damage();
   return id;
 }
 
@@ -174,7 +157,7 @@ void FltkForm::DestroyLabel(LabelId id) {
   if (it == labels_.end()) return;
   EntryLabelWidget* label = it->second;
   labels_.erase(it);
-  DamageArea(label);
+  label->Damage();
   label->Detach();
   window_->remove(label);
   // Its own press handler may still be running: FLTK frees it after the event.
@@ -196,9 +179,7 @@ void FltkForm::SetCanvasFontSize(int points) {
 
 int FltkForm::CanvasTextWidth(const std::string& text) {
   // Every character counts, '&' included.
-  fl_font(fonts_.regular, canvasPx_);
-  const std::string shown = ToDisplayUtf8(text);
-  return static_cast<int>(fl_width(shown.data(), static_cast<int>(shown.size())) + 0.5);
+  return static_cast<int>(TextWidth(fonts_.regular, canvasPx_, ToDisplayUtf8(text)) + 0.5);
 }
 
 int FltkForm::ClientWidth() {
@@ -240,8 +221,10 @@ void FltkForm::RunBox(const std::string& caption, const std::string& text) {
   // The box ends any pointer capture, and the menu takes no input while it is open.
   Fl::pushed(nullptr);
   ++boxesOpen_;
-  RunMessageBox(caption, text);
+  RunMessageBox(caption, text, window_);
   --boxesOpen_;
+  // As an owner window does when its dialog closes.
+  TakeFocus(window_);
 }
 
 void FltkForm::ShowErrorBox(const std::string& text) {
@@ -278,23 +261,6 @@ void FltkForm::KeyDown(int key, unsigned shift) {
     int k = key;
     form_->FormKeyDown(k, shift);
   });
-}
-
-int RunLauncher() {
-  if (!OpenDisplay()) {
-    const char* name = XDisplayName(nullptr);
-    std::fprintf(stderr, "%s: cannot open the X display \"%s\"; a graphical desktop is needed\n",
-                 kTitle, name != nullptr ? name : "");
-    return 1;
-  }
-  Fl::scheme(nullptr);
-  FltkForm surface;
-  DesktopOpener shell;
-  TMainForm form(surface, shell, ProgramFolder(), BRENVALE_WEBSITE);
-  surface.Attach(&form);
-  form.Dispatch([&form] { form.FormCreate(); });
-  surface.Show();
-  return Fl::run();
 }
 
 }  // namespace brenvale

@@ -2,9 +2,8 @@
 // the wiring of window events to TMainForm's handlers.
 //
 // Fixed controls in creation order (painting order; the pointer finds the
-// last one first), then the entry labels above them:
-//   imBack 0,0 picture | Shape1 448,272 153x113 | Shape2 32,362 177x25
-//   laDescription 192,82 153x129 | shVert 272,102 2x212 | shHorz 172,36 149x2
+// last one first), then the entry labels above them: imBack, Shape1, Shape2,
+// laDescription, shVert, shHorz, placed as menu/Geometry.h draws them.
 #pragma once
 
 #include <memory>
@@ -60,11 +59,17 @@ class FltkForm : public FormSurface, private WidgetEvents {
   void HotspotReleased() override;
   void KeyDown(int key, unsigned shift) override;
 
+  // Hiding or showing a control makes FLTK send a pointer move at once, from
+  // inside the handler that did it: such events never reach the menu logic.
   template <typename Handler>
   void Run(Handler&& handler) {
-    if (form_ != nullptr && boxesOpen_ == 0) form_->Dispatch(handler);
+    if (form_ == nullptr || boxesOpen_ != 0 || running_) return;
+    running_ = true;
+    form_->Dispatch(handler);
+    running_ = false;
   }
   void RunBox(const std::string& caption, const std::string& text);
+  static void RefocusIfNobodyHasIt(void* self);
 
   Fonts fonts_;
   int canvasPx_;
@@ -83,13 +88,11 @@ class FltkForm : public FormSurface, private WidgetEvents {
   std::unordered_map<LabelId, EntryLabelWidget*> labels_;
   LabelId nextId_ = 1;
   int boxesOpen_ = 0;
+  bool running_ = false;  // a handler of the menu logic runs
   TMainForm* form_ = nullptr;
 };
 
 // Opens the X display for FLTK; false (and nothing opened) when there is none.
 bool OpenDisplay();
-
-// The whole program: window, menu logic and desktop opener, until the window closes.
-int RunLauncher();
 
 }  // namespace brenvale

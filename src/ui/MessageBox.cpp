@@ -4,10 +4,15 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "menu/Text.h"
+#include "ui/Desktop.h"
 
 namespace brenvale {
 namespace {
@@ -18,6 +23,11 @@ std::string g_openText;
 constexpr int kMargin = 14;
 constexpr int kIcon = 32;
 constexpr int kMaxTextWidth = 420;
+constexpr int kButtonW = 88, kButtonH = 28;
+constexpr Fl_Font kFace = FL_HELVETICA;
+constexpr int kPx = 14;
+// Room that a window manager's title bar and frame take around a box.
+constexpr int kFrame = 48;
 
 // The system's stop sign: a red disc with a white cross.
 class StopIcon : public Fl_Widget {
@@ -34,21 +44,33 @@ class StopIcon : public Fl_Widget {
   }
 };
 
-// Text drawn as it is: no '@' symbols, no '&' prefixes.
+// Lines drawn as they are: no '@' symbols, no '&' prefixes.
 class PlainText : public Fl_Widget {
  public:
-  PlainText(int x, int y, int w, int h, std::string text)
-      : Fl_Widget(x, y, w, h), text_(std::move(text)) {}
+  PlainText(int x, int y, int w, int h, std::vector<std::string> lines)
+      : Fl_Widget(x, y, w, h), lines_(std::move(lines)) {}
   void draw() override {
-    fl_font(FL_HELVETICA, 14);
+    fl_font(kFace, kPx);
     fl_color(FL_BLACK);
-    fl_draw(text_.c_str(), x(), y(), w(), h(), FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP | FL_ALIGN_INSIDE,
-            nullptr, 0);
+    int top = y();
+    for (const std::string& line : lines_) {
+      fl_draw(line.data(), static_cast<int>(line.size()), x(), top + fl_height() - fl_descent());
+      top += fl_height();
+    }
   }
 
  private:
-  std::string text_;
+  std::vector<std::string> lines_;
 };
+
+int Width(const std::string& s) {
+  return static_cast<int>(fl_width(s.data(), static_cast<int>(s.size())) + 0.5);
+}
+
+std::size_t CharLength(const std::string& s, std::size_t at) {
+  const int n = fl_utf8len1(s[at]);
+  return n < 1 ? 1 : std::min<std::size_t>(static_cast<std::size_t>(n), s.size() - at);
+}
 
 class BoxWindow : public Fl_Window {
  public:
@@ -82,6 +104,56 @@ std::string LineBreaks(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> BoxLines(const std::string& text, int width) {
+  fl_font(kFace, kPx);
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string para = text.substr(begin, end - begin);
+    std::string line;
+    std::size_t i = 0;
+    while (i < para.size()) {
+      std::size_t wordStart = para.find_first_not_of(' ', i);
+      if (wordStart == std::string::npos) break;
+      std::size_t wordEnd = para.find(' ', wordStart);
+      if (wordEnd == std::string::npos) wordEnd = para.size();
+      const std::string candidate = line + para.substr(i, wordEnd - i);
+      if (Width(candidate) <= width) {
+        line = candidate;
+        i = wordEnd;
+        continue;
+      }
+      if (!line.empty()) {
+        // The word starts the next line; the blanks before it go.
+        lines.push_back(line);
+        line.clear();
+        i = wordStart;
+        continue;
+      }
+      // A word wider than the box is broken where the width runs out.
+      std::size_t at = wordStart;
+      std::string piece;
+      while (at < wordEnd) {
+        const std::size_t n = CharLength(para, at);
+        if (!piece.empty() && Width(piece + para.substr(at, n)) > width) break;
+        piece += para.substr(at, n);
+        at += n;
+      }
+      if (at < wordEnd) {
+        lines.push_back(piece);
+      } else {
+        line = piece;
+      }
+      i = at;
+    }
+    lines.push_back(line);
+    begin = end + 1;
+  }
+  return lines;
+}
+
 Fl_Window* OpenMessageBox() {
   return g_open;
 }
@@ -89,29 +161,44 @@ std::string OpenMessageBoxText() {
   return g_open != nullptr ? g_openText : std::string();
 }
 
-void RunMessageBox(const std::string& caption, const std::string& text) {
+void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner) {
   const std::string shown = LineBreaks(ToDisplayUtf8(text));
-  fl_font(FL_HELVETICA, 14);
-  int tw = kMaxTextWidth, th = 0;
-  fl_measure(shown.c_str(), tw, th, 0);
-  tw = std::min(std::max(tw, 200), kMaxTextWidth);
-  th = 0;
-  fl_measure(shown.c_str(), tw, th, 0);
-  th = std::min(std::max(th, kIcon), 600);
+  int sx, sy, sw, sh;
+  Fl::screen_xywh(sx, sy, sw, sh, 0);
+
+  // The whole box, frame included, fits the screen.
+  const int textRoom = std::max(80, std::min(kMaxTextWidth, sw - kFrame - kMargin * 3 - kIcon));
+  std::vector<std::string> lines = BoxLines(shown, textRoom);
+  fl_font(kFace, kPx);
+  const int lineH = fl_height();
+  const int maxLines = std::max(1, (sh - kFrame - kMargin * 3 - kButtonH) / lineH);
+  if (static_cast<int>(lines.size()) > maxLines) {
+    // What does not fit is cut, and the last line shown says so.
+    lines.resize(static_cast<std::size_t>(maxLines));
+    std::string& last = lines.back();
+    while (!last.empty() && Width(last + "\xE2\x80\xA6") > textRoom) {
+      std::size_t cut = last.size() - 1;
+      while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xC0) == 0x80) --cut;
+      last.erase(cut);
+    }
+    last += "\xE2\x80\xA6";
+  }
+  int tw = 0;
+  for (const std::string& l : lines) tw = std::max(tw, Width(l));
+  tw = std::min(std::max(tw, 200), textRoom);
+  const int th = std::max(kIcon, lineH * static_cast<int>(lines.size()));
 
   const int w = kMargin * 3 + kIcon + tw;
-  const int h = kMargin * 3 + th + 28;
+  const int h = kMargin * 3 + th + kButtonH;
   BoxWindow box(w, h, nullptr);
   box.copy_label(caption.c_str());
   new StopIcon(kMargin, kMargin);
-  new PlainText(kMargin * 2 + kIcon, kMargin, tw, th, shown);
-  auto* ok = new Fl_Button((w - 88) / 2, h - kMargin - 28, 88, 28, "OK");
+  new PlainText(kMargin * 2 + kIcon, kMargin, tw, th, std::move(lines));
+  auto* ok = new Fl_Button((w - kButtonW) / 2, h - kMargin - kButtonH, kButtonW, kButtonH, "OK");
   ok->callback([](Fl_Widget* b, void*) { b->window()->hide(); });
   box.end();
   box.set_modal();
-
-  int sx, sy, sw, sh;
-  Fl::screen_xywh(sx, sy, sw, sh, 0);
+  box.size_range(w, h, w, h);
   box.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
 
   // Boxes do not nest here, but keep the outer one's record if they ever do.
@@ -120,6 +207,9 @@ void RunMessageBox(const std::string& caption, const std::string& text) {
   g_open = &box;
   g_openText = shown;
   box.show();
+  MakeDialogOf(&box, owner);
+  box.wait_for_expose();
+  TakeFocus(&box);
   while (box.shown()) Fl::wait();
   g_open = outer;
   g_openText = std::move(outerText);

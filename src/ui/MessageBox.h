@@ -1,16 +1,23 @@
-// The error box and the application error box: modal, centred on the screen,
-// a stop icon, the text with its carriage returns as line breaks, and one
-// "OK" button that Enter and Esc both press.
+// The error box and the application error box: modal dialogs of the menu
+// window, centred on the screen, a stop icon, the text with its carriage
+// returns as line breaks and wrapped to fit the screen, and one "OK" button
+// that Enter and Esc both press.
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Fl_Window;
 
 namespace brenvale {
 
-// Returns when the box has been closed. `text` is setup-file bytes.
-void RunMessageBox(const std::string& caption, const std::string& text);
+// Returns when the box has been closed. `text` is setup-file bytes; `owner`
+// is the window the box belongs to (nullptr: none).
+void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner);
+
+// `text` (UTF-8, '\n' breaking lines) broken into lines no wider than `width`
+// in the box's font: at blanks where a word fits, anywhere where it does not.
+std::vector<std::string> BoxLines(const std::string& text, int width);
 
 // The box open at the moment and its text as shown, or nullptr and "".
 Fl_Window* OpenMessageBox();

@@ -1,4 +1,5 @@
-// The artwork built into the program (generated from resources/ by CMake).
+// The artwork and the faces built into the program (generated from resources/
+// by CMake).
 #pragma once
 
 #include <cstddef>
@@ -9,5 +10,11 @@ extern const unsigned char kBackgroundBmp[];
 extern const std::size_t kBackgroundBmpSize;
 extern const unsigned char kIconIco[];
 extern const std::size_t kIconIcoSize;
+extern const unsigned char kSansRegularTtf[];
+extern const std::size_t kSansRegularTtfSize;
+extern const unsigned char kSansBoldTtf[];
+extern const std::size_t kSansBoldTtfSize;
+extern const unsigned char kDescriptionTtf[];
+extern const std::size_t kDescriptionTtfSize;
 
 }  // namespace brenvale::resources

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Mains.h"
+#include "ui/Faces.h"
 
 namespace brenvale {
 namespace {
@@ -34,11 +35,30 @@ int UnderlineOffset(int px) {
   return 1 + px / 16;
 }
 
-void DrawUnderline(const std::string& s, std::size_t at, std::size_t len, int x, int baseline,
-                   int px) {
-  const int ux = x + static_cast<int>(fl_width(s.data(), static_cast<int>(at)));
-  const int uw = static_cast<int>(fl_width(s.data() + at, static_cast<int>(len)) + 0.5);
-  fl_rectf(ux, baseline + UnderlineOffset(px), uw, UnderlineThickness(px));
+// A rectangle cut to the window's client area; false when nothing is left.
+// X coordinates are 16 bits wide: a label far below the window would wrap
+// round and paint inside it, so nothing outside is ever handed to X.
+bool ClipToWindow(const Fl_Widget* w, int& x, int& y, int& width, int& height) {
+  const Fl_Window* win = w->window();
+  if (win == nullptr) return false;
+  const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
+  const long long x1 = std::min<long long>(static_cast<long long>(x) + width, win->w());
+  const long long y1 = std::min<long long>(static_cast<long long>(y) + height, win->h());
+  if (x1 <= x0 || y1 <= y0) return false;
+  x = static_cast<int>(x0), y = static_cast<int>(y0);
+  width = static_cast<int>(x1 - x0), height = static_cast<int>(y1 - y0);
+  return true;
+}
+
+void FillInWindow(const Fl_Widget* w, int x, int y, int width, int height) {
+  if (ClipToWindow(w, x, y, width, height)) fl_rectf(x, y, width, height);
+}
+
+void DrawUnderline(const Fl_Widget* w, Fl_Font face, const std::string& s, std::size_t at,
+                   std::size_t len, int x, int baseline, int px) {
+  const int ux = x + static_cast<int>(TextWidth(face, px, std::string_view(s).substr(0, at)));
+  const int uw = static_cast<int>(TextWidth(face, px, std::string_view(s).substr(at, len)) + 0.5);
+  FillInWindow(w, ux, baseline + UnderlineOffset(px), uw, UnderlineThickness(px));
 }
 
 }  // namespace
@@ -48,9 +68,11 @@ int Fonts::Px(int points) const {
 }
 
 void DamageArea(Fl_Widget* w) {
-  if (Fl_Window* win = w->window()) {
-    if (w->w() > 0 && w->h() > 0) win->damage(FL_DAMAGE_ALL, w->x(), w->y(), w->w(), w->h());
-  }
+  DamageRect(w, w->x(), w->y(), w->w(), w->h());
+}
+
+void DamageRect(Fl_Widget* w, int x, int y, int width, int height) {
+  if (ClipToWindow(w, x, y, width, height)) w->window()->damage(FL_DAMAGE_ALL, x, y, width, height);
 }
 
 int MapKey(int flKey) {
@@ -131,8 +153,10 @@ namespace {
 
 constexpr int kDescriptionPx = 13;
 
-int Width(std::string_view part) {
-  return static_cast<int>(fl_width(part.data(), static_cast<int>(part.size())) + 0.5);
+MeasureFn Measurer(Fl_Font face) {
+  return [face](std::string_view part) {
+    return static_cast<int>(TextWidth(face, kDescriptionPx, part) + 0.5);
+  };
 }
 
 }  // namespace
@@ -140,6 +164,7 @@ int Width(std::string_view part) {
 TSize DescriptionBox::Measure(const Fonts& fonts, const std::string& bytes, int width) {
   fl_font(fonts.description, kDescriptionPx);
   const std::string shown = ApplyPrefix(ExpandTabs(ToDisplayUtf8(bytes))).shown;
+  const MeasureFn Width = Measurer(fonts.description);
   const std::vector<TextLine> lines = WrapText(shown, width, Width);
   TSize size{0, fl_height() * static_cast<int>(lines.size())};
   for (const TextLine& l : lines) {
@@ -153,19 +178,20 @@ void DescriptionBox::draw() {
   fl_font(fonts_.description, kDescriptionPx);
   SetEntryRed();
   const std::string& s = text_.shown;
-  const std::vector<TextLine> lines = WrapText(s, w(), Width);
+  const std::vector<TextLine> lines = WrapText(s, w(), Measurer(fonts_.description));
   const int lineHeight = fl_height();
   const int textHeight = lineHeight * static_cast<int>(lines.size());
   // Centred vertically; the division truncates toward zero.
   int top = y() + (h() - textHeight) / 2;
   for (const TextLine& line : lines) {
     const int baseline = top + lineHeight - fl_descent();
-    fl_draw(s.data() + line.begin, static_cast<int>(line.length), x(), baseline);
+    DrawText(fonts_.description, kDescriptionPx,
+             std::string_view(s).substr(line.begin, line.length), x(), baseline);
     if (text_.mnemonicAt != std::string::npos && text_.mnemonicAt >= line.begin &&
         text_.mnemonicAt < line.begin + line.length) {
       const std::string lineText = s.substr(line.begin, line.length);
-      DrawUnderline(lineText, text_.mnemonicAt - line.begin, text_.mnemonicLen, x(), baseline,
-                    kDescriptionPx);
+      DrawUnderline(this, fonts_.description, lineText, text_.mnemonicAt - line.begin,
+                    text_.mnemonicLen, x(), baseline, kDescriptionPx);
     }
     top += lineHeight;
   }
@@ -178,7 +204,7 @@ int DescriptionBox::handle(int event) {
 
 void LineShape::draw() {
   SetEntryRed();
-  fl_rectf(x(), y(), w(), h());
+  FillInWindow(this, x(), y(), w(), h());
 }
 
 int LineShape::handle(int event) {
@@ -199,31 +225,48 @@ EntryLabelWidget::EntryLabelWidget(LabelId id, const LabelSpec& spec, const Font
 }
 
 void EntryLabelWidget::Fit() {
-  fl_font(fonts_.Face(style_), px_);
-  const int width =
-      static_cast<int>(fl_width(text_.shown.data(), static_cast<int>(text_.shown.size())) + 0.5);
+  const Fl_Font face = fonts_.Face(style_);
+  const int width = static_cast<int>(TextWidth(face, px_, text_.shown) + 0.5);
+  fl_font(face, px_);
   size(width, fl_height());
+  // Glyphs, bold ones above all, may reach past the advance width that the
+  // label's size comes from: what is repainted takes in all of their ink.
+  const Ink ink = TextInk(face, px_, text_.shown);
+  const int ascent = fl_height() - fl_descent();
+  const int left = std::min(0, ink.dx), top = std::min(0, ascent + ink.dy);
+  inkLeft_ = left;
+  inkTop_ = top;
+  inkW_ = std::max(w(), ink.dx + ink.w) - left;
+  inkH_ = std::max(h(), ascent + ink.dy + ink.h) - top;
+}
+
+void EntryLabelWidget::Damage() {
+  DamageRect(this, x() + inkLeft_, y() + inkTop_, inkW_, inkH_);
 }
 
 void EntryLabelWidget::SetStyle(TFontStyles style) {
   if (style == style_) return;
-  DamageArea(this);
+  Damage();
   style_ = style;
   Fit();
-  DamageArea(this);
+  Damage();
 }
 
 void EntryLabelWidget::draw() {
-  fl_font(fonts_.Face(style_), px_);
+  // Nothing outside the client area is drawn (and its place would wrap round).
+  int cx = x() + inkLeft_, cy = y() + inkTop_, cw = inkW_, ch = inkH_;
+  if (!ClipToWindow(this, cx, cy, cw, ch)) return;
+  const Fl_Font face = fonts_.Face(style_);
+  fl_font(face, px_);
   SetEntryRed();
   const std::string& s = text_.shown;
   const int baseline = y() + fl_height() - fl_descent();
-  fl_draw(s.data(), static_cast<int>(s.size()), x(), baseline);
+  DrawText(face, px_, s, x(), baseline);
   if (text_.mnemonicAt != std::string::npos) {
-    DrawUnderline(s, text_.mnemonicAt, text_.mnemonicLen, x(), baseline, px_);
+    DrawUnderline(this, face, s, text_.mnemonicAt, text_.mnemonicLen, x(), baseline, px_);
   }
   if (style_ & fsUnderline) {
-    fl_rectf(x(), baseline + UnderlineOffset(px_), w(), UnderlineThickness(px_));
+    FillInWindow(this, x(), baseline + UnderlineOffset(px_), w(), UnderlineThickness(px_));
   }
 }
 

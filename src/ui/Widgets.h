@@ -91,6 +91,8 @@ class EntryLabelWidget : public Fl_Widget {
  public:
   EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts, WidgetEvents& events);
   void SetStyle(TFontStyles style);
+  // Marks for repainting all that the label paints, its glyphs' ink included.
+  void Damage();
   TFontStyles style() const { return style_; }
   const std::string& shown() const { return text_.shown; }
   // Taken off the window: events that still reach it before it is freed are ignored.
@@ -108,6 +110,7 @@ class EntryLabelWidget : public Fl_Widget {
   const Fonts& fonts_;
   WidgetEvents& events_;
   bool detached_ = false;
+  int inkLeft_ = 0, inkTop_ = 0, inkW_ = 0, inkH_ = 0;  // from the label's corner
 };
 
 // The menu window: keys go to the menu logic and never move a focus.
@@ -128,5 +131,7 @@ unsigned MapShift(int flState);
 // Marks a window area for repainting, so that a transparent control that
 // changed or moved is drawn over a fresh background.
 void DamageArea(Fl_Widget* w);
+// The same for a rectangle of `w`'s window; what lies outside the client area is left out.
+void DamageRect(Fl_Widget* w, int x, int y, int width, int height);
 
 }  // namespace brenvale

@@ -1,7 +1,16 @@
-# cmake -DEXE=prog -DARGS="a;b" -DGOLDEN=file -DRC=n [-DUPDATE=1] -P golden.cmake
+# cmake -DEXE=prog -DARGS="a;b" -DGOLDEN=file -DRC=n [-DUPDATE=1] [-DDISPLAY_NEEDED=1] -P golden.cmake
 # Runs the program and compares its standard output with a committed golden
 # file and its exit status with RC. With UPDATE the golden file is rewritten.
+# A report with geometry needs an X display: without one the checker leaves
+# geometry out, and the test says SKIPPED (ctest's SKIP_REGULAR_EXPRESSION).
 execute_process(COMMAND ${EXE} ${ARGS} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(DISPLAY_NEEDED AND (out MATCHES "note: no display" OR out MATCHES "\"geometry\": false"))
+  if("$ENV{DISPLAY}" STREQUAL "")
+    message("SKIPPED: no X display, so the report has no geometry to compare")
+    return()
+  endif()
+  message(FATAL_ERROR "DISPLAY is $ENV{DISPLAY}, but the checker measured nothing")
+endif()
 if(UPDATE)
   file(WRITE "${GOLDEN}" "${out}")
 endif()

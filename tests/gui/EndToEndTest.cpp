@@ -34,17 +34,20 @@ std::string WindowName(Display* d, Window w) {
   return out;
 }
 
-// A viewable top-level window of that name, or 0.
-Window FindWindow(Display* d, const std::string& name) {
+// A viewable window of that name, or 0: a top-level one, or one that a window
+// manager has put into its frame.
+Window FindWindow(Display* d, const std::string& name, Window under = 0, int depth = 0) {
   Window root = DefaultRootWindow(d), parent, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
-  if (XQueryTree(d, root, &root, &parent, &children, &n)) {
+  if (XQueryTree(d, under != 0 ? under : root, &root, &parent, &children, &n)) {
     for (unsigned i = 0; i < n && found == 0; ++i) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-          WindowName(d, children[i]) == name) {
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+      if (WindowName(d, children[i]) == name) {
         found = children[i];
+      } else if (depth < 2) {
+        found = FindWindow(d, name, children[i], depth + 1);
       }
     }
     if (children != nullptr) XFree(children);
@@ -67,6 +70,8 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "these tests need an X display";
+    // A window looked at may be gone a moment later (another program's, or a frame).
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::filesystem::copy_file(BRENVALE_EXE, folder.path() + "brenvale");
     folder.Write("run.sh", "#!/bin/sh\npwd > ran.tmp\necho \"$#\" >> ran.tmp\nmv ran.tmp ran\n",
                  0755);
@@ -84,9 +89,11 @@ class EndToEnd : public ::testing::Test {
     if (display != nullptr) XCloseDisplay(display);
   }
 
-  void Launch() {
+  // `fontconfigFile`: the desktop's font configuration the program sees (nullptr: this machine's).
+  void Launch(const char* fontconfigFile = nullptr) {
     pid = fork();
     if (pid == 0) {
+      if (fontconfigFile != nullptr) setenv("FONTCONFIG_FILE", fontconfigFile, 1);
       // Started from elsewhere: the program folder, not the working directory, counts.
       if (chdir("/") != 0) _exit(126);
       const std::string exe = folder.path() + "brenvale";
@@ -188,6 +195,48 @@ TEST_F(EndToEnd, WithoutADisplayItSaysSoAndFails) {
   EXPECT_NE(std::string(buf, n).find("display"), std::string::npos) << buf;
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
+}
+
+TEST_F(EndToEnd, LooksTheSameOnADesktopWithoutItsFaces) {
+  // Captions, bold entries and a description, all in the built-in faces.
+  folder.Write("setup.ini",
+               "[MainMenu0]\nCaption=Read me first\nLink=x\nDescription=What is on this disc, "
+               "and how to install it from here.\n[MainMenu1]\nCaption=Install\n"
+               "Link={Sub}\n[Sub0]\nTitle=Bold entries\nCaption=Release notes\nLink=y\n"
+               "[Languages]\nEnglish=setup.ini\nFran\xC3\xA7"
+               "ais=fr.ini\n");
+  auto shoot = [&](const char* fontconfigFile, bool subMenu) {
+    Launch(fontconfigFile);
+    MoveTo(90, 132);  // the first entry: underlined, with its description
+    std::this_thread::sleep_for(300ms);
+    if (subMenu) {
+      MoveTo(90, 162);
+      Click();
+      MoveTo(20, 330);
+      std::this_thread::sleep_for(300ms);
+    }
+    auto pixels = Pixels(display, window, 0, 0, 400, 350);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+    return pixels;
+  };
+  // A desktop with DejaVu alone: no Liberation, no Tahoma.
+  TempFolder fonts;
+  fonts.Write("fonts.conf",
+              "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+              "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>" +
+                  fonts.path() + "cache</cachedir>\n</fontconfig>\n");
+  const std::string conf = fonts.path() + "fonts.conf";
+  for (bool subMenu : {false, true}) {
+    const auto here = shoot(nullptr, subMenu);
+    const auto dejaVuOnly = shoot(conf.c_str(), subMenu);
+    ASSERT_EQ(here.size(), 400u * 350u);
+    int differing = 0;
+    for (std::size_t i = 0; i < here.size(); ++i) differing += here[i] != dejaVuOnly[i];
+    EXPECT_EQ(differing, 0) << (subMenu ? "sub-menu" : "main menu");
+  }
 }
 
 }  // namespace

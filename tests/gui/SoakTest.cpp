@@ -18,7 +18,8 @@
 
 #include "TempFolder.h"
 #include "gui/XInput.h"
-#include "platform/DesktopOpener.h"
+#include "platform/posix/DesktopOpener.h"
+#include "platform/posix/SetupFiles.h"
 #include "ui/FltkForm.h"
 #include "ui/MessageBox.h"
 
@@ -58,7 +59,8 @@ class Soak : public ::testing::Test {
 
   void Start() {
     surface = std::make_unique<FltkForm>();
-    form = std::make_unique<TMainForm>(*surface, shell, folder.path(), "https://example.org/");
+    form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
+                                       "https://example.org/");
     surface->Attach(form.get());
     form->Dispatch([this] { form->FormCreate(); });
     PointerTo(fl_display, 0, 0);
@@ -138,6 +140,7 @@ class Soak : public ::testing::Test {
   }
 
   TempFolder folder, bin;
+  DiskSetupSource setupFiles{folder.path()};
   DesktopOpener shell;
   std::unique_ptr<FltkForm> surface;
   std::unique_ptr<TMainForm> form;

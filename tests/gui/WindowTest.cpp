@@ -9,17 +9,70 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "FakeSurface.h"
 #include "TempFolder.h"
 #include "gui/XInput.h"
+#include "platform/posix/SetupFiles.h"
 #include "ui/FltkForm.h"
 #include "ui/MessageBox.h"
+#include "ui/Widgets.h"
 
 namespace brenvale::test {
 namespace {
+
+// An atom-list property of a window, as atom names.
+std::vector<std::string> AtomNames(::Window w, const char* property) {
+  std::vector<std::string> out;
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, w, XInternAtom(fl_display, property, False), 0, 64, False,
+                         XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+      data != nullptr) {
+    for (unsigned long i = 0; i < n; ++i) {
+      char* name = XGetAtomName(fl_display, reinterpret_cast<Atom*>(data)[i]);
+      out.push_back(name != nullptr ? name : "");
+      if (name != nullptr) XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return out;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A window manager runs (the suite runs on a bare server and under one).
+bool ManagerRuns() {
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(fl_display, DefaultRootWindow(fl_display),
+                     XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                     XA_WINDOW, &type, &format, &n, &after, &data);
+  const bool runs = data != nullptr && n == 1;
+  if (data != nullptr) XFree(data);
+  return runs;
+}
+
+::Window Focused() {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  return focus;
+}
 
 class MenuWindowTest : public ::testing::Test {
  protected:
@@ -28,7 +81,8 @@ class MenuWindowTest : public ::testing::Test {
   void Start(const std::string& setupIni) {
     folder.Write("setup.ini", setupIni);
     surface = std::make_unique<FltkForm>();
-    form = std::make_unique<TMainForm>(*surface, shell, folder.path(), "https://example.org/");
+    form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
+                                       "https://example.org/");
     surface->Attach(form.get());
     form->Dispatch([this] { form->FormCreate(); });
     PointerTo(fl_display, 0, 0);  // off the window, wherever the last test left it
@@ -95,7 +149,31 @@ class MenuWindowTest : public ::testing::Test {
     return rows;
   }
 
+  // Waits, turning the event loop, until `pred` holds or about two seconds passed.
+  template <typename Pred>
+  static bool SettleUntil(Pred pred) {
+    for (int i = 0; i < 100 && !pred(); ++i) {
+      Settle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+  }
+  ::Window Xid() const { return fl_xid(surface->window()); }
+  bool HasFocus() const { return Focused() == Xid(); }
+  std::vector<unsigned long> Screen() const {
+    return Pixels(fl_display, Xid(), 0, 0, surface->window()->w(), surface->window()->h());
+  }
+  int Underlined() const {
+    int n = 0;
+    for (const EntryLabel& l : form->Labels()) {
+      auto* w = dynamic_cast<EntryLabelWidget*>(surface->Label(l.Id));
+      n += w != nullptr && (w->style() & fsUnderline) != 0;
+    }
+    return n;
+  }
+
   TempFolder folder;
+  DiskSetupSource setupFiles{folder.path()};
   FakeShell shell;
   std::unique_ptr<FltkForm> surface;
   std::unique_ptr<TMainForm> form;
@@ -179,8 +257,8 @@ TEST_F(MenuWindowTest, LanguageLabelsEndAt384) {
 
 TEST_F(MenuWindowTest, DescriptionIsWrappedInsideTheBoxAndCentred) {
   Start(
-      "[MainMenu0]\nCaption=Go\nLink=x\nDescription=A description long enough to need "
-      "several lines in the box beside the menu\n");
+      "[MainMenu0]\nCaption=Go\nLink=x\nDescription=A description that is long enough to need "
+      "several lines in the box beside the menu, whatever the face\n");
   MoveOnto("Go");
   // Columns of the box left and right of the vertical line.
   const auto left = RedPerRow(192, 82, 272 - 192, 129);
@@ -321,6 +399,312 @@ TEST_F(MenuWindowTest, EscapeAndExitCloseTheWindow) {
   Click();
   EXPECT_FALSE(surface->window()->shown());
 }
+
+TEST_F(MenuWindowTest, ListedInTheTaskbarUnderItsTitle) {
+  Start("");
+  // What border(0) adds is taken away again, by the window manager too when one runs.
+  EXPECT_TRUE(SettleUntil(
+      [&] { return !Has(AtomNames(Xid(), "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"); }));
+  EXPECT_TRUE(Has(AtomNames(Xid(), "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL"));
+  XTextProperty name{};
+  ASSERT_TRUE(XGetWMName(fl_display, Xid(), &name));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value)), "Brenvale");
+  XFree(name.value);
+  EXPECT_TRUE(SettleUntil([&] { return HasFocus(); }));
+}
+
+struct BoxCase {
+  const char* name;
+  const char* setupIni;
+  int shellResult;
+  KeySym closeKey;
+  const char* caption;
+  friend std::ostream& operator<<(std::ostream& os, const BoxCase& c) { return os << c.name; }
+};
+
+class FocusAfterBox : public MenuWindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(FocusAfterBox, ComesBackToTheMenuWindow) {
+  Start(GetParam().setupIni);
+  shell.result = GetParam().shellResult;
+  // Off the window: a move over the background would clear the highlight.
+  PointerTo(fl_display, 0, 0);
+  Key(XK_Down);
+  ASSERT_EQ(Highlighted(), "Go");
+  std::string caption;
+  bool boxHadFocus = false;
+  During(0.3, [&] {
+    Fl_Window* box = OpenMessageBox();
+    if (box == nullptr) return;
+    caption = box->label();
+    boxHadFocus = SettleUntil([&] { return Focused() == fl_xid(box); });
+    KeyStroke(fl_display, GetParam().closeKey);
+  });
+  Key(XK_Return);
+  EXPECT_EQ(caption, GetParam().caption);
+  EXPECT_TRUE(boxHadFocus);
+  EXPECT_EQ(OpenMessageBox(), nullptr);
+  // The keyboard works at once, with no click on the window.
+  EXPECT_TRUE(SettleUntil([&] { return HasFocus(); }));
+  ASSERT_EQ(Highlighted(), "Go");
+  Key(XK_Down);
+  EXPECT_EQ(Highlighted(), "Exit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FocusAfterBox,
+    ::testing::Values(BoxCase{"ErrorBoxClosedWithEnter",
+                              "[MainMenu0]\nCaption=Go\nLink=missing.doc\n", 2, XK_Return, "Error"},
+                      BoxCase{"ErrorBoxClosedWithEscape",
+                              "[MainMenu0]\nCaption=Go\nLink=missing.doc\n", 2, XK_Escape, "Error"},
+                      BoxCase{"ApplicationErrorBox", "[MainMenu0]\nCaption=Go\n", 42, XK_Escape,
+                              "Brenvale"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MenuWindowTest, FocusComesBackWhenAnotherWindowCloses) {
+  Start("[MainMenu0]\nCaption=Go\nLink=x\n");
+  ASSERT_TRUE(SettleUntil([&] { return HasFocus(); }));
+  // Another program's window takes the focus, then goes away.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const ::Window w =
+      XCreateSimpleWindow(other, DefaultRootWindow(other), 50, 50, 120, 80, 0, 0, 0xFFFFFF);
+  XSelectInput(other, w, StructureNotifyMask);
+  XMapWindow(other, w);
+  for (XEvent ev; !(XNextEvent(other, &ev), ev.type == MapNotify);) {
+  }
+  XSetInputFocus(other, w, RevertToNone, CurrentTime);
+  XSync(other, False);
+  EXPECT_TRUE(SettleUntil([&] { return Focused() == w; }));
+  XDestroyWindow(other, w);
+  XCloseDisplay(other);
+  EXPECT_TRUE(SettleUntil([&] { return HasFocus(); }));
+  MoveTo(20, 330);
+  Key(XK_Down);
+  EXPECT_EQ(Highlighted(), "Go");
+}
+
+TEST_F(MenuWindowTest, StraightFromOneDescribedEntryToAnotherKeepsBothLines) {
+  Start(
+      "[MainMenu0]\nCaption=First\nLink=x\nDescription=One\n"
+      "[MainMenu1]\nCaption=Second\nLink=y\nDescription=Two\n");
+  Fl_Widget* first = LabelWidget("First");
+  Fl_Widget* second = LabelWidget("Second");
+  MoveTo(first->x() + 5, first->y() + first->h() - 2);
+  ASSERT_EQ(Highlighted(), "First");
+  // One step across the gap: no move is reported over the background between.
+  MoveTo(first->x() + 5, second->y() + 1);
+  EXPECT_EQ(Highlighted(), "Second");
+  EXPECT_TRUE(surface->description()->visible());
+  EXPECT_TRUE(surface->vertLine()->visible());
+  EXPECT_TRUE(surface->horzLine()->visible());
+  EXPECT_TRUE(RedAt(272, 300));  // the vertical line, below the description box
+  EXPECT_TRUE(RedAt(second->x() + second->w() + 17, second->y() + second->h() / 2));
+  EXPECT_EQ(Underlined(), 1);
+}
+
+class KeyWithPointerResting : public MenuWindowTest,
+                              public ::testing::WithParamInterface<std::pair<KeySym, bool>> {};
+
+TEST_P(KeyWithPointerResting, LeavesOneEntryUnderlined) {
+  Start(
+      "[MainMenu0]\nCaption=First\nLink=x\nDescription=One\n"
+      "[MainMenu1]\nCaption=Second\nLink=y\nDescription=Two\n");
+  MoveOnto("First");
+  ASSERT_EQ(Highlighted(), "First");
+  const auto [key, shift] = GetParam();
+  Key(key, shift ? std::vector<KeySym>{XK_Shift_L} : std::vector<KeySym>{});
+  EXPECT_NE(Highlighted(), "First");
+  EXPECT_EQ(Underlined(), 1);
+  // The panel belongs to the new entry: shown for Second, hidden for Exit.
+  const bool described = Highlighted() == "Second";
+  EXPECT_EQ(surface->description()->visible() != 0, described);
+  EXPECT_EQ(surface->vertLine()->visible() != 0, described);
+  EXPECT_EQ(RedAt(272, 300), described);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyWithPointerResting,
+                         ::testing::Values(std::make_pair(XK_Tab, false),
+                                           std::make_pair(XK_Tab, true),
+                                           std::make_pair(XK_Down, false),
+                                           std::make_pair(XK_Up, false)));
+
+TEST_F(MenuWindowTest, BoxIsAFixedSizeModalDialogOfTheWindowCentredOnTheScreen) {
+  Start("[MainMenu0]\nCaption=Go\nLink=missing.doc\n");
+  shell.result = 2;
+  MoveOnto("Go");
+  ::Window box = 0, transientFor = 0;
+  XSizeHints hints{};
+  long supplied = 0;
+  std::vector<std::string> type, state, actions, motif;
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  std::vector<long> mwm;
+  During(0.3, [&] {
+    Fl_Window* b = OpenMessageBox();
+    if (b == nullptr) return;
+    SettleUntil([&] { return Focused() == fl_xid(b); });
+    box = fl_xid(b);
+    XGetTransientForHint(fl_display, box, &transientFor);
+    XGetWMNormalHints(fl_display, box, &hints, &supplied);
+    type = AtomNames(box, "_NET_WM_WINDOW_TYPE");
+    state = AtomNames(box, "_NET_WM_STATE");
+    actions = AtomNames(box, "_NET_WM_ALLOWED_ACTIONS");
+    Atom t;
+    int f;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom m = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XGetWindowProperty(fl_display, box, m, 0, 5, False, m, &t, &f, &n, &after, &data);
+    for (unsigned long i = 0; i < n; ++i) mwm.push_back(reinterpret_cast<long*>(data)[i]);
+    if (data != nullptr) XFree(data);
+    ::Window child;
+    XTranslateCoordinates(fl_display, box, DefaultRootWindow(fl_display), 0, 0, &bx, &by, &child);
+    bw = b->w(), bh = b->h();
+    KeyStroke(fl_display, XK_Return);
+  });
+  Click();
+  ASSERT_NE(box, 0u);
+  EXPECT_EQ(transientFor, Xid());
+  EXPECT_TRUE(Has(type, "_NET_WM_WINDOW_TYPE_DIALOG"));
+  EXPECT_TRUE(Has(state, "_NET_WM_STATE_MODAL"));
+  EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+  EXPECT_EQ(hints.min_width, hints.max_width);
+  EXPECT_EQ(hints.min_height, hints.max_height);
+  // Motif hints: move and close only; border, title and menu, no minimize or maximize.
+  ASSERT_EQ(mwm.size(), 5u);
+  EXPECT_EQ(mwm[1], 4 | 32);
+  EXPECT_EQ(mwm[2], 2 | 8 | 16);
+  if (ManagerRuns()) {
+    EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+  }
+  const int sw = DisplayWidth(fl_display, DefaultScreen(fl_display));
+  const int sh = DisplayHeight(fl_display, DefaultScreen(fl_display));
+  EXPECT_LE(std::abs(bx + bw / 2 - sw / 2), 2);
+  EXPECT_LE(std::abs(by + bh / 2 - sh / 2), 30);  // a title bar may push it down
+}
+
+TEST_F(MenuWindowTest, LongTextWithoutBlanksIsWrappedToFitTheScreen) {
+  Start("");
+  const std::string path = "/" + std::string(10000, 'a') + ".doc";
+  int bx = 0, by = 0, bw = 0, bh = 0, okRight = 0, okBottom = 0;
+  std::string shown;
+  During(0.3, [&] {
+    Fl_Window* b = OpenMessageBox();
+    if (b == nullptr) return;
+    shown = OpenMessageBoxText();
+    ::Window child;
+    XTranslateCoordinates(fl_display, fl_xid(b), DefaultRootWindow(fl_display), 0, 0, &bx, &by,
+                          &child);
+    bw = b->w(), bh = b->h();
+    for (int i = 0; i < b->children(); ++i) {
+      if (b->child(i)->label() != nullptr && std::string(b->child(i)->label()) == "OK") {
+        okRight = b->child(i)->x() + b->child(i)->w();
+        okBottom = b->child(i)->y() + b->child(i)->h();
+      }
+    }
+    KeyStroke(fl_display, XK_Escape);
+  });
+  RunMessageBox("Error", "Unable to find file:\r" + path, surface->window());
+  EXPECT_EQ(shown, "Unable to find file:\n" + path);
+  const int sw = DisplayWidth(fl_display, DefaultScreen(fl_display));
+  const int sh = DisplayHeight(fl_display, DefaultScreen(fl_display));
+  EXPECT_GE(bx, 0);
+  EXPECT_GE(by, 0);
+  EXPECT_LE(bx + bw, sw);
+  EXPECT_LE(by + bh, sh);
+  EXPECT_GT(okRight, 0);
+  EXPECT_LE(okRight, bw);
+  EXPECT_LE(okBottom, bh);
+  // Broken anywhere where a word does not fit; every line fits the width.
+  const auto lines = BoxLines(path, 300);
+  ASSERT_GT(lines.size(), 10u);
+  std::string joined;
+  for (const std::string& l : lines) {
+    EXPECT_LE(fl_width(l.c_str()), 300.5);
+    joined += l;
+  }
+  EXPECT_EQ(joined, path);
+  EXPECT_EQ(BoxLines("two words", 1000), std::vector<std::string>{"two words"});
+  EXPECT_EQ(BoxLines("a\n\nb", 1000), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST_F(MenuWindowTest, ThreeThousandItemsShowNothingBelowTheWindow) {
+  std::string first8, all;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string item = "[MainMenu" + std::to_string(i) + "]\nCaption=Item " +
+                             std::to_string(i) + "\nLink=x\nDescription=d" + std::to_string(i) +
+                             "\n";
+    if (i < 8) first8 += item;
+    all += item;
+  }
+  // Eight items push the Exit entry below the window too: the same screen.
+  Start(first8);
+  MoveTo(20, 330);
+  const auto expected = Screen();
+  TearDown();
+  Start(all);
+  MoveTo(20, 330);
+  EXPECT_EQ(form->Labels().size(), 3001u);
+  EXPECT_EQ(form->Navigation().size(), 3001u);
+  EXPECT_TRUE(Screen() == expected);
+  // Highlighted far below (item 2,190 would wrap to 16 bits at y 14): the panel
+  // shows, and outside it nothing changes.
+  const LabelId far = form->Labels()[2190].Id;
+  form->Dispatch([&] { form->laItemMouseMove(far); });
+  Settle();
+  EXPECT_EQ(Highlighted(), "Item 2190");
+  EXPECT_TRUE(surface->description()->visible());
+  const auto now = Screen();
+  int differing = 0;
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const bool panel = (x >= 192 && x < 345 && y >= 82 && y < 211) ||
+                         (x >= 272 && x < 274 && y >= 102 && y < 314);
+      differing += !panel && now[y * 400 + x] != expected[y * 400 + x];
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+struct ReloadPath {
+  const char* name;
+  std::vector<std::string> presses;  // captions pressed in turn, back to the main menu
+  friend std::ostream& operator<<(std::ostream& os, const ReloadPath& p) { return os << p.name; }
+};
+
+class ReloadedScreen : public MenuWindowTest, public ::testing::WithParamInterface<ReloadPath> {};
+
+TEST_P(ReloadedScreen, EqualsAFreshStart) {
+  const std::string menu =
+      "[MainMenu0]\nCaption=Read me\nLink=x\nDescription=What is here\n"
+      "[MainMenu1]\nCaption=More\nLink={More}\nDescription=Other things\n"
+      "[More0]\nTitle=More things\nCaption=Release notes\nLink=y\nDescription=Changes\n"
+      "[More1]\nCaption=Broken link WWW\nLink=z\n[More2]\nCaption=Back\nLink={MainMenu}\n"
+      "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\n";
+  folder.Write("de.ini", menu);
+  Start(menu);
+  MoveTo(20, 330);
+  const auto fresh = Screen();
+  for (const std::string& caption : GetParam().presses) {
+    MoveOnto(caption);
+    Click();
+  }
+  MoveTo(20, 330);
+  ASSERT_EQ(form->MenuName(), "MainMenu");
+  const auto now = Screen();
+  int differing = 0;
+  for (std::size_t i = 0; i < now.size(); ++i) differing += now[i] != fresh[i];
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReloadedScreen,
+                         ::testing::Values(ReloadPath{"MoreThenBack", {"More", "Back"}},
+                                           ReloadPath{"LanguageThenBack", {"Deutsch", "English"}},
+                                           ReloadPath{"MoreInAnotherLanguage",
+                                                      {"Deutsch", "More", "Back", "English"}}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brenvale::test

@@ -63,6 +63,21 @@ TEST_F(Folder, SetupFileBytesOrNothing) {
   EXPECT_FALSE(ReadFileBytes(path, path));  // an empty setup file name
 }
 
+TEST_F(Folder, SetupSourceReadsNamesBehindTheFolderEitherSlashAnyCase) {
+  fs::create_directories(dir / "Lang");
+  Write("Lang\\DE.INI", "[MainMenu0]\r\nCaption=Deutsch\r\n");
+  fs::create_directories(dir / "folder.ini");
+  WinSetupSource source(path);
+  for (const char* name : {"Lang\\DE.INI", "lang\\de.ini", "lang/de.ini", "LANG/De.Ini"}) {
+    auto file = source.Read(name);
+    ASSERT_TRUE(file) << name;
+    EXPECT_EQ(file->ReadString("MainMenu0", "Caption"), "Deutsch") << name;
+  }
+  for (const char* name : {"", "missing.ini", "folder.ini", "Lang", "Lang\\"}) {
+    EXPECT_FALSE(source.Read(name)) << name;
+  }
+}
+
 TEST(ProgramFolder, TheExesOwnFolderEndingInABackslash) {
   wchar_t exe[MAX_PATH];
   GetModuleFileNameW(nullptr, exe, MAX_PATH);

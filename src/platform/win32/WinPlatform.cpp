@@ -1,3 +1,4 @@
+// The launcher's operating-system services on Windows.
 #include "platform/win32/WinPlatform.h"
 
 #include <objbase.h>
@@ -6,6 +7,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <utility>
 
 #include "platform/win32/WinText.h"
 
@@ -46,6 +48,17 @@ std::optional<std::string> ReadFileBytes(const std::string& path,
   return bytes;
 }
 
+WinSetupSource::WinSetupSource(std::string programFolder)
+    : programFolder_(std::move(programFolder)) {}
+
+std::shared_ptr<const IniFile> WinSetupSource::Read(const std::string& setupFileName) {
+  // An empty name is the folder itself, never a file.
+  if (setupFileName.empty()) return nullptr;
+  std::optional<std::string> bytes = ReadFileBytes(programFolder_ + setupFileName, programFolder_);
+  if (!bytes) return nullptr;
+  return std::make_shared<const IniFile>(IniFile::ParseOwned(std::move(*bytes)));
+}
+
 namespace {
 
 // A target with a URL scheme ("https:", "mailto:") goes to the shell as it is;
@@ -77,7 +90,7 @@ int ShellOpener::Open(const std::string& target, const std::string& workingDir) 
   const std::wstring dir = Wide(workingDir, programFolder_);
   const INT_PTR r = reinterpret_cast<INT_PTR>(ShellExecuteW(
       nullptr, L"open", file.c_str(), nullptr, dir.empty() ? nullptr : dir.c_str(), SW_SHOWNORMAL));
-  return r > 32 ? 42 : static_cast<int>(r);
+  return r > kLastShellError ? kOpenOk : static_cast<int>(r);
 }
 
 }  // namespace brenvale::win32

@@ -2,10 +2,12 @@
 // setup files read from it, and the shell that opens targets.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "menu/FormSurface.h"
+#include "menu/SetupSource.h"
+#include "menu/Shell.h"
 
 namespace brenvale::win32 {
 
@@ -17,6 +19,19 @@ std::string ProgramFolder();
 // it), or nothing for a missing file, a folder, a device or a failed read.
 std::optional<std::string> ReadFileBytes(const std::string& path,
                                          const std::string& programFolder);
+
+// Setup files from the program folder: a name as the menu holds it is put
+// behind the folder ('\' and '/' both separate; the file system ignores
+// letter case), read afresh on every Read and parsed.
+class WinSetupSource : public SetupSource {
+ public:
+  // `programFolder` ends in '\'.
+  explicit WinSetupSource(std::string programFolder);
+  std::shared_ptr<const IniFile> Read(const std::string& setupFileName) override;
+
+ private:
+  const std::string programFolder_;
+};
 
 // ShellExecuteW with the verb "open"; its result is the shell code (above 32
 // success). A working directory empty: none is given to the shell.

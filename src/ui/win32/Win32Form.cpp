@@ -1,20 +1,15 @@
+// The Win32 menu window: window messages to the menu logic, painting from one back buffer.
 #include "ui/win32/Win32Form.h"
 
 #include <windowsx.h>
 
-#include "platform/win32/WinPlatform.h"
 #include "platform/win32/WinText.h"
 #include "ui/win32/ResourceIds.h"
-
-#ifndef BRENVALE_WEBSITE
-#define BRENVALE_WEBSITE "https://example.org/"
-#endif
 
 namespace brenvale::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TMainForm";
-constexpr wchar_t kTitle[] = L"Brenvale";
 constexpr COLORREF kEntryRed = RGB(239, 49, 56);
 constexpr COLORREF kFormColour = RGB(20, 70, 129);
 constexpr UINT kLabelFormat = DT_SINGLELINE | DT_LEFT | DT_TOP;
@@ -116,7 +111,8 @@ bool Win32Form::Create() {
                                  DEFAULT_PITCH, L"Tahoma");
   // laDescription as a child window too, hidden, so that screen readers read it.
   descriptionHwnd_ = CreateWindowExW(0, L"STATIC", descriptionText_.c_str(), WS_CHILD | SS_LEFT,
-                                     description_.left, description_.top, 153, 129, hwnd_,
+                                     description_.left, description_.top,
+                                     geometry::kDescription.width, geometry::kDescription.height, hwnd_,
                                      nullptr, instance_, nullptr);
   if (descriptionHwnd_ != nullptr) {
     staticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
@@ -394,11 +390,11 @@ void Win32Form::Compose() {
   if (panelVisible_) {
     // Word-wrapped to the box, measured first, then centred vertically and cut to the box.
     SelectObject(bufferDc_, descriptionFont_);
-    RECT calc{0, 0, 153, 0};
+    RECT calc{0, 0, geometry::kDescription.width, 0};
     DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()),
               &calc, kDescriptionFormat | DT_CALCRECT);
     const int h = calc.bottom - calc.top;
-    const int top = description_.top + (129 - h) / 2;
+    const int top = description_.top + (geometry::kDescription.height - h) / 2;
     const int saved = SaveDC(bufferDc_);
     IntersectClipRect(bufferDc_, description_.left, description_.top, description_.right,
                       description_.bottom);
@@ -570,21 +566,6 @@ void Win32Form::ShowErrorBox(const std::string& text) {
 
 void Win32Form::ShowAppErrorBox(const std::string& text) {
   RunBox(kTitle, text, MB_OK | MB_ICONSTOP);
-}
-
-int RunLauncher(HINSTANCE instance) {
-  const std::string folder = ProgramFolder();
-  Win32Form surface(instance, folder);
-  if (!surface.Create()) {
-    MessageBoxW(nullptr, L"The menu window could not be created.", kTitle, MB_OK | MB_ICONSTOP);
-    return 1;
-  }
-  ShellOpener shell(folder);
-  TMainForm form(surface, shell, folder, BRENVALE_WEBSITE);
-  surface.Attach(&form);
-  surface.Start();
-  surface.Show();
-  return surface.Run();
 }
 
 }  // namespace brenvale::win32

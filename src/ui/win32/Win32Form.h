@@ -2,9 +2,8 @@
 // the wiring of window messages to TMainForm's handlers.
 //
 // Fixed controls in creation order (painting order; the pointer finds the
-// last one first), then the entry labels above them:
-//   imBack 0,0 picture | Shape1 448,272 153x113 | Shape2 32,362 177x25
-//   laDescription 192,82 153x129 | shVert 272,102 2x212 | shHorz 172,36 149x2
+// last one first), then the entry labels above them: imBack, Shape1, Shape2,
+// laDescription, shVert, shHorz, placed as menu/Geometry.h says.
 //
 // The window paints everything into one back buffer and copies it out, so
 // nothing flickers. Each entry label (and the description) is also a real
@@ -21,12 +20,14 @@
 #include <vector>
 
 #include "Mains.h"
+#include "menu/Geometry.h"
 
 namespace brenvale::win32 {
 
 class Win32Form : public FormSurface {
  public:
   Win32Form(HINSTANCE instance, std::string programFolder);
+  static constexpr wchar_t kTitle[] = L"Brenvale";
   ~Win32Form() override;
   Win32Form(const Win32Form&) = delete;
   Win32Form& operator=(const Win32Form&) = delete;
@@ -110,7 +111,7 @@ class Win32Form : public FormSurface {
   int dpi_ = 96;
 
   HBITMAP picture_ = nullptr;
-  int width_ = 400, height_ = 350;
+  int width_ = geometry::kWindowWidth, height_ = geometry::kWindowHeight;
   HDC bufferDc_ = nullptr;
   HBITMAP buffer_ = nullptr;
   HGDIOBJ oldBuffer_ = nullptr;
@@ -120,13 +121,16 @@ class Win32Form : public FormSurface {
   HFONT descriptionFont_ = nullptr;
   int canvasPx_ = 27;  // the window font: "Arial", 27 pixels
 
-  RECT description_{192, 82, 192 + 153, 82 + 129};
+  static constexpr RECT ToRect(const geometry::Rect& g) {
+    return {g.left, g.top, g.left + g.width, g.top + g.height};
+  }
+  const RECT description_ = ToRect(geometry::kDescription);
   HWND descriptionHwnd_ = nullptr;
   std::wstring descriptionText_ = L"laDescription";
-  RECT vert_{272, 102, 272 + 2, 102 + 212};
-  RECT horz_{172, 36, 172 + 149, 36 + 2};
-  const RECT shape1_{448, 272, 448 + 153, 272 + 113};
-  const RECT shape2_{32, 362, 32 + 177, 362 + 25};
+  const RECT vert_ = ToRect(geometry::kVertLine);
+  RECT horz_ = ToRect(geometry::kHorzLine);
+  const RECT shape1_ = ToRect(geometry::kShape1);
+  const RECT shape2_ = ToRect(geometry::kShape2);
   bool panelVisible_ = false;
 
   std::vector<Label> labels_;  // creation order
@@ -139,8 +143,5 @@ class Win32Form : public FormSurface {
   int boxesOpen_ = 0;
   bool closing_ = false;
 };
-
-// The whole program: window, menu logic and shell, until the window closes.
-int RunLauncher(HINSTANCE instance);
 
 }  // namespace brenvale::win32

@@ -1,6 +1,6 @@
-// Path helpers for setup files and shell targets: setup files written on a
-// platform whose separator is '\' work unchanged, and a name whose letter case
-// differs from the file on disk still finds it.
+// Paths on a POSIX file system for setup files and shell targets: setup files
+// written on a platform whose separator is '\' work unchanged, and a name
+// whose letter case differs from the file on disk still finds it.
 #pragma once
 
 #include <string>
@@ -17,7 +17,11 @@ std::string SlashPath(std::string_view path);
 // first that cannot be found are kept as written.
 std::string ResolveCase(const std::string& path);
 
-// True when something (a file, a folder, anything) exists at the path.
+// True when something (a file, a folder, anything) exists at the path; a
+// dangling symbolic link is an entry of its folder and counts.
 bool PathExists(const std::string& path);
+
+// True for a regular file, symbolic links followed.
+bool IsRegularFile(const std::string& path);
 
 }  // namespace brenvale

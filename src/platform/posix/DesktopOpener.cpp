@@ -5,21 +5,18 @@
 // launcher never waits for what it started. A close-on-exec pipe carries back
 // the errno of a failed exec and, for the opener, its exit status within the
 // allowed wait.
-#include "platform/DesktopOpener.h"
+#include "platform/posix/DesktopOpener.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
-#include "menu/Paths.h"
-#include "platform/ProgramFolder.h"
+#include "platform/posix/OpenPlan.h"
 
 namespace brenvale {
 namespace {
@@ -141,36 +138,10 @@ int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std:
   return 0;
 }
 
-bool HasUrlScheme(const std::string& target) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (target.empty() || !letter(target[0])) return false;
-  std::size_t i = 1;
-  while (i < target.size() && (letter(target[i]) || (target[i] >= '0' && target[i] <= '9') ||
-                               target[i] == '+' || target[i] == '-' || target[i] == '.')) {
-    ++i;
-  }
-  return i >= 2 && i < target.size() && target[i] == ':';
-}
-
 DesktopOpener::DesktopOpener(std::string opener, int openerWaitMs)
     : opener_(std::move(opener)), openerWaitMs_(openerWaitMs) {}
 
 namespace {
-
-// A program is a regular file we may execute that starts as one: an ELF
-// header or a "#!" line. Any other executable file is a document.
-bool IsProgram(const std::string& path, const struct stat& st) {
-  if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  char head[4] = {};
-  const ssize_t n = read(fd, head, sizeof head);
-  close(fd);
-  return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::memcmp(head,
-                                                                                "\x7f"
-                                                                                "ELF",
-                                                                                4) == 0);
-}
 
 int StartResult(int err) {
   switch (err) {
@@ -192,27 +163,18 @@ int StartResult(int err) {
 }  // namespace
 
 int DesktopOpener::Open(const std::string& target, const std::string& workingDir) {
-  std::string what = target;
-  if (!HasUrlScheme(target)) {
-    if (target.empty()) return kFileNotFound;
-    std::string path = target;
-    // Relative paths count from the working directory the target runs in.
-    if (path[0] != '/' && !workingDir.empty()) path = workingDir + path;
-    if (path[0] == '-') path = "./" + path;  // never taken as an option
-    path = ResolveCase(path);
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-      struct stat folder {};
-      return stat(FolderOf(path).c_str(), &folder) == 0 ? kFileNotFound : kPathNotFound;
-    }
-    if (IsProgram(path, st)) {
-      const std::string argv[] = {path};
+  const OpenPlan plan = PlanOpen(target, workingDir);
+  switch (plan.kind) {
+    case OpenPlan::Kind::Missing:
+      return plan.result;
+    case OpenPlan::Kind::Program: {
+      const std::string argv[] = {plan.path};
       return StartResult(SpawnDetached(argv, 1, false, workingDir, 0));
     }
-    what = path;
+    default:
+      break;
   }
-
-  const std::string argv[] = {opener_, what};
+  const std::string argv[] = {opener_, plan.path};
   const int r = SpawnDetached(argv, 2, true, workingDir, openerWaitMs_);
   if (r == 0) return kOpenOk;
   if (r == -(2 + 1)) return kFileNotFound;  // the opener's own "no such file"

@@ -1,26 +1,15 @@
-// Opening a shell target on a Linux desktop: programs are started directly,
-// everything else goes to the desktop's opener (xdg-open). Never through a
-// command interpreter; results follow the shell convention (above 32 = success).
+// Opening a shell target on a Linux desktop as its OpenPlan says: programs are
+// started directly, everything else goes to the desktop's opener (xdg-open).
+// Never through a command interpreter; results follow the shell convention
+// (above 32 = success).
 #pragma once
 
 #include <string>
 
-#include "menu/FormSurface.h"
+#include "menu/Shell.h"
+#include "platform/posix/OpenPlan.h"
 
 namespace brenvale {
-
-// Result codes in the shell's numbering.
-inline constexpr int kOpenOk = 42;
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kOutOfMemory = 8;
-inline constexpr int kBadFormat = 11;
-inline constexpr int kNoAssociation = 31;
-
-// True for "scheme:" with a scheme of two or more letters, digits, '+', '-'
-// or '.', the first a letter; a drive letter such as "C:" is no scheme.
-bool HasUrlScheme(const std::string& target);
 
 class DesktopOpener : public Shell {
  public:

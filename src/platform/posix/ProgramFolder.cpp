@@ -1,4 +1,5 @@
-#include "platform/ProgramFolder.h"
+// The program folder from the kernel's record of the running file.
+#include "platform/posix/ProgramFolder.h"
 
 #include <unistd.h>
 

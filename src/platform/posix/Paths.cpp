@@ -1,15 +1,26 @@
-#include "menu/Paths.h"
+// Letter-case resolution against the directory listings of the disk.
+#include "platform/posix/Paths.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "menu/IniFile.h"
-
 namespace fs = std::filesystem;
 
 namespace brenvale {
+namespace {
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string SlashPath(std::string_view path) {
   std::string out(path);
@@ -23,6 +34,11 @@ bool PathExists(const std::string& path) {
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
 namespace {
 
 // The entry of `dir` whose name matches `name` ignoring letter case, or "".
@@ -32,7 +48,7 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
   for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (EqualsIgnoreCase(entry, name)) hits.push_back(std::move(entry));
+    if (SameIgnoringAsciiCase(entry, name)) hits.push_back(std::move(entry));
   }
   if (hits.empty()) return std::string();
   return *std::min_element(hits.begin(), hits.end());

@@ -1,0 +1,45 @@
+# Branding without a compiler: the trailer that carries an author's artwork in
+# the launcher's own file (no toolkit: the launchers link it), and the
+# authoring command brenvale-brand that writes it.
+add_library(brenvale_brand STATIC src/brand/Brand.cpp)
+target_include_directories(brenvale_brand PUBLIC src)
+
+# What the launchers call at start: the brand of their own file.
+add_library(brenvale_own_brand STATIC src/platform/OwnBrand.cpp)
+target_link_libraries(brenvale_own_brand PUBLIC brenvale_brand)
+
+# libpng and zlib linked statically, so the command runs wherever the launcher does.
+find_path(PNG_INCLUDE_DIR png.h)
+find_library(PNG_STATIC_LIBRARY NAMES libpng16.a libpng.a)
+find_library(Z_STATIC_LIBRARY NAMES libz.a)
+if(NOT PNG_INCLUDE_DIR OR NOT PNG_STATIC_LIBRARY OR NOT Z_STATIC_LIBRARY)
+  message(STATUS "libpng or zlib (static) not found: brenvale-brand is not built")
+  return()
+endif()
+
+# The bitmap decoder is the launchers' own, so the command accepts exactly
+# what they will show.
+add_library(brenvale_brand_command STATIC
+  src/brand/Artwork.cpp
+  src/brand/BrandCommand.cpp
+  src/ui/Bitmap.cpp)
+target_include_directories(brenvale_brand_command PUBLIC ${PNG_INCLUDE_DIR})
+target_link_libraries(brenvale_brand_command PUBLIC
+  brenvale_brand ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY} m)
+
+add_executable(brenvale-brand src/brand/main.cpp)
+target_link_libraries(brenvale-brand PRIVATE brenvale_brand_command)
+target_link_options(brenvale-brand PRIVATE -static-libstdc++ -static-libgcc)
+
+if(BRENVALE_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(brenvale_brand_tests
+    tests/brand/BrandTest.cpp
+    tests/brand/BrandCommandTest.cpp)
+  target_include_directories(brenvale_brand_tests PRIVATE tests)
+  target_compile_definitions(brenvale_brand_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(brenvale_brand_tests PRIVATE brenvale_brand_command brenvale_own_brand
+    GTest::gtest_main)
+  gtest_discover_tests(brenvale_brand_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()

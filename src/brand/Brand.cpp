@@ -1,0 +1,141 @@
+// The brand trailer: encoding, and a parse that checks every length against
+// the bytes at hand before it reads them, so that no file can make it crash.
+#include "brand/Brand.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+
+namespace brenvale {
+namespace {
+
+constexpr char kMagic[8] = {'B', 'R', 'E', 'N', 'V', 'B', 'R', 'D'};
+
+std::uint32_t U32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+struct Footer {
+  std::size_t picture = 0, icon = 0, site = 0;
+  std::uint32_t payloadCrc = 0;
+  std::size_t Payload() const { return picture + icon + site; }
+};
+
+// The footer at the end of `data`: kNone without the magic, kDamaged when the
+// magic is there but the rest cannot be trusted.
+BrandScan::State ReadFooter(const unsigned char* data, std::size_t size, Footer& f) {
+  if (size < kBrandFooterSize) return BrandScan::State::kNone;
+  const unsigned char* p = data + size - kBrandFooterSize;
+  if (std::memcmp(p + 24, kMagic, sizeof kMagic) != 0) return BrandScan::State::kNone;
+  if (U32(p) != kBrandVersion || U32(p + 20) != Crc32(p, 20)) return BrandScan::State::kDamaged;
+  f.picture = U32(p + 4);
+  f.icon = U32(p + 8);
+  f.site = U32(p + 12);
+  f.payloadCrc = U32(p + 16);
+  if (f.picture > kMaxBrandPicture || f.icon > kMaxBrandIcon || f.site > kMaxBrandSite) {
+    return BrandScan::State::kDamaged;
+  }
+  return BrandScan::State::kValid;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+bool IsWebAddress(std::string_view site) {
+  auto startsWith = [&](std::string_view prefix) {
+    if (site.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char c = site[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (site.size() > kMaxBrandSite || !(startsWith("http://") || startsWith("https://"))) {
+    return false;
+  }
+  for (const char c : site) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+std::vector<unsigned char> EncodeBrand(const Brand& brand) {
+  std::vector<unsigned char> out;
+  out.reserve(brand.picture.size() + brand.icon.size() + brand.site.size() + kBrandFooterSize);
+  out.insert(out.end(), brand.picture.begin(), brand.picture.end());
+  out.insert(out.end(), brand.icon.begin(), brand.icon.end());
+  out.insert(out.end(), brand.site.begin(), brand.site.end());
+  const std::uint32_t payloadCrc = Crc32(out.data(), out.size());
+  const std::size_t footer = out.size();
+  PutU32(out, kBrandVersion);
+  PutU32(out, static_cast<std::uint32_t>(brand.picture.size()));
+  PutU32(out, static_cast<std::uint32_t>(brand.icon.size()));
+  PutU32(out, static_cast<std::uint32_t>(brand.site.size()));
+  PutU32(out, payloadCrc);
+  PutU32(out, Crc32(out.data() + footer, 20));
+  out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
+  return out;
+}
+
+BrandScan ScanBrand(const unsigned char* data, std::size_t size) {
+  BrandScan scan;
+  scan.imageSize = size;
+  Footer f;
+  scan.state = ReadFooter(data, size, f);
+  if (scan.state != BrandScan::State::kValid) return scan;
+  scan.state = BrandScan::State::kDamaged;
+  if (f.Payload() > size - kBrandFooterSize) return scan;
+  const std::size_t start = size - kBrandFooterSize - f.Payload();
+  const unsigned char* p = data + start;
+  if (Crc32(p, f.Payload()) != f.payloadCrc) return scan;
+  Brand b;
+  b.picture.assign(p, p + f.picture);
+  b.icon.assign(p + f.picture, p + f.picture + f.icon);
+  b.site.assign(reinterpret_cast<const char*>(p + f.picture + f.icon), f.site);
+  if (!b.site.empty() && !IsWebAddress(b.site)) return scan;
+  scan.state = BrandScan::State::kValid;
+  scan.brand = std::move(b);
+  scan.imageSize = start;
+  return scan;
+}
+
+std::optional<Brand> ReadBrandFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  if (end < static_cast<std::streamoff>(kBrandFooterSize)) return std::nullopt;
+  std::vector<unsigned char> tail(kBrandFooterSize);
+  in.seekg(end - static_cast<std::streamoff>(kBrandFooterSize));
+  if (!in.read(reinterpret_cast<char*>(tail.data()), tail.size())) return std::nullopt;
+  Footer f;
+  if (ReadFooter(tail.data(), tail.size(), f) != BrandScan::State::kValid) return std::nullopt;
+  const std::streamoff want = static_cast<std::streamoff>(f.Payload() + kBrandFooterSize);
+  if (want > end) return std::nullopt;
+  tail.resize(static_cast<std::size_t>(want));
+  in.seekg(end - want);
+  if (!in.read(reinterpret_cast<char*>(tail.data()), want)) return std::nullopt;
+  BrandScan scan = ScanBrand(tail.data(), tail.size());
+  if (scan.state != BrandScan::State::kValid) return std::nullopt;
+  return std::move(scan.brand);
+}
+
+}  // namespace brenvale

@@ -1,0 +1,260 @@
+// The checker's rules, one function for each kind of finding. The texts say
+// what the launcher will do, in the editors' "file:line: warning:" form.
+#include "checker/Rules.h"
+
+#include <algorithm>
+
+#include "menu/Geometry.h"
+
+namespace brenvale {
+namespace {
+
+std::string Quote(const std::string& s) {
+  return "\xE2\x80\x9C" + s + "\xE2\x80\x9D";
+}
+
+}  // namespace
+
+std::vector<Finding> Findings::Sorted() && {
+  std::stable_sort(list_.begin(), list_.end(), [](const Finding& a, const Finding& b) {
+    return a.file != b.file ? a.file < b.file : a.line < b.line;
+  });
+  list_.erase(std::unique(list_.begin(), list_.end(),
+                          [](const Finding& a, const Finding& b) {
+                            return a.file == b.file && a.line == b.line && a.text == b.text;
+                          }),
+              list_.end());
+  return std::move(list_);
+}
+
+int LineOf(const IniFile& ini, const std::string& section, const std::string& key) {
+  const IniSection* s = ini.FindSection(section);
+  if (s == nullptr) return 1;
+  for (const IniKey& k : s->keys) {
+    if (EqualsIgnoreCase(k.name, key)) return k.line;
+  }
+  return s->line;
+}
+
+namespace rules {
+
+void NoSetupFile(Findings& out) {
+  out.Add("setup.ini", 1, "no setup file here: the launcher shows the Exit entry alone");
+}
+
+void TooManyMenus(Findings& out, std::size_t limit) {
+  out.Add("setup.ini", 1,
+          "more than " + std::to_string(limit) + " menus are reachable: the check stopped there");
+}
+
+void EmptyLink(Findings& out, Place at, const std::string& where, const std::string& caption) {
+  out.Add(at.file, at.line,
+          where + "empty: activating " + Quote(caption) + " shows the error " +
+              Quote("Range check error."));
+}
+
+void SubMenuLink(Findings& out, Place at, const std::string& where, const std::string& link,
+                 const std::string& menu, const IniFile& ini) {
+  if (link.back() != '}') {
+    out.Add(at.file, at.line,
+            where + Quote(link) + " has no closing brace: it opens the menu " + Quote(menu));
+  }
+  if (ini.ReadString(menu + "0", "Caption").empty()) {
+    out.Add(at.file, at.line,
+            where + "the menu " + Quote(menu) + " has no entries (no [" + menu +
+                "0] with a Caption): it shows the Exit entry alone");
+  }
+}
+
+void MissingSetupFile(Findings& out, Place at, const std::string& where, const std::string& name) {
+  out.Add(at.file, at.line,
+          where + ": the setup file " + Quote(name) + " does not exist" +
+              (name.empty() ? " (the link names no file)" : ""));
+}
+
+void LooksLikeArguments(Findings& out, Place at, const std::string& where,
+                        const std::string& link) {
+  // A blank followed by '-' or '/' and a letter, as in "setup.exe /S" or "run -q".
+  for (std::size_t i = 0; i + 2 < link.size(); ++i) {
+    const char c = link[i + 2];
+    if ((link[i] == ' ' || link[i] == '\t') && (link[i + 1] == '-' || link[i + 1] == '/') &&
+        ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      out.Add(at.file, at.line,
+              where + Quote(link) +
+                  " looks like a program with arguments, but the whole link is one "
+                  "file name and no arguments are passed");
+      return;
+    }
+  }
+}
+
+void ShellTarget(Findings& out, Place at, const std::string& where, const std::string& link,
+                 const OpenPlan& plan, const std::string& shownPath) {
+  if (plan.kind == OpenPlan::Kind::Missing) {
+    const bool dangling = plan.why.find("symbolic link") != std::string::npos;
+    out.Add(
+        at.file, at.line,
+        where + Quote(link) + " names nothing that exists" +
+            (dangling ? " (it is " + plan.why + ")" : std::string()) +
+            (link.find(':') != std::string::npos ? " (a link with ':' is taken as it is)" : ""));
+  } else if (plan.letterCaseOnly) {
+    out.Add(at.file, at.line,
+            where + Quote(link) + " differs only in letter case from " + Quote(shownPath) +
+                " (the launcher finds it)");
+  }
+}
+
+void DescriptionFit(Findings& out, Place at, const std::string& section, TSize need) {
+  const geometry::Rect box = geometry::kDescription;
+  if (need.Width <= box.width && need.Height <= box.height) return;
+  out.Add(at.file, at.line,
+          "[" + section + "] Description: does not fit its " + std::to_string(box.width) + " by " +
+              std::to_string(box.height) + " box (needs " + std::to_string(need.Width) + " by " +
+              std::to_string(need.Height) + "); the rest is cut off");
+}
+
+void Placement(Findings& out, Place at, const std::string& caption, const LabelBox& b) {
+  using geometry::kWindowHeight;
+  using geometry::kWindowWidth;
+  const std::string where = " (at " + std::to_string(b.left) + ", " + std::to_string(b.top) + ", " +
+                            std::to_string(b.width) + " by " + std::to_string(b.height) + ")";
+  if (b.left >= kWindowWidth || b.top >= kWindowHeight || b.left + b.width <= 0 ||
+      b.top + b.height <= 0) {
+    out.Add(at.file, at.line,
+            Quote(caption) + " lies outside the " + std::to_string(kWindowWidth) + " by " +
+                std::to_string(kWindowHeight) + " window" + where +
+                ": only the keyboard reaches it");
+  } else if (b.left + b.width > kWindowWidth) {
+    out.Add(at.file, at.line, Quote(caption) + " runs past the window's right edge" + where);
+  } else if (b.left < 0 || b.top < 0 || b.top + b.height > kWindowHeight) {
+    out.Add(at.file, at.line, Quote(caption) + " lies partly outside the window" + where);
+  }
+}
+
+void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, const LabelBox& box,
+                         const std::vector<std::pair<std::string, LabelBox>>& languages) {
+  auto overlap = [](const LabelBox& a, const LabelBox& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+  };
+  for (const auto& [name, lbox] : languages) {
+    if (overlap(box, lbox)) {
+      out.Add(at.file, at.line,
+              Quote(caption) + " runs under the language column (" + Quote(name) + ")");
+      return;
+    }
+  }
+}
+
+void IgnoredTitles(Findings& out, const std::string& file, const IniFile& ini,
+                   const std::string& menu, std::size_t items) {
+  std::string first;
+  for (std::size_t i = 0; i < items; ++i) {
+    const std::string section = menu + std::to_string(i);
+    if (ini.ReadString(section, "Title").empty()) continue;
+    if (first.empty()) {
+      first = section;
+    } else {
+      out.Add(file, LineOf(ini, section, "Title"),
+              "[" + section + "] Title: ignored: the menu's title comes from [" + first + "]");
+    }
+  }
+}
+
+void IgnoredLines(Findings& out, const std::string& file, const IniFile& ini) {
+  using Why = IniIgnoredLine::Why;
+  for (const IniIgnoredLine& l : ini.ignored()) {
+    switch (l.why) {
+      case Why::NoEquals:
+        out.Add(file, l.line, "line ignored: it is no section header and has no '='");
+        break;
+      case Why::BrokenHeader:
+        out.Add(file, l.line, "section header without ']': ignored, and so are the keys below it");
+        break;
+      case Why::DuplicateSection:
+        out.Add(file, l.line,
+                "section repeated: only its first occurrence counts; this one and its "
+                "keys are ignored");
+        break;
+      case Why::OutsideSection:
+        out.Add(file, l.line, "key before any section header: ignored");
+        break;
+      case Why::EmptyKeyName:
+        out.Add(file, l.line, "key without a name: ignored");
+        break;
+    }
+  }
+}
+
+void LanguageNamesDifferingInCase(Findings& out, const std::string& file, const IniFile& ini) {
+  const IniSection* langs = ini.FindSection("Languages");
+  if (langs == nullptr) return;
+  std::map<std::string, const IniKey*> first;
+  for (const IniKey& k : langs->keys) {
+    auto [it, fresh] = first.emplace(FoldCase(k.name), &k);
+    if (!fresh) {
+      out.Add(file, k.line,
+              "[Languages] " + std::string(k.name) + ": differs only in letter case from " +
+                  Quote(std::string(it->second->name)) + ": both switch to " +
+                  Quote(std::string(it->second->value)));
+    }
+  }
+}
+
+void NoWayBack(Findings& out, const std::string& file, const IniFile& ini, std::size_t files) {
+  if (files > 1 && ini.ReadSectionValues("Languages").empty()) {
+    out.Add(file, 1, "[Languages]: none here: after a switch to this file there is no way back");
+  }
+}
+
+void MissingExitTranslation(Findings& out, const std::string& file, const IniFile& ini,
+                            const std::map<std::string, const IniFile*>& files) {
+  if (!ini.ReadString("Dictionary", "Exit").empty()) return;
+  for (const auto& [other, otherIni] : files) {
+    if (other != file && !otherIni->ReadString("Dictionary", "Exit").empty()) {
+      out.Add(file, LineOf(ini, "Dictionary", "Exit"),
+              "[Dictionary] Exit: missing, so the Exit entry reads " + Quote("Exit") + ", while " +
+                  other + " translates it");
+      return;
+    }
+  }
+}
+
+void UnreadSections(Findings& out, const std::string& file, const IniFile& ini,
+                    const std::set<std::string>& menus, const std::set<std::string>& readFolded) {
+  // Sections are grouped by the name before their trailing digits, so each
+  // menu looks only at its own.
+  std::map<std::string, std::vector<const IniSection*>> numbered;
+  for (const IniSection& s : ini.sections()) {
+    const std::string folded = FoldCase(s.name);
+    std::size_t cut = folded.size();
+    while (cut > 0 && folded[cut - 1] >= '0' && folded[cut - 1] <= '9') --cut;
+    // "Menu12" is item 12 of "Menu", and item 2 of "Menu1": list it under every split.
+    for (std::size_t at = cut; at < folded.size(); ++at) {
+      numbered[folded.substr(0, at)].push_back(&s);
+    }
+  }
+  for (const std::string& menu : menus) {
+    auto group = numbered.find(FoldCase(menu));
+    if (group == numbered.end()) continue;
+    std::size_t items = 0;
+    while (readFolded.count(FoldCase(menu + std::to_string(items + 1))) != 0) ++items;
+    const std::string end = menu + std::to_string(items);
+    for (const IniSection* s : group->second) {
+      if (readFolded.count(FoldCase(s->name)) != 0) continue;
+      const std::string_view number = std::string_view(s->name).substr(menu.size());
+      std::string why;
+      if (number.size() > 1 && number[0] == '0') {
+        why = "item sections are numbered without leading zeros";
+      } else if (ini.FindSection(end) != nullptr) {
+        why = "[" + end + "] before it has no Caption, which ends the menu";
+      } else {
+        why = "the numbering stops before it: there is no [" + end + "]";
+      }
+      out.Add(file, s->line, "[" + std::string(s->name) + "]: never read: " + why);
+    }
+  }
+}
+
+}  // namespace rules
+}  // namespace brenvale

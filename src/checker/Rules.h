@@ -1,0 +1,75 @@
+// The checker's rules: one function for each kind of finding, given the parts
+// of the model and of the setup file that the finding is about.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "checker/Checker.h"
+#include "menu/IniFile.h"
+#include "platform/posix/OpenPlan.h"
+
+namespace brenvale {
+
+// Findings as they are made; sorted and made unique at the end of the walk.
+class Findings {
+ public:
+  void Add(const std::string& file, int line, std::string text) {
+    list_.push_back({file, line, std::move(text)});
+  }
+  std::vector<Finding> Sorted() &&;
+
+ private:
+  std::vector<Finding> list_;
+};
+
+// Where a finding points: a file and a line in it.
+struct Place {
+  const std::string& file;
+  int line;
+};
+
+// Line of a key in a section (first match), else the section's, else 1.
+int LineOf(const IniFile& ini, const std::string& section, const std::string& key);
+
+namespace rules {
+
+// The folder has no setup.ini: the launcher shows the Exit entry alone.
+void NoSetupFile(Findings& out);
+// More menus are reachable than the walk will visit.
+void TooManyMenus(Findings& out, std::size_t limit);
+
+// Links of item sections ("[Section] Link: " is `where`).
+void EmptyLink(Findings& out, Place at, const std::string& where, const std::string& caption);
+void SubMenuLink(Findings& out, Place at, const std::string& where, const std::string& link,
+                 const std::string& menu, const IniFile& ini);
+void MissingSetupFile(Findings& out, Place at, const std::string& where, const std::string& name);
+void LooksLikeArguments(Findings& out, Place at, const std::string& where, const std::string& link);
+// What the opener's plan says about a shell link's target.
+void ShellTarget(Findings& out, Place at, const std::string& where, const std::string& link,
+                 const OpenPlan& plan, const std::string& shownPath);
+
+// Geometry, with the launcher's own fonts.
+void DescriptionFit(Findings& out, Place at, const std::string& section, TSize need);
+void Placement(Findings& out, Place at, const std::string& caption, const LabelBox& box);
+void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, const LabelBox& box,
+                         const std::vector<std::pair<std::string, LabelBox>>& languages);
+
+// One menu's item sections.
+void IgnoredTitles(Findings& out, const std::string& file, const IniFile& ini,
+                   const std::string& menu, std::size_t items);
+
+// A whole setup file.
+void IgnoredLines(Findings& out, const std::string& file, const IniFile& ini);
+void LanguageNamesDifferingInCase(Findings& out, const std::string& file, const IniFile& ini);
+void NoWayBack(Findings& out, const std::string& file, const IniFile& ini, std::size_t files);
+void MissingExitTranslation(Findings& out, const std::string& file, const IniFile& ini,
+                            const std::map<std::string, const IniFile*>& files);
+// Numbered sections of the reached menus that no load read.
+void UnreadSections(Findings& out, const std::string& file, const IniFile& ini,
+                    const std::set<std::string>& menus, const std::set<std::string>& readFolded);
+
+}  // namespace rules
+}  // namespace brenvale

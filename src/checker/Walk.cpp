@@ -1,0 +1,289 @@
+// The checker's walk: every menu reachable from "MainMenu" of "setup.ini",
+// through sub-menu links within a file and language lines and '#' links
+// across files, each pair of setup file and menu visited once. Every menu is
+// loaded by TMainForm itself, so the model is what the launcher would show;
+// the rules (Rules.cpp) say what is wrong with it.
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "Mains.h"
+#include "checker/Checker.h"
+#include "checker/Rules.h"
+#include "menu/Link.h"
+#include "menu/NullSurface.h"
+#include "platform/posix/OpenPlan.h"
+#include "platform/posix/Paths.h"
+#include "platform/posix/SetupFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace brenvale {
+namespace {
+
+// A folder with more menus than this is cut short, with a finding that says so.
+constexpr std::size_t kMaxMenus = 20000;
+
+// Nothing is ever opened: the walk activates nothing.
+class NoShell : public Shell {
+ public:
+  int Open(const std::string&, const std::string&) override { return kOpenOk; }
+};
+
+// Each setup file read and parsed once per walk, by the path its name leads
+// to: a walk over n menus of one file reads that file once, not n times.
+class SetupCache : public SetupSource {
+ public:
+  explicit SetupCache(const std::string& folder) : disk_(folder) {}
+  std::shared_ptr<const IniFile> Read(const std::string& name) override {
+    return ReadPath(disk_.PathOf(name));
+  }
+  std::shared_ptr<const IniFile> ReadPath(const std::string& path) {
+    auto [it, fresh] = files_.try_emplace(path);
+    if (fresh) it->second = ReadSetupFile(path);
+    return it->second;
+  }
+  std::string PathOf(const std::string& name) const { return disk_.PathOf(name); }
+
+ private:
+  DiskSetupSource disk_;
+  std::map<std::string, std::shared_ptr<const IniFile>> files_;
+};
+
+class Walker {
+ public:
+  Walker(std::string folder, FormSurface* surface, const DescriptionMeasure& describe)
+      : folder_(std::move(folder)),
+        measured_(surface != nullptr && describe),
+        surface_(surface != nullptr ? surface : &blind_),
+        describe_(describe),
+        setupFiles_(folder_),
+        form_(*surface_, shell_, setupFiles_, folder_, std::string()) {}
+
+  Report Run() {
+    report_.geometryChecked = measured_;
+    // The main menu is in the model even without a setup file: Exit alone.
+    Enqueue("setup.ini", "MainMenu", true);
+    while (!queue_.empty()) {
+      if (report_.menus.size() >= kMaxMenus) {
+        rules::TooManyMenus(findings_, kMaxMenus);
+        break;
+      }
+      const auto [file, menu] = queue_.front();
+      queue_.pop_front();
+      Visit(file, menu);
+    }
+    if (!IsRegularFile(setupFiles_.PathOf("setup.ini"))) rules::NoSetupFile(findings_);
+    for (const auto& [file, ini] : files_) CheckFile(file, *ini);
+    report_.findings = std::move(findings_).Sorted();
+    return std::move(report_);
+  }
+
+ private:
+  std::string Relative(const std::string& path) const {
+    return path.rfind(folder_, 0) == 0 ? path.substr(folder_.size()) : path;
+  }
+
+  void Enqueue(const std::string& setupName, const std::string& menu, bool evenIfMissing = false) {
+    const std::string path = setupFiles_.PathOf(setupName);
+    if (!evenIfMissing && !IsRegularFile(path)) return;  // reported where the link stands
+    if (!visited_.insert({Relative(path), FoldCase(menu)}).second) return;
+    queue_.emplace_back(setupName, menu);
+  }
+
+  const IniFile& File(const std::string& rel) {
+    auto it = files_.find(rel);
+    if (it == files_.end()) {
+      static const IniFile kNoFile;
+      const auto file = setupFiles_.ReadPath(folder_ + rel);
+      keep_.push_back(file);
+      it = files_.emplace(rel, file ? file.get() : &kNoFile).first;
+    }
+    return *it->second;
+  }
+
+  LabelBox Box(const EntryLabel& l) const {
+    const TSize size = measured_ ? surface_->LabelSize(l.Id) : TSize{};
+    return {l.Left, l.Top, size.Width, size.Height};
+  }
+
+  void Visit(const std::string& setupName, const std::string& menu) {
+    form_.Dispatch([&] { form_.ShowMenu(setupName, menu); });
+    const std::string rel = Relative(setupFiles_.PathOf(setupName));
+    const IniFile& ini = File(rel);
+    reached_[rel].insert(menu);
+
+    MenuModel model;
+    model.file = rel;
+    model.menu = menu;
+    // Labels of the menu and of the language column, with the lines they come from.
+    std::vector<std::pair<std::string, LabelBox>> menuBoxes, languageBoxes;
+    std::vector<int> boxLines, languageLines;
+    const IniSection* languages = ini.FindSection("Languages");
+
+    std::size_t items = 0;
+    for (const EntryLabel& label : form_.Labels()) {
+      const LabelBox box = Box(label);
+      const TSetupItem* item = form_.ItemOf(label);
+      switch (label.Kind) {
+        case EntryLabel::Role::Title:
+          model.title = CaptionedLabel{label.Caption, box};
+          menuBoxes.emplace_back(label.Caption, box);
+          boxLines.push_back(LineOf(ini, menu + "0", "Caption"));
+          break;
+        case EntryLabel::Role::Exit: {
+          model.exit = CaptionedLabel{label.Caption, box};
+          menuBoxes.emplace_back(label.Caption, box);
+          // Its caption's line, or else the last item's section, which it sits below.
+          const std::string last = menu + std::to_string(items == 0 ? 0 : items - 1);
+          boxLines.push_back(!ini.ReadString("Dictionary", "Exit").empty()
+                                 ? LineOf(ini, "Dictionary", "Exit")
+                                 : LineOf(ini, last, ""));
+          break;
+        }
+        case EntryLabel::Role::Item: {
+          const std::string section = menu + std::to_string(label.Index);
+          model.items.push_back(Item(rel, ini, section, label.Caption, *item, menu));
+          model.items.back().label = box;
+          menuBoxes.emplace_back(label.Caption, box);
+          boxLines.push_back(LineOf(ini, section, "Caption"));
+          if (measured_ && !item->Description.empty()) {
+            rules::DescriptionFit(findings_, {rel, LineOf(ini, section, "Description")}, section,
+                                  describe_(item->Description));
+          }
+          ++items;
+          break;
+        }
+        case EntryLabel::Role::Language: {
+          const std::size_t at = static_cast<std::size_t>(label.Index);
+          const int line =
+              languages != nullptr && at < languages->keys.size() ? languages->keys[at].line : 1;
+          LanguageModel lang;
+          lang.name = label.Caption;
+          lang.link = item->Link;
+          lang.target = FollowLanguage({rel, line}, "[Languages] " + label.Caption,
+                                       MeaningOf(item->Link, folder_).name, menu);
+          lang.label = box;
+          model.languages.push_back(std::move(lang));
+          languageBoxes.emplace_back(label.Caption, box);
+          languageLines.push_back(line);
+          break;
+        }
+      }
+    }
+
+    // The section without a Caption that ended the menu was read too.
+    for (std::size_t i = 0; i <= items; ++i) read_[rel].insert(FoldCase(menu + std::to_string(i)));
+    rules::IgnoredTitles(findings_, rel, ini, menu, items);
+    if (measured_) {
+      for (std::size_t i = 0; i < menuBoxes.size(); ++i) {
+        const Place at{rel, boxLines[i]};
+        rules::Placement(findings_, at, menuBoxes[i].first, menuBoxes[i].second);
+        rules::UnderLanguageColumn(findings_, at, menuBoxes[i].first, menuBoxes[i].second,
+                                   languageBoxes);
+      }
+      for (std::size_t i = 0; i < languageBoxes.size(); ++i) {
+        rules::Placement(findings_, {rel, languageLines[i]}, languageBoxes[i].first,
+                         languageBoxes[i].second);
+      }
+    }
+    // Only a plain menu shows the Exit entry, and only it reads the dictionary.
+    if (model.exit) plainFiles_.insert(rel);
+    report_.menus.push_back(std::move(model));
+  }
+
+  ItemModel Item(const std::string& rel, const IniFile& ini, const std::string& section,
+                 const std::string& caption, const TSetupItem& item, const std::string& menu) {
+    ItemModel m;
+    m.caption = caption;
+    m.link = item.Link;
+    m.description = item.Description;
+    const Place at{rel, LineOf(ini, section, "Link")};
+    const std::string where = "[" + section + "] Link: ";
+    const LinkMeaning meaning = MeaningOf(item.Link, folder_);
+    switch (meaning.kind) {
+      case LinkMeaning::Kind::Empty:
+        m.kind = "empty";
+        rules::EmptyLink(findings_, at, where, caption);
+        break;
+      case LinkMeaning::Kind::SubMenu:
+        m.kind = "submenu";
+        m.target = meaning.name;
+        rules::SubMenuLink(findings_, at, where, item.Link, meaning.name, ini);
+        Enqueue(rel, meaning.name);
+        break;
+      case LinkMeaning::Kind::SetupFile:
+        m.kind = "language";
+        m.target = FollowLanguage(at, "[" + section + "] Link", meaning.name, menu);
+        break;
+      case LinkMeaning::Kind::Shell: {
+        m.kind = "shell";
+        rules::LooksLikeArguments(findings_, at, where, item.Link);
+        // What the desktop opener will do with it, worked out as the opener does.
+        const OpenPlan plan = PlanOpen(meaning.target, folder_);
+        m.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
+        rules::ShellTarget(findings_, at, where, item.Link, plan, m.target);
+        break;
+      }
+    }
+    return m;
+  }
+
+  // A setup file named by a '#' link: checked, and its menu queued.
+  std::string FollowLanguage(Place at, const std::string& where, const std::string& name,
+                             const std::string& menu) {
+    const std::string path = setupFiles_.PathOf(name);
+    if (!IsRegularFile(path)) {
+      rules::MissingSetupFile(findings_, at, where, name);
+      return name;
+    }
+    Enqueue(name, menu);
+    return Relative(path);
+  }
+
+  void CheckFile(const std::string& rel, const IniFile& ini) {
+    rules::IgnoredLines(findings_, rel, ini);
+    rules::LanguageNamesDifferingInCase(findings_, rel, ini);
+    rules::NoWayBack(findings_, rel, ini, files_.size());
+    if (plainFiles_.count(rel) != 0) rules::MissingExitTranslation(findings_, rel, ini, files_);
+    rules::UnreadSections(findings_, rel, ini, reached_[rel], read_[rel]);
+  }
+
+  const std::string folder_;
+  const bool measured_;
+  NullSurface blind_;  // stands in for the window where there is no display
+  NoShell shell_;
+  FormSurface* surface_;
+  DescriptionMeasure describe_;
+  SetupCache setupFiles_;
+  TMainForm form_;
+  Report report_;
+  Findings findings_;
+
+  std::deque<std::pair<std::string, std::string>> queue_;
+  std::set<std::pair<std::string, std::string>> visited_;
+  std::map<std::string, const IniFile*> files_;  // by path relative to the folder
+  std::vector<std::shared_ptr<const IniFile>> keep_;
+  std::map<std::string, std::set<std::string>> reached_;  // menus shown, by file
+  std::map<std::string, std::set<std::string>> read_;     // folded item sections read, by file
+  std::set<std::string> plainFiles_;                      // files that showed a plain menu
+};
+
+}  // namespace
+
+Report CheckFolder(const std::string& folder, FormSurface* surface,
+                   const DescriptionMeasure& describe) {
+  std::error_code ec;
+  Report unreadable;
+  unreadable.readable = false;
+  if (!fs::is_directory(folder, ec) || ec) return unreadable;
+  fs::directory_iterator probe(folder, ec);
+  if (ec) return unreadable;
+  // Absolute, so that targets resolve as they do from the launcher's own folder.
+  std::string root = fs::absolute(folder, ec).lexically_normal().string();
+  if (root.empty() || root.back() != '/') root += '/';
+  return Walker(root, surface, describe).Run();
+}
+
+}  // namespace brenvale

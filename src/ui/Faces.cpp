@@ -1,0 +1,211 @@
+#include "ui/Faces.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
+#include <FL/x.H>
+#include <X11/Xft/Xft.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "ui/Resources.h"
+
+// FLTK's Xft face of the current font; x.H declares it only for its own sources.
+extern void* fl_xftfont;
+
+namespace brenvale {
+namespace {
+
+// Family names of their own, so that another version of the same face on the
+// desktop is never taken in their place.
+constexpr const char* kSans = "Brenvale Sans";
+constexpr const char* kDescription = "Brenvale Tahoma";
+
+// Hands one face to fontconfig through an anonymous memory file, kept open for
+// the life of the process: nothing is written to any file system.
+bool AddFace(const unsigned char* bytes, std::size_t size, const char* family) {
+  const int fd = memfd_create("brenvale-face", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  FcConfig* config = FcConfigGetCurrent();
+  if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+    close(fd);
+    return false;
+  }
+  bool renamed = false;
+  if (FcFontSet* set = FcConfigGetFonts(config, FcSetApplication)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+          path == reinterpret_cast<const char*>(file)) {
+        FcPattern* face = set->fonts[i];
+        FcPatternDel(face, FC_FAMILY);
+        FcPatternAddString(face, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        // Rendered alike whatever the desktop's configuration asks for: a
+        // face's own values win over the request's when the face is opened.
+        for (const char* flag : {FC_ANTIALIAS, FC_HINTING}) FcPatternAddBool(face, flag, FcTrue);
+        for (const char* flag : {FC_AUTOHINT, FC_EMBOLDEN, FC_EMBEDDED_BITMAP}) {
+          FcPatternAddBool(face, flag, FcFalse);
+        }
+        FcPatternAddInteger(face, FC_HINT_STYLE, FC_HINT_SLIGHT);
+        FcPatternAddInteger(face, FC_RGBA, FC_RGBA_NONE);
+        FcPatternAddInteger(face, FC_LCD_FILTER, FC_LCD_NONE);
+        renamed = true;
+      }
+    }
+  }
+  return renamed;
+}
+
+FaceNames Register() {
+  using namespace resources;
+  const bool ok = AddFace(kSansRegularTtf, kSansRegularTtfSize, kSans) &&
+                  AddFace(kSansBoldTtf, kSansBoldTtfSize, kSans) &&
+                  AddFace(kDescriptionTtf, kDescriptionTtfSize, kDescription);
+  if (!ok) return {" Arial", "BArial", " Tahoma"};
+  return {std::string(" ") + kSans, std::string("B") + kSans, std::string(" ") + kDescription};
+}
+
+// FLTK fonts of the desktop's faces that serve characters ours lack.
+Fl_Font FallbackFor(Fl_Font face, unsigned ucs) {
+  static std::map<std::pair<Fl_Font, unsigned>, Fl_Font> byChar;
+  static std::map<std::string, Fl_Font> byName;
+  static std::deque<std::string> names;  // Fl::set_font keeps the pointer
+  static Fl_Font next = FL_FREE_FONT + 16;
+  const auto key = std::make_pair(face, ucs);
+  if (auto it = byChar.find(key); it != byChar.end()) return it->second;
+
+  Fl_Font found = face;
+  const char* faceName = Fl::get_font(face);
+  const bool bold = faceName != nullptr && faceName[0] == 'B';
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcCharSet* cs = FcCharSetCreate();
+  FcCharSetAddChar(cs, ucs);
+  FcPatternAddCharSet(pat, FC_CHARSET, cs);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result;
+  if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
+    FcChar8* family = nullptr;
+    FcCharSet* has = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+        FcCharSetHasChar(has, ucs)) {
+      const std::string name = (bold ? "B" : " ") + std::string(reinterpret_cast<char*>(family));
+      auto it = byName.find(name);
+      if (it == byName.end()) {
+        names.push_back(name);
+        Fl::set_font(next, names.back().c_str());
+        it = byName.emplace(name, next++).first;
+      }
+      found = it->second;
+    }
+    FcPatternDestroy(match);
+  }
+  FcCharSetDestroy(cs);
+  FcPatternDestroy(pat);
+  byChar.emplace(key, found);
+  return found;
+}
+
+struct Run {
+  Fl_Font font;
+  std::size_t begin, end;
+};
+
+// The text cut where the face that shows it changes.
+std::vector<Run> Runs(Fl_Font face, int px, std::string_view s) {
+  std::vector<Run> runs;
+  fl_font(face, px);
+  auto* primary = static_cast<XftFont*>(fl_xftfont);
+  const char* p = s.data();
+  const char* end = s.data() + s.size();
+  while (p < end) {
+    int len = 1;
+    const unsigned ucs = fl_utf8decode(p, end, &len);
+    if (len < 1) len = 1;
+    Fl_Font f = face;
+    if (primary != nullptr && ucs >= 0x20 && !XftCharExists(fl_display, primary, ucs)) {
+      f = FallbackFor(face, ucs);
+    }
+    const auto at = static_cast<std::size_t>(p - s.data());
+    if (!runs.empty() && runs.back().font == f) {
+      runs.back().end = at + static_cast<std::size_t>(len);
+    } else {
+      runs.push_back({f, at, at + static_cast<std::size_t>(len)});
+    }
+    p += len;
+  }
+  return runs;
+}
+
+double RunWidth(const Run& r, int px, std::string_view s) {
+  fl_font(r.font, px);
+  return fl_width(s.data() + r.begin, static_cast<int>(r.end - r.begin));
+}
+
+}  // namespace
+
+const FaceNames& BuiltInFaces() {
+  static const FaceNames names = Register();
+  return names;
+}
+
+double TextWidth(Fl_Font face, int px, std::string_view utf8) {
+  double w = 0;
+  for (const Run& r : Runs(face, px, utf8)) w += RunWidth(r, px, utf8);
+  fl_font(face, px);
+  return w;
+}
+
+void DrawText(Fl_Font face, int px, std::string_view utf8, int x, int baseline) {
+  double pen = x;
+  for (const Run& r : Runs(face, px, utf8)) {
+    fl_font(r.font, px);
+    fl_draw(utf8.data() + r.begin, static_cast<int>(r.end - r.begin), static_cast<int>(pen + 0.5),
+            baseline);
+    pen += fl_width(utf8.data() + r.begin, static_cast<int>(r.end - r.begin));
+  }
+  fl_font(face, px);
+}
+
+Ink TextInk(Fl_Font face, int px, std::string_view utf8) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool any = false;
+  double pen = 0;
+  for (const Run& r : Runs(face, px, utf8)) {
+    fl_font(r.font, px);
+    int dx, dy, w, h;
+    fl_text_extents(utf8.data() + r.begin, static_cast<int>(r.end - r.begin), dx, dy, w, h);
+    if (w > 0 && h > 0) {
+      const int x0 = static_cast<int>(pen + 0.5) + dx;
+      left = any ? std::min(left, x0) : x0;
+      top = any ? std::min(top, dy) : dy;
+      right = any ? std::max(right, x0 + w) : x0 + w;
+      bottom = any ? std::max(bottom, dy + h) : dy + h;
+      any = true;
+    }
+    pen += fl_width(utf8.data() + r.begin, static_cast<int>(r.end - r.begin));
+  }
+  fl_font(face, px);
+  return any ? Ink{left, top, right - left, bottom - top} : Ink{};
+}
+
+}  // namespace brenvale

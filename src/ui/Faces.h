@@ -1,0 +1,35 @@
+// The faces the launcher carries: Liberation Sans regular and bold for the
+// entry labels and a Tahoma-compatible face for the description, registered
+// with fontconfig from memory, so the window looks alike on every desktop.
+// Text is measured and drawn in runs: characters a face lacks come from the
+// desktop's fonts.
+#pragma once
+
+#include <FL/Enumerations.H>
+
+#include <string>
+#include <string_view>
+
+namespace brenvale {
+
+// FLTK font names of the three faces (the first character is FLTK's style
+// code). Without the built-in faces they name the desktop's equivalents.
+struct FaceNames {
+  std::string regular, bold, description;
+};
+// Registers the built-in faces once (the display must be open) and returns
+// the names to give Fl::set_font.
+const FaceNames& BuiltInFaces();
+
+// Width in pixels, as FLTK's fl_width gives it, of UTF-8 text in `face`.
+double TextWidth(Fl_Font face, int px, std::string_view utf8);
+// Draws UTF-8 text with its baseline at `baseline`, in the current colour.
+void DrawText(Fl_Font face, int px, std::string_view utf8, int x, int baseline);
+
+// The pixels that drawing would touch, from the pen position at the baseline.
+struct Ink {
+  int dx = 0, dy = 0, w = 0, h = 0;
+};
+Ink TextInk(Fl_Font face, int px, std::string_view utf8);
+
+}  // namespace brenvale
