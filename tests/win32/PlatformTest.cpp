@@ -16,14 +16,22 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WinText, Utf8WhereValidElseTheAnsiCodePage) {
-  EXPECT_EQ(Wide("Gr\xC3\xBC\xC3\x9F" "e"), L"Gr\u00FC\u00DF" L"e");
+  EXPECT_EQ(Wide("Gr\xC3\xBC\xC3\x9F"
+                 "e"),
+            L"Gr\u00FC\u00DF"
+            L"e");
   // Not UTF-8: each byte through the ANSI code page, as the system decodes it.
-  const std::string ansi = "Gr\xFC\xDF" "e";
+  const std::string ansi =
+      "Gr\xFC\xDF"
+      "e";
   wchar_t expected[16] = {};
   MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), expected, 16);
   EXPECT_EQ(Wide(ansi), expected);
   EXPECT_EQ(Wide(""), L"");
-  EXPECT_EQ(Utf8(L"Gr\u00FC\u00DF" L"e"), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(Utf8(L"Gr\u00FC\u00DF"
+                 L"e"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
 }
 
 TEST(WinText, TheProgramFolderKeepsItsLettersBeforeAnAnsiLink) {
@@ -38,7 +46,8 @@ TEST(WinText, TheProgramFolderKeepsItsLettersBeforeAnAnsiLink) {
 class Folder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("brenvale-platform-" + std::to_string(GetCurrentProcessId()));
+    dir =
+        fs::temp_directory_path() / ("brenvale-platform-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(dir);
     path = Utf8(dir.wstring()) + "\\";
   }
@@ -56,7 +65,8 @@ class Folder : public ::testing::Test {
 TEST_F(Folder, SetupFileBytesOrNothing) {
   Write("setup.ini", std::string("[A]\r\nB=\0c\r\n", 12));
   EXPECT_EQ(ReadFileBytes(path + "setup.ini", path), std::string("[A]\r\nB=\0c\r\n", 12));
-  EXPECT_EQ(ReadFileBytes(path + "SETUP.INI", path).value_or(""), std::string("[A]\r\nB=\0c\r\n", 12));
+  EXPECT_EQ(ReadFileBytes(path + "SETUP.INI", path).value_or(""),
+            std::string("[A]\r\nB=\0c\r\n", 12));
   fs::create_directories(dir / "folder.ini");
   EXPECT_FALSE(ReadFileBytes(path + "folder.ini", path));
   EXPECT_FALSE(ReadFileBytes(path + "missing.ini", path));

@@ -224,6 +224,38 @@ class Window : public ::testing::Test {
     return row < 0 ? -1 : (row - 120) / 30;
   }
 
+  // The share of a window's client area (in screen pixels) that is near black:
+  // a box whose body went unpainted, or was painted from another window's
+  // buffer, shows as black.
+  static double DarkShare(HWND w, const RECT* part = nullptr) {
+    RECT r;
+    if (part != nullptr) {
+      r = *part;
+    } else {
+      GetClientRect(w, &r);
+    }
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return 1.0;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    int dark = 0;
+    for (int j = 0; j < height; ++j) {
+      for (int i = 0; i < width; ++i) {
+        const COLORREF c = GetPixel(mem, i, j);
+        dark += (GetRValue(c) < 48 && GetGValue(c) < 48 && GetBValue(c) < 48) ? 1 : 0;
+      }
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return static_cast<double>(dark) / (width * height);
+  }
+
   static BOOL CALLBACK FindBox(HWND w, LPARAM found) {
     wchar_t cls[32] = {};
     GetClassNameW(w, cls, 32);
@@ -299,8 +331,14 @@ TEST_F(Window, PictureAndLabelsWhereTheLayoutPutsThem) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(&data[54 + index * 4]);
     return RGB(q[2], q[1], q[0]);
   };
-  for (auto [x, y] : {std::pair{0, 0}, {399, 0}, {0, 349}, {399, 349}, {200, 20}, {30, 200},
-                      {250, 340}, {300, 250}}) {
+  for (auto [x, y] : {std::pair{0, 0},
+                      {399, 0},
+                      {0, 349},
+                      {399, 349},
+                      {200, 20},
+                      {30, 200},
+                      {250, 340},
+                      {300, 250}}) {
     EXPECT_EQ(PixelAt(x, y), pictureAt(x, y)) << x << "," << y;
   }
   // Plain layout: items at 80, 120 + 30 i in 16 points, then Exit in 10-point bold.
@@ -387,6 +425,14 @@ TEST_F(Window, ActivationCasesOfTheSharedTable) {
     EXPECT_EQ(Narrow(TextOf(box, -1)), c.caption);
     EXPECT_EQ(GetWindow(box, GW_OWNER), hwnd);
     EXPECT_FALSE(IsWindowEnabled(hwnd));  // modal: the menu takes no input
+    // The box paints its own body: mostly the dialog colour, the text's
+    // glyphs a small part, and never the black of an unpainted window.
+    EXPECT_TRUE(WaitFor([&] { return DarkShare(box) < 0.2; })) << DarkShare(box);
+    if (HWND label = GetDlgItem(box, 0xFFFF); label != nullptr) {
+      RECT area;
+      GetClientRect(label, &area);
+      EXPECT_LT(DarkShare(label, &area), 0.3);
+    }
     // Enter closes the first box, Esc the next.
     Key(i % 2 == 0 ? VK_RETURN : VK_ESCAPE);
     EXPECT_TRUE(WaitFor([&] { return OpenBox() == nullptr; }));

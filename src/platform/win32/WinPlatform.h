@@ -17,8 +17,7 @@ std::string ProgramFolder();
 
 // The bytes of the file at `path` (UTF-8 or ANSI bytes, as a setup file names
 // it), or nothing for a missing file, a folder, a device or a failed read.
-std::optional<std::string> ReadFileBytes(const std::string& path,
-                                         const std::string& programFolder);
+std::optional<std::string> ReadFileBytes(const std::string& path, const std::string& programFolder);
 
 // Setup files from the program folder: a name as the menu holds it is put
 // behind the folder ('\' and '/' both separate; the file system ignores

@@ -43,7 +43,8 @@ const BITMAPINFO* PictureResource(HINSTANCE instance) {
 
 const void* PictureBits(const BITMAPINFO* info) {
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  const DWORD colours = h.biClrUsed != 0 ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0);
+  const DWORD colours =
+      h.biClrUsed != 0 ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0);
   return reinterpret_cast<const BYTE*>(info) + h.biSize + colours * sizeof(RGBQUAD);
 }
 
@@ -96,8 +97,8 @@ bool Win32Form::Create() {
   if (picture_ != nullptr) {
     // Decoded once (GDI reads the run-length encoding) into a bitmap of the screen's format.
     HGDIOBJ old = SelectObject(bufferDc_, picture_);
-    StretchDIBits(bufferDc_, 0, 0, width_, height_, 0, 0, width_, height_, PictureBits(info),
-                  info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(bufferDc_, 0, 0, width_, height_, 0, 0, width_, height_, PictureBits(info), info,
+                  DIB_RGB_COLORS, SRCCOPY);
     SelectObject(bufferDc_, old);
   }
 
@@ -106,14 +107,14 @@ bool Win32Form::Create() {
                           nullptr, nullptr, instance_, this);
   if (hwnd_ == nullptr) return false;
 
-  descriptionFont_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH, L"Tahoma");
+  descriptionFont_ =
+      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
   // laDescription as a child window too, hidden, so that screen readers read it.
-  descriptionHwnd_ = CreateWindowExW(0, L"STATIC", descriptionText_.c_str(), WS_CHILD | SS_LEFT,
-                                     description_.left, description_.top,
-                                     geometry::kDescription.width, geometry::kDescription.height, hwnd_,
-                                     nullptr, instance_, nullptr);
+  descriptionHwnd_ =
+      CreateWindowExW(0, L"STATIC", descriptionText_.c_str(), WS_CHILD | SS_LEFT, description_.left,
+                      description_.top, geometry::kDescription.width, geometry::kDescription.height,
+                      hwnd_, nullptr, instance_, nullptr);
   if (descriptionHwnd_ != nullptr) {
     staticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
         descriptionHwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
@@ -348,9 +349,8 @@ HFONT Win32Form::Font(int px, TFontStyles style) {
   auto it = fonts_.find({px, key});
   if (it != fonts_.end()) return it->second;
   HFONT f = CreateFontW(-px, 0, 0, 0, (key & fsBold) ? FW_BOLD : FW_NORMAL, FALSE,
-                        (key & fsUnderline) ? TRUE : FALSE, FALSE, ANSI_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                        L"Arial");
+                        (key & fsUnderline) ? TRUE : FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
   fonts_[{px, key}] = f;
   return f;
 }
@@ -391,8 +391,8 @@ void Win32Form::Compose() {
     // Word-wrapped to the box, measured first, then centred vertically and cut to the box.
     SelectObject(bufferDc_, descriptionFont_);
     RECT calc{0, 0, geometry::kDescription.width, 0};
-    DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()),
-              &calc, kDescriptionFormat | DT_CALCRECT);
+    DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &calc,
+              kDescriptionFormat | DT_CALCRECT);
     const int h = calc.bottom - calc.top;
     const int top = description_.top + (geometry::kDescription.height - h) / 2;
     const int saved = SaveDC(bufferDc_);
@@ -442,8 +442,8 @@ LabelId Win32Form::CreateLabel(const LabelSpec& spec) {
   l.hwnd = CreateWindowExW(0, L"STATIC", l.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, l.left,
                            l.top, l.size.Width, l.size.Height, hwnd_, nullptr, instance_, nullptr);
   if (l.hwnd != nullptr) {
-    staticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        l.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
+    staticProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(l.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
     SetWindowLongPtrW(l.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowPos(l.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
