@@ -12,7 +12,9 @@ packages=(
   xvfb x11-utils xauth openbox xdotool imagemagick x11-apps
   fonts-dejavu-core
   python3 valgrind
-  debootstrap psmisc xdotool libpng-dev zlib1g-dev
+  debootstrap psmisc libpng-dev zlib1g-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
+  wine wine64 wine32:i386
 )
 
 missing=()
@@ -29,5 +31,9 @@ else
   SUDO=
 fi
 echo "Installing: ${missing[*]}"
+# 32-bit Wine runs the 32-bit Windows build's tests.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -5,7 +5,8 @@
 # checks it (scripts/release.sh, scripts/check-glibc.sh); then fuzzes the
 # reader and whole sessions (10 million executions in all, a few minutes).
 # Window tests run under a virtual X server when no display is at hand, and
-# once more under a window manager (openbox), where focus and taskbar faults show.
+# once more under a window manager (openbox), where focus and taskbar faults show;
+# after the sanitizers, cross-builds the Windows exe and tests it under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,6 +48,11 @@ echo "== window tests under a window manager, with sanitizers"
 start_window_manager
 ctest --test-dir build-asan --output-on-failure -L window
 stop_window_manager
+
+echo "== Windows build, tested under Wine"
+windows_start=$SECONDS
+scripts/win32-test.sh
+echo "-- Windows stage: $((SECONDS - windows_start)) s"
 
 echo "== fuzz"
 scripts/fuzz.sh

@@ -1,4 +1,6 @@
+#ifndef _WIN32
 #include <filesystem>
+#endif
 
 #include "MenuFixture.h"
 
@@ -6,7 +8,9 @@ namespace brenvale::test {
 namespace {
 
 using Loading = MenuFixture;
+#ifndef _WIN32
 using DiskLoading = DiskMenuFixture;
+#endif
 using Strings = std::vector<std::string>;
 
 TEST_F(Loading, NumberingMustBeUnbrokenAndWithoutLeadingZeros) {
@@ -66,6 +70,7 @@ TEST_F(Loading, MissingEmptyOrUnreadableSetupFileGivesTheExitEntryAlone) {
   EXPECT_EQ(Captions(), (Strings{"Exit"}));
 }
 
+#ifndef _WIN32
 TEST_F(DiskLoading, SetupFileNameIsFoundIgnoringCaseAndBackslashes) {
   disk.Write("Lang/DE.INI", "[MainMenu0]\nCaption=Deutsch\n");
   Start("[MainMenu0]\nCaption=English\n[Languages]\nDE=lang\\de.ini\n");
@@ -73,6 +78,7 @@ TEST_F(DiskLoading, SetupFileNameIsFoundIgnoringCaseAndBackslashes) {
   EXPECT_EQ(form->SetupFileName(), "lang\\de.ini");
   EXPECT_EQ(Captions(), (Strings{"Deutsch", "Exit"}));
 }
+#endif
 
 TEST_F(Loading, DictionaryIsReadOncePerSetupFile) {
   Start(
@@ -146,6 +152,7 @@ TEST_F(Loading, HostileSetupFilesGiveAMenuAndNoCrash) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(DiskLoading, SetupFileThatIsNoReadableFileGivesTheExitEntryAlone) {
   // A folder where the setup file should be.
   disk.MakeDir("setup.ini");
@@ -158,13 +165,16 @@ TEST_F(DiskLoading, SetupFileThatIsNoReadableFileGivesTheExitEntryAlone) {
   EXPECT_EQ(Captions(), (Strings{"Exit"}));
   EXPECT_TRUE(surface.appErrorBoxes.empty());
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(DiskLoading, EditsOnDiskShowAtTheNextLoad) {
   Start("[MainMenu0]\nCaption=Before\nLink={MainMenu}\n");
   disk.Write("setup.ini", "[MainMenu0]\nCaption=After\nLink={MainMenu}\n");
   Activate("Before");
   EXPECT_EQ(Captions(), (Strings{"After", "Exit"}));
 }
+#endif
 
 // Counts the reads it passes on, and can hand out another file from then on.
 class CountingSource : public SetupSource {

@@ -1,6 +1,7 @@
 // A TMainForm over setup files held in memory, a FakeSurface and a FakeShell,
 // with helpers that drive it the way the window layer does. DiskMenuFixture
-// reads a temporary folder on the disk instead, for tests of the disk itself.
+// reads a temporary folder on the disk instead, for tests of the disk itself
+// (POSIX only: the Windows build runs these tests with memory folders alone).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 
 #include "FakeSurface.h"
 #include "Mains.h"
-#include "TempFolder.h"
 #include "menu/SetupSource.h"
+#ifndef _WIN32
+#include "TempFolder.h"
 #include "platform/posix/SetupFiles.h"
+#endif
 
 namespace brenvale::test {
 
@@ -88,6 +91,7 @@ class MenuFixture : public ::testing::Test {
   std::unique_ptr<TMainForm> form;
 };
 
+#ifndef _WIN32
 class DiskMenuFixture : public MenuFixture {
  protected:
   DiskMenuFixture() {
@@ -101,6 +105,7 @@ class DiskMenuFixture : public MenuFixture {
   TempFolder disk;
   DiskSetupSource diskFiles{disk.path()};
 };
+#endif
 
 // "[Prefix0]\nCaption=A\n..." for captions given in order.
 inline std::string Items(const std::string& menu, const std::vector<std::string>& captions) {

@@ -3,6 +3,7 @@
 #include "menu/IniFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace brenvale {
@@ -98,9 +99,10 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 std::size_t IniFile::FoldHash::operator()(std::string_view s) const {
-  std::size_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
+  // FNV-1a over the folded bytes, in 64 bits whatever the width of size_t.
+  std::uint64_t h = 1469598103934665603ull;
   for (char c : s) h = (h ^ static_cast<unsigned char>(FoldChar(c))) * 1099511628211ull;
-  return h;
+  return static_cast<std::size_t>(h);
 }
 
 bool IniFile::FoldEqual::operator()(std::string_view a, std::string_view b) const {

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows launcher, 32-bit (the product) and 64-bit, and runs
+# its tests under Wine: the menu tests, the window tests of brenvale.exe on a
+# virtual X server with openbox, and the exe's import check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Our own X server with a window manager: without one, Wine's message boxes
+# stack under the menu window.
+for n in $(seq 140 180); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+done
+Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$n"
+for _ in $(seq 1 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+openbox >/dev/null 2>&1 &
+openbox_pid=$!
+
+export WINEPREFIX WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d /tmp/brenvale-wine.XXXXXX)
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true  # this prefix's server only
+  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+echo "== Wine prefix (once per run)"
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+
+for arch in i686 x86_64; do
+  dir=build-win32-$arch
+  [ "$arch" = i686 ] && dir=build-win32
+  echo "== Windows $arch: build and test under Wine"
+  scripts/win32-build.sh "$arch" "$dir"
+  loader=/usr/lib/wine/wine64
+  if [ "$arch" = i686 ]; then
+    loader=/usr/lib/wine/wine
+    if ! "$loader" --version >/dev/null 2>&1; then
+      # Seen on kernels built without 32-bit support: every i386 binary fails to start.
+      echo "!! this machine cannot start 32-bit Linux programs, so 32-bit Wine cannot run:"
+      echo "!! $dir is built, its tests are NOT run here; only its import check"
+      ctest --test-dir "$dir" --output-on-failure -R 'win32_exe_'
+      continue
+    fi
+  fi
+  ctest --test-dir "$dir" --output-on-failure
+done

@@ -1,0 +1,571 @@
+// The Win32 menu window: window messages to the menu logic, painting from one back buffer.
+#include "ui/win32/Win32Form.h"
+
+#include <windowsx.h>
+
+#include "platform/win32/WinText.h"
+#include "ui/win32/ResourceIds.h"
+
+namespace brenvale::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TMainForm";
+constexpr COLORREF kEntryRed = RGB(239, 49, 56);
+constexpr COLORREF kFormColour = RGB(20, 70, 129);
+constexpr UINT kLabelFormat = DT_SINGLELINE | DT_LEFT | DT_TOP;
+constexpr UINT kDescriptionFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_TOP;
+
+WNDPROC staticProc = nullptr;  // the system's "Static" procedure under our child procedure
+
+bool Contains(const RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+TShiftState KeyShift(LPARAM lp) {
+  TShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  if (lp & (1 << 29)) s |= ssAlt;  // never set on WM_KEYDOWN
+  return s;
+}
+
+// The background picture: a bitmap resource, 8 bits per pixel with its colour table.
+const BITMAPINFO* PictureResource(HINSTANCE instance) {
+  HRSRC res = FindResourceW(instance, MAKEINTRESOURCEW(kBackgroundId), MAKEINTRESOURCEW(2));
+  HGLOBAL mem = res != nullptr ? LoadResource(instance, res) : nullptr;
+  const auto* info = mem != nullptr ? static_cast<const BITMAPINFO*>(LockResource(mem)) : nullptr;
+  if (info == nullptr || SizeofResource(instance, res) < sizeof(BITMAPINFOHEADER) ||
+      info->bmiHeader.biWidth <= 0 || info->bmiHeader.biHeight == 0) {
+    return nullptr;
+  }
+  return info;
+}
+
+const void* PictureBits(const BITMAPINFO* info) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const DWORD colours =
+      h.biClrUsed != 0 ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0);
+  return reinterpret_cast<const BYTE*>(info) + h.biSize + colours * sizeof(RGBQUAD);
+}
+
+}  // namespace
+
+Win32Form::Win32Form(HINSTANCE instance, std::string programFolder)
+    : instance_(instance), programFolder_(std::move(programFolder)) {}
+
+Win32Form::~Win32Form() {
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  for (auto& f : fonts_) DeleteObject(f.second);
+  if (descriptionFont_ != nullptr) DeleteObject(descriptionFont_);
+  if (bufferDc_ != nullptr) {
+    SelectObject(bufferDc_, oldBuffer_);
+    DeleteDC(bufferDc_);
+  }
+  if (buffer_ != nullptr) DeleteObject(buffer_);
+  if (picture_ != nullptr) DeleteObject(picture_);
+}
+
+bool Win32Form::Create() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &Win32Form::WindowProc;
+  wc.hInstance = instance_;
+  wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(kIconId));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0));
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kClassName;  // no background brush: the picture covers it all
+  if (RegisterClassExW(&wc) == 0) return false;
+
+  HDC screen = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+  if (dpi_ <= 0) dpi_ = 96;
+
+  // The window takes its size from the picture.
+  const auto* info = PictureResource(instance_);
+  if (info != nullptr) {
+    width_ = info->bmiHeader.biWidth;
+    height_ = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+  }
+  bufferDc_ = CreateCompatibleDC(screen);
+  buffer_ = CreateCompatibleBitmap(screen, width_, height_);
+  if (info != nullptr) picture_ = CreateCompatibleBitmap(screen, width_, height_);
+  ReleaseDC(nullptr, screen);
+  if (bufferDc_ == nullptr || buffer_ == nullptr) return false;
+  oldBuffer_ = SelectObject(bufferDc_, buffer_);
+  if (picture_ != nullptr) {
+    // Decoded once (GDI reads the run-length encoding) into a bitmap of the screen's format.
+    HGDIOBJ old = SelectObject(bufferDc_, picture_);
+    StretchDIBits(bufferDc_, 0, 0, width_, height_, 0, 0, width_, height_, PictureBits(info), info,
+                  DIB_RGB_COLORS, SRCCOPY);
+    SelectObject(bufferDc_, old);
+  }
+
+  // Borderless, listed in the taskbar under the application title.
+  hwnd_ = CreateWindowExW(WS_EX_APPWINDOW, kClassName, kTitle, WS_POPUP, 0, 0, width_, height_,
+                          nullptr, nullptr, instance_, this);
+  if (hwnd_ == nullptr) return false;
+
+  descriptionFont_ =
+      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+  // laDescription as a child window too, hidden, so that screen readers read it.
+  descriptionHwnd_ =
+      CreateWindowExW(0, L"STATIC", descriptionText_.c_str(), WS_CHILD | SS_LEFT, description_.left,
+                      description_.top, geometry::kDescription.width, geometry::kDescription.height,
+                      hwnd_, nullptr, instance_, nullptr);
+  if (descriptionHwnd_ != nullptr) {
+    staticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        descriptionHwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
+    SetWindowLongPtrW(descriptionHwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  return true;
+}
+
+void Win32Form::Show() {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width_) / 2,
+               work.top + (work.bottom - work.top - height_) / 2, width_, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(hwnd_, SW_SHOWNORMAL);
+  UpdateWindow(hwnd_);
+  SetForegroundWindow(hwnd_);
+  SetFocus(hwnd_);
+}
+
+void Win32Form::Start() {
+  Deliver([this] { form_->FormCreate(); });
+}
+
+int Win32Form::Run() {
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    // The Tab hook: a Tab key-down goes to the key handler while the menu
+    // window is active, and nothing else sees it, so no focus ever moves.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetActiveWindow() == hwnd_) {
+      const TShiftState shift = KeyShift(msg.lParam);
+      Deliver([this, shift] {
+        int key = vkTab;
+        form_->FormKeyDown(key, shift);
+      });
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+LRESULT CALLBACK Win32Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_NCCREATE) {
+    self = static_cast<Win32Form*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->hwnd_ = hwnd;
+  }
+  if (self == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->Handle(msg, wp, lp);
+}
+
+LRESULT CALLBACK Win32Form::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;  // the menu window hit-tests its controls itself
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      if (self != nullptr) {
+        self->PaintFromBuffer(hwnd);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcW(staticProc, hwnd, msg, wp, lp);
+}
+
+LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;  // the background counts as erased; the picture paints over everything
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd_, &ps);
+      Compose();
+      const RECT& r = ps.rcPaint;
+      BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, bufferDc_, r.left, r.top,
+             SRCCOPY);
+      EndPaint(hwnd_, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Compose();
+      BitBlt(reinterpret_cast<HDC>(wp), 0, 0, width_, height_, bufferDc_, 0, 0, SRCCOPY);
+      return 0;
+    case WM_KEYDOWN:
+      if (wp != VK_TAB) {
+        const TShiftState shift = KeyShift(lp);
+        const int code = static_cast<int>(wp);  // the key map is in virtual-key codes
+        Deliver([this, code, shift] {
+          int key = code;
+          form_->FormKeyDown(key, shift);
+        });
+      }
+      return 0;
+    case WM_MOUSEMOVE: {
+      if (capturedHotspot_) return 0;
+      if (capturedLabel_ != 0) {
+        const LabelId id = capturedLabel_;
+        Deliver([this, id] { form_->laItemMouseMove(id); });
+        return 0;
+      }
+      const Hit hit = HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      if (hit.kind == Hit::EntryLabel) {
+        Deliver([this, id = hit.label] { form_->laItemMouseMove(id); });
+      } else if (hit.kind == Hit::Background) {
+        Deliver([this] { form_->imBackMouseMove(); });
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      PressAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), msg == WM_LBUTTONDOWN);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      ReleaseAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), msg == WM_LBUTTONUP);
+      return 0;
+    case WM_CAPTURECHANGED:
+      capturedLabel_ = 0;
+      capturedHotspot_ = false;
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(hwnd_, &p);
+        bool hand = capturedHotspot_;
+        const LabelId id = capturedLabel_ != 0 ? capturedLabel_ : 0;
+        if (id != 0) {
+          const Label* l = Find(id);
+          hand = l != nullptr && l->hand;
+        } else if (!capturedHotspot_) {
+          const Hit hit = HitTest(p.x, p.y);
+          const Label* l = hit.kind == Hit::EntryLabel ? Find(hit.label) : nullptr;
+          hand = hit.kind == Hit::Hotspot || (l != nullptr && l->hand);
+        }
+        SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+        return TRUE;
+      }
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      descriptionHwnd_ = nullptr;
+      labels_.clear();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void Win32Form::PressAt(int x, int y, bool leftButton) {
+  const Hit hit = HitTest(x, y);
+  if (hit.kind == Hit::EntryLabel) {
+    // The left button captures the pointer for the label until its release.
+    if (leftButton) {
+      SetCapture(hwnd_);
+      capturedLabel_ = hit.label;
+    }
+    Deliver([this] { form_->laItemMouseDown(); });
+  } else if (hit.kind == Hit::Hotspot && leftButton) {
+    SetCapture(hwnd_);
+    capturedHotspot_ = true;
+  }
+}
+
+void Win32Form::ReleaseAt(int x, int y, bool leftButton) {
+  if (leftButton && (capturedLabel_ != 0 || capturedHotspot_)) {
+    // A left press on a hotspot counts at its release, wherever the pointer is.
+    const bool hotspot = capturedHotspot_;
+    EndCapture();
+    if (hotspot) Deliver([this] { form_->Shape1MouseUp(); });
+    return;
+  }
+  if (!leftButton && HitTest(x, y).kind == Hit::Hotspot) {
+    Deliver([this] { form_->Shape1MouseUp(); });
+  }
+}
+
+void Win32Form::EndCapture() {
+  const bool had = capturedLabel_ != 0 || capturedHotspot_;
+  capturedLabel_ = 0;
+  capturedHotspot_ = false;
+  if (had && GetCapture() == hwnd_) ReleaseCapture();
+}
+
+Win32Form::Hit Win32Form::HitTest(int x, int y) const {
+  // Topmost first: entry labels newest first, then the fixed controls in
+  // reverse creation order; hidden controls and empty lines take nothing.
+  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
+    const RECT r{it->left, it->top, it->left + it->size.Width, it->top + it->size.Height};
+    if (Contains(r, x, y)) return {Hit::EntryLabel, it->id};
+  }
+  if (panelVisible_ &&
+      (Contains(horz_, x, y) || Contains(vert_, x, y) || Contains(description_, x, y))) {
+    return {Hit::Passive, 0};
+  }
+  if (Contains(shape2_, x, y) || Contains(shape1_, x, y)) return {Hit::Hotspot, 0};
+  return {Hit::Background, 0};
+}
+
+Win32Form::Label* Win32Form::Find(LabelId id) {
+  for (Label& l : labels_) {
+    if (l.id == id) return &l;
+  }
+  return nullptr;
+}
+
+const Win32Form::Label* Win32Form::Find(LabelId id) const {
+  return const_cast<Win32Form*>(this)->Find(id);
+}
+
+int Win32Form::PointsToPx(int points) const {
+  return MulDiv(points, dpi_, 72);
+}
+
+HFONT Win32Form::Font(int px, TFontStyles style) {
+  const TFontStyles key = style & (fsBold | fsUnderline);
+  auto it = fonts_.find({px, key});
+  if (it != fonts_.end()) return it->second;
+  HFONT f = CreateFontW(-px, 0, 0, 0, (key & fsBold) ? FW_BOLD : FW_NORMAL, FALSE,
+                        (key & fsUnderline) ? TRUE : FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+  fonts_[{px, key}] = f;
+  return f;
+}
+
+TSize Win32Form::Fit(const Label& label) {
+  // Fitted to the caption in the label's font, '&' markers applied.
+  SelectObject(bufferDc_, Font(label.px, label.style));
+  RECT r{0, 0, 0, 0};
+  DrawTextW(bufferDc_, label.text.c_str(), static_cast<int>(label.text.size()), &r,
+            kLabelFormat | DT_CALCRECT);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Form::Changed(const RECT& area) {
+  stale_ = true;
+  if (hwnd_ != nullptr) InvalidateRect(hwnd_, &area, FALSE);
+}
+
+void Win32Form::Compose() {
+  if (!stale_) return;
+  stale_ = false;
+  if (picture_ != nullptr) {
+    HDC pic = CreateCompatibleDC(bufferDc_);
+    HGDIOBJ old = SelectObject(pic, picture_);
+    BitBlt(bufferDc_, 0, 0, width_, height_, pic, 0, 0, SRCCOPY);
+    SelectObject(pic, old);
+    DeleteDC(pic);
+  } else {
+    HBRUSH b = CreateSolidBrush(kFormColour);
+    const RECT all{0, 0, width_, height_};
+    FillRect(bufferDc_, &all, b);
+    DeleteObject(b);
+  }
+  SetBkMode(bufferDc_, TRANSPARENT);
+  SetTextColor(bufferDc_, kEntryRed);
+
+  if (panelVisible_) {
+    // Word-wrapped to the box, measured first, then centred vertically and cut to the box.
+    SelectObject(bufferDc_, descriptionFont_);
+    RECT calc{0, 0, geometry::kDescription.width, 0};
+    DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &calc,
+              kDescriptionFormat | DT_CALCRECT);
+    const int h = calc.bottom - calc.top;
+    const int top = description_.top + (geometry::kDescription.height - h) / 2;
+    const int saved = SaveDC(bufferDc_);
+    IntersectClipRect(bufferDc_, description_.left, description_.top, description_.right,
+                      description_.bottom);
+    RECT r{description_.left, top, description_.right, top + h};
+    DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &r,
+              kDescriptionFormat | DT_NOCLIP);
+    RestoreDC(bufferDc_, saved);
+
+    HBRUSH red = CreateSolidBrush(kEntryRed);
+    FillRect(bufferDc_, &vert_, red);
+    if (horz_.right > horz_.left) FillRect(bufferDc_, &horz_, red);
+    DeleteObject(red);
+  }
+
+  for (const Label& l : labels_) {
+    SelectObject(bufferDc_, Font(l.px, l.style));
+    RECT r{l.left, l.top, l.left + l.size.Width, l.top + l.size.Height};
+    DrawTextW(bufferDc_, l.text.c_str(), static_cast<int>(l.text.size()), &r,
+              kLabelFormat | DT_NOCLIP);
+  }
+}
+
+void Win32Form::PaintFromBuffer(HWND child) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(child, &ps);
+  Compose();
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+  BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, bufferDc_, r.left, r.top, SRCCOPY);
+  EndPaint(child, &ps);
+}
+
+LabelId Win32Form::CreateLabel(const LabelSpec& spec) {
+  Label l;
+  l.id = nextId_++;
+  l.text = Wide(spec.caption);
+  l.left = spec.left;
+  l.top = spec.top;
+  l.px = PointsToPx(spec.size);
+  l.style = spec.style;
+  l.hand = spec.handCursor;
+  l.size = Fit(l);
+  // The child window carries the caption for screen readers; the newest lies on top.
+  l.hwnd = CreateWindowExW(0, L"STATIC", l.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, l.left,
+                           l.top, l.size.Width, l.size.Height, hwnd_, nullptr, instance_, nullptr);
+  if (l.hwnd != nullptr) {
+    staticProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(l.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
+    SetWindowLongPtrW(l.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowPos(l.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  labels_.push_back(l);
+  Changed({l.left, l.top, l.left + l.size.Width, l.top + l.size.Height});
+  return l.id;
+}
+
+void Win32Form::DestroyLabel(LabelId id) {
+  for (auto it = labels_.begin(); it != labels_.end(); ++it) {
+    if (it->id != id) continue;
+    Changed({it->left, it->top, it->left + it->size.Width, it->top + it->size.Height});
+    // A reload that destroys the label holding the pointer ends the capture.
+    if (capturedLabel_ == id) EndCapture();
+    HWND child = it->hwnd;
+    labels_.erase(it);
+    if (child == nullptr) return;
+    if (busy_) {
+      // Its own press handler may be running: the window goes when the event has been handled.
+      ShowWindow(child, SW_HIDE);
+      destroyed_.push_back(child);
+    } else {
+      DestroyWindow(child);
+    }
+    return;
+  }
+}
+
+void Win32Form::FlushDestroyed() {
+  for (HWND h : destroyed_) DestroyWindow(h);
+  destroyed_.clear();
+}
+
+void Win32Form::SetLabelStyle(LabelId id, TFontStyles style) {
+  Label* l = Find(id);
+  if (l == nullptr) return;
+  const bool highlighted = (style & fsUnderline) && !(l->style & fsUnderline);
+  RECT before{l->left, l->top, l->left + l->size.Width, l->top + l->size.Height};
+  l->style = style;
+  l->size = Fit(*l);
+  if (l->hwnd != nullptr) {
+    SetWindowPos(l->hwnd, nullptr, 0, 0, l->size.Width, l->size.Height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  Changed(before);
+  Changed({l->left, l->top, l->left + l->size.Width, l->top + l->size.Height});
+  // Screen readers follow the highlight as the focus.
+  if (highlighted && l->hwnd != nullptr) {
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, l->hwnd, OBJID_CLIENT, CHILDID_SELF);
+  }
+}
+
+TSize Win32Form::LabelSize(LabelId id) {
+  const Label* l = Find(id);
+  return l == nullptr ? TSize{} : l->size;
+}
+
+void Win32Form::SetCanvasFontSize(int points) {
+  canvasPx_ = PointsToPx(points);
+}
+
+int Win32Form::CanvasTextWidth(const std::string& text) {
+  // Every character counts, '&' included.
+  const std::wstring w = Wide(text);
+  SelectObject(bufferDc_, Font(canvasPx_, 0));
+  SIZE sz{};
+  GetTextExtentPoint32W(bufferDc_, w.c_str(), static_cast<int>(w.size()), &sz);
+  return sz.cx;
+}
+
+int Win32Form::ClientWidth() {
+  return width_;
+}
+
+void Win32Form::SetDescription(const std::string& text) {
+  descriptionText_ = Wide(text);
+  if (descriptionHwnd_ != nullptr) SetWindowTextW(descriptionHwnd_, descriptionText_.c_str());
+  if (panelVisible_) Changed(description_);
+}
+
+void Win32Form::SetPanelVisible(bool visible) {
+  if (visible == panelVisible_) return;
+  panelVisible_ = visible;
+  if (descriptionHwnd_ != nullptr) {
+    ShowWindow(descriptionHwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  }
+  Changed(description_);
+  Changed(vert_);
+  Changed(horz_);
+}
+
+void Win32Form::PlaceHorzLine(int left, int top, int width) {
+  Changed(horz_);
+  // A line of zero or negative width shows nothing and takes no pointer.
+  horz_ = {left, top, left + (width > 0 ? width : 0), top + 2};
+  Changed(horz_);
+}
+
+int Win32Form::VertLineLeft() {
+  return vert_.left;
+}
+
+void Win32Form::Close() {
+  // Closed once the handler has returned; nothing reaches the logic after this.
+  closing_ = true;
+  if (hwnd_ != nullptr) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void Win32Form::RunBox(const wchar_t* caption, const std::string& text, UINT type) {
+  // A box ends any pointer capture, and the menu takes no input while it is open.
+  EndCapture();
+  ++boxesOpen_;
+  MessageBoxW(hwnd_, Wide(text, programFolder_).c_str(), caption, type);
+  --boxesOpen_;
+}
+
+void Win32Form::ShowErrorBox(const std::string& text) {
+  RunBox(L"Error", text, MB_OK | MB_ICONERROR);
+}
+
+void Win32Form::ShowAppErrorBox(const std::string& text) {
+  RunBox(kTitle, text, MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace brenvale::win32

@@ -1,0 +1,476 @@
+// brenvale.exe in a temporary distribution folder, started as a user starts
+// it and driven with synthetic input (SendInput), checked on the screen by
+// pixel readback, through its window's properties and by the text of the
+// boxes it opens. Runs under Wine on an X server with a window manager.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// A path of the build machine as Wine sees it.
+std::wstring HostPath(const std::string& unixPath) {
+  std::wstring w = L"Z:";
+  for (char c : unixPath) w += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s += static_cast<char>(c);  // the test's own texts are ASCII
+  return s;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return pred();
+}
+
+bool IsRed(COLORREF c) {
+  return GetRValue(c) > 190 && GetGValue(c) < 120 && GetBValue(c) < 120;
+}
+
+// One activation case of the shared table.
+struct ActivationCase {
+  std::string link, holds, caption, text;
+};
+
+std::vector<ActivationCase> ReadCases(const std::string& path) {
+  std::vector<ActivationCase> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::size_t pos = 0;
+    for (;;) {
+      const std::size_t bar = line.find(" | ", pos);
+      f.push_back(line.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+      if (bar == std::string::npos) break;
+      pos = bar + 3;
+    }
+    if (f.size() != 4) continue;
+    auto trim = [](std::string s) {
+      while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      return s;
+    };
+    for (auto& s : f) s = trim(s);
+    std::string text;
+    for (std::size_t i = 0; i < f[3].size(); ++i) {
+      if (f[3].compare(i, 2, "\\r") == 0) {
+        text += '\r';
+        ++i;
+      } else {
+        text += f[3][i];
+      }
+    }
+    out.push_back({f[0], f[1], f[2], text});
+  }
+  return out;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    folder = fs::path(tmp) / (L"brenvale-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount()));
+    fs::create_directories(folder);
+    fs::copy_file(HostPath(BRENVALE_EXE), folder / L"brenvale.exe");
+    cases = ReadCases(Narrow(HostPath(BRENVALE_SOURCE_DIR "/tests/activation-cases.txt")));
+    ASSERT_FALSE(cases.empty());
+    // One menu item a case, in table order, then a sub-menu; two languages.
+    std::string ini;
+    int i = 0;
+    for (const ActivationCase& c : cases) {
+      const std::string n = std::to_string(i++);
+      ini += "[MainMenu" + n + "]\nCaption=Case " + n + "\nDescription=Case " + n + "\n";
+      if (!c.link.empty()) ini += "Link=" + c.link + "\n";
+      if (c.holds == "damaged-program") Write(c.link, "MZ this is not a program");
+      if (c.holds == "document") Write(c.link, std::string("\x01\x02\x03\x04", 4));
+    }
+    toolsItem = i;
+    ini += "[MainMenu" + std::to_string(i) + "]\nCaption=Tools\nLink={Tools}\nDescription=More\n";
+    ini += "[Tools0]\nTitle=The tools\nCaption=Back\nLink={MainMenu}\nDescription=Back\n";
+    ini += "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\n";
+    Write("setup.ini", ini);
+    Write("de.ini",
+          "[MainMenu0]\nCaption=Eins\n[Dictionary]\nExit=Beenden\n"
+          "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\n");
+  }
+  void TearDown() override {
+    if (process.hProcess != nullptr) {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, 5000);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+
+  void Launch() {
+    // Started from elsewhere: the program folder, not the working directory, counts.
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring cmd = L"\"" + (folder / L"brenvale.exe").wstring() + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, L"C:\\",
+                               &si, &process));
+    ASSERT_TRUE(WaitFor([&] {
+      hwnd = FindWindowW(L"TMainForm", L"Brenvale");
+      return hwnd != nullptr && IsWindowVisible(hwnd);
+    }));
+    POINT p{0, 0};
+    ClientToScreen(hwnd, &p);
+    origin = p;
+    // A click on the background gives the window the keyboard; it activates nothing.
+    MoveTo(20, 330);
+    Click();
+    ASSERT_TRUE(WaitFor([&] { return RedIn(80, 120, 100, 25) > 50; }));
+  }
+
+  void Send(std::vector<INPUT> inputs) {
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  }
+  void MoveTo(int x, int y) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(origin.x + x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    in.mi.dy = MulDiv(origin.y + y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    Send({in});
+    std::this_thread::sleep_for(150ms);
+  }
+  void Click() {
+    INPUT down{}, up{};
+    down.type = up.type = INPUT_MOUSE;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    Send({down, up});
+    std::this_thread::sleep_for(200ms);
+  }
+  void Key(WORD vk, bool shift = false) {
+    std::vector<INPUT> in;
+    auto key = [&](WORD k, bool up) {
+      INPUT i{};
+      i.type = INPUT_KEYBOARD;
+      i.ki.wVk = k;
+      i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      in.push_back(i);
+    };
+    if (shift) key(VK_SHIFT, false);
+    key(vk, false);
+    key(vk, true);
+    if (shift) key(VK_SHIFT, true);
+    Send(in);
+    std::this_thread::sleep_for(150ms);
+  }
+
+  COLORREF PixelAt(int x, int y) {
+    HDC dc = GetDC(nullptr);
+    const COLORREF c = GetPixel(dc, origin.x + x, origin.y + y);
+    ReleaseDC(nullptr, dc);
+    return c;
+  }
+  int RedIn(int x, int y, int w, int h) {
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, origin.x + x, origin.y + y, SRCCOPY);
+    int n = 0;
+    for (int j = 0; j < h; ++j) {
+      for (int i = 0; i < w; ++i) n += IsRed(GetPixel(mem, i, j)) ? 1 : 0;
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return n;
+  }
+  // The row of the horizontal connector line, or -1 when the panel is hidden.
+  int ConnectorRow() {
+    if (RedIn(272, 250, 2, 50) < 90) return -1;
+    for (int y = 100; y < 350; ++y) {
+      if (RedIn(252, y, 18, 1) == 18) return y;
+    }
+    return -1;
+  }
+  // The menu item whose connector shows: plain items are 30 pixels apart from 120.
+  int HighlightedItem() {
+    const int row = ConnectorRow();
+    return row < 0 ? -1 : (row - 120) / 30;
+  }
+
+  // The share of a window's client area (in screen pixels) that is near black:
+  // a box whose body went unpainted, or was painted from another window's
+  // buffer, shows as black.
+  static double DarkShare(HWND w, const RECT* part = nullptr) {
+    RECT r;
+    if (part != nullptr) {
+      r = *part;
+    } else {
+      GetClientRect(w, &r);
+    }
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return 1.0;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    int dark = 0;
+    for (int j = 0; j < height; ++j) {
+      for (int i = 0; i < width; ++i) {
+        const COLORREF c = GetPixel(mem, i, j);
+        dark += (GetRValue(c) < 48 && GetGValue(c) < 48 && GetBValue(c) < 48) ? 1 : 0;
+      }
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return static_cast<double>(dark) / (width * height);
+  }
+
+  static BOOL CALLBACK FindBox(HWND w, LPARAM found) {
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
+      *reinterpret_cast<HWND*>(found) = w;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  // The message box open at the moment (a "#32770" window), or nullptr.
+  HWND OpenBox() {
+    HWND found = nullptr;
+    EnumWindows(&Window::FindBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+  static std::wstring TextOf(HWND w, int id) {
+    wchar_t buf[2048] = {};
+    if (id < 0) {
+      GetWindowTextW(w, buf, 2048);
+    } else {
+      GetDlgItemTextW(w, id, buf, 2048);
+    }
+    return buf;
+  }
+  bool Exited(DWORD* code) {
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) return false;
+    GetExitCodeProcess(process.hProcess, code);
+    return true;
+  }
+
+  fs::path folder;
+  std::vector<ActivationCase> cases;
+  int toolsItem = 0;
+  PROCESS_INFORMATION process{};
+  HWND hwnd = nullptr;
+  POINT origin{};
+};
+
+TEST_F(Window, BorderlessCentredSizedToThePictureAndInTheTaskbar) {
+  Launch();
+  RECT client, outer, work;
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &outer);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, 350);
+  // No frame: the outer rectangle is the client area, centred on the work area.
+  EXPECT_EQ(outer.right - outer.left, 400);
+  EXPECT_EQ(outer.bottom - outer.top, 350);
+  EXPECT_EQ(outer.left, work.left + (work.right - work.left - 400) / 2);
+  EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - 350) / 2);
+  const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+  EXPECT_TRUE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  EXPECT_EQ(TextOf(hwnd, -1), L"Brenvale");  // the taskbar button's text
+  EXPECT_EQ(GetForegroundWindow(), hwnd);
+}
+
+TEST_F(Window, PictureAndLabelsWhereTheLayoutPutsThem) {
+  Launch();
+  // The picture, pixel for pixel, where no label lies.
+  std::ifstream bmp(Narrow(HostPath(BRENVALE_SOURCE_DIR "/resources/background.bmp")),
+                    std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(bmp)), {});
+  ASSERT_GT(data.size(), 1078u);
+  auto u32 = [&](std::size_t at) { return *reinterpret_cast<const uint32_t*>(&data[at]); };
+  const uint32_t offBits = u32(10), width = u32(18);
+  const int height = static_cast<int>(u32(22));
+  auto pictureAt = [&](int x, int y) {
+    const int row = height > 0 ? height - 1 - y : y;
+    const unsigned char index = data[offBits + row * ((width + 3) / 4 * 4) + x];
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(&data[54 + index * 4]);
+    return RGB(q[2], q[1], q[0]);
+  };
+  for (auto [x, y] : {std::pair{0, 0},
+                      {399, 0},
+                      {0, 349},
+                      {399, 349},
+                      {200, 20},
+                      {30, 200},
+                      {250, 340},
+                      {300, 250}}) {
+    EXPECT_EQ(PixelAt(x, y), pictureAt(x, y)) << x << "," << y;
+  }
+  // Plain layout: items at 80, 120 + 30 i in 16 points, then Exit in 10-point bold.
+  for (int i = 0; i <= toolsItem; ++i) EXPECT_GT(RedIn(80, 120 + 30 * i, 70, 24), 40) << i;
+  EXPECT_EQ(RedIn(60, 120, 18, 200), 0);  // nothing left of the column
+  EXPECT_GT(RedIn(80, 120 + 30 * (toolsItem + 1), 30, 16), 15);
+  // The language column ends 16 pixels short of the right edge, from top 100.
+  EXPECT_GT(RedIn(330, 100, 54, 16), 20);
+  EXPECT_GT(RedIn(330, 120, 54, 16), 20);
+  EXPECT_EQ(RedIn(384, 95, 16, 60), 0);
+  // The panel is hidden until something is highlighted.
+  EXPECT_EQ(ConnectorRow(), -1);
+  EXPECT_EQ(RedIn(192, 82, 60, 129), 0);
+}
+
+TEST_F(Window, HoverUnderlinesAndShowsThePanelUntilTheBackground) {
+  Launch();
+  const int plain = RedIn(80, 150, 120, 26);
+  MoveTo(90, 162);  // item 1
+  EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == 1; }));
+  EXPECT_GT(RedIn(80, 150, 120, 26), plain + 40);  // the underline
+  EXPECT_GT(RedIn(192, 82, 153, 129), 20);         // the description text
+  // The description box keeps the highlight; the background clears it.
+  MoveTo(200, 100);
+  EXPECT_EQ(HighlightedItem(), 1);
+  MoveTo(20, 330);
+  EXPECT_TRUE(WaitFor([&] { return ConnectorRow() == -1; }));
+  EXPECT_EQ(RedIn(80, 150, 120, 26), plain);
+  // The hand over an entry that acts, the arrow over the background. (Wine's
+  // cursor handles are the program's own, so the two are told apart.)
+  auto cursor = [] {
+    CURSORINFO ci{};
+    ci.cbSize = sizeof ci;
+    GetCursorInfo(&ci);
+    return ci.hCursor;
+  };
+  MoveTo(90, 132);
+  const HCURSOR overEntry = cursor();
+  MoveTo(20, 330);
+  const HCURSOR overBackground = cursor();
+  EXPECT_NE(overEntry, overBackground);
+  MoveTo(90, 222);
+  EXPECT_EQ(cursor(), overEntry);
+}
+
+TEST_F(Window, KeysMoveTheHighlightWithWrapAround) {
+  Launch();
+  Key(VK_TAB, true);  // nothing highlighted: Shift+Tab starts at the first entry too
+  EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == 0; }));
+  Key(VK_TAB);
+  EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == 1; }));
+  Key(VK_DOWN);
+  EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == 2; }));
+  Key(VK_TAB, true);
+  EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == 1; }));
+  Key(VK_UP);
+  Key(VK_UP);
+  // From the first entry back to the last: the last language, underlined, no panel.
+  const int lastLanguage = RedIn(330, 120, 54, 18);
+  EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == -1; }));
+  Key(VK_UP);  // the language before it
+  Key(VK_DOWN);
+  EXPECT_EQ(RedIn(330, 120, 54, 18), lastLanguage);
+  Key(VK_DOWN);  // and on round to the first
+  EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == 0; }));
+}
+
+TEST_F(Window, ActivationCasesOfTheSharedTable) {
+  Launch();
+  const std::string target = Narrow(folder.wstring()) + "\\";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const ActivationCase& c = cases[i];
+    SCOPED_TRACE("link \"" + c.link + "\"");
+    MoveTo(90, 132 + 30 * static_cast<int>(i));
+    ASSERT_TRUE(WaitFor([&] { return HighlightedItem() == static_cast<int>(i); }));
+    Click();
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = OpenBox()) != nullptr; }));
+    std::string text = c.text;
+    if (const std::size_t at = text.find("{target}"); at != std::string::npos) {
+      text.replace(at, 8, target + c.link);
+    }
+    EXPECT_EQ(Narrow(TextOf(box, 0xFFFF)), text);
+    EXPECT_EQ(Narrow(TextOf(box, -1)), c.caption);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), hwnd);
+    EXPECT_FALSE(IsWindowEnabled(hwnd));  // modal: the menu takes no input
+    // The box paints its own body: mostly the dialog colour, the text's
+    // glyphs a small part, and never the black of an unpainted window.
+    EXPECT_TRUE(WaitFor([&] { return DarkShare(box) < 0.2; })) << DarkShare(box);
+    if (HWND label = GetDlgItem(box, 0xFFFF); label != nullptr) {
+      RECT area;
+      GetClientRect(label, &area);
+      EXPECT_LT(DarkShare(label, &area), 0.3);
+    }
+    // Enter closes the first box, Esc the next.
+    Key(i % 2 == 0 ? VK_RETURN : VK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return OpenBox() == nullptr; }));
+    // The menu is as it was: the entry still highlighted, with its panel.
+    EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == static_cast<int>(i); }));
+  }
+}
+
+TEST_F(Window, SubMenuLanguageSwitchAndExit) {
+  Launch();
+  // A sub-menu by the keyboard: its titled layout replaces the plain one.
+  for (int i = 0; i <= toolsItem; ++i) Key(VK_DOWN);
+  ASSERT_TRUE(WaitFor([&] { return HighlightedItem() == toolsItem; }));
+  Key(VK_SPACE);
+  EXPECT_TRUE(WaitFor([&] { return RedIn(109, 150, 30, 16) > 10 && RedIn(80, 150, 25, 16) == 0; }));
+  EXPECT_EQ(ConnectorRow(), -1);  // a load ends with nothing highlighted
+  // Back by the mouse, then the language switch: de.ini's menu has one item.
+  MoveTo(115, 157);
+  Click();
+  EXPECT_TRUE(WaitFor([&] { return RedIn(80, 150, 60, 24) > 40; }));
+  MoveTo(360, 127);
+  Click();
+  EXPECT_TRUE(WaitFor([&] { return RedIn(80, 180, 60, 24) == 0; }));
+  EXPECT_GT(RedIn(80, 150, 60, 16), 15);  // "Beenden" below the one item
+  // The Exit entry ends the program.
+  MoveTo(90, 157);
+  Click();
+  DWORD code = 1;
+  EXPECT_TRUE(WaitFor([&] { return Exited(&code); }));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(Window, EscCloses) {
+  Launch();
+  Key(VK_ESCAPE);
+  DWORD code = 1;
+  EXPECT_TRUE(WaitFor([&] { return Exited(&code); }));
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
