@@ -9,8 +9,10 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "brand/Brand.h"
 #include "checker/Checker.h"
 #include "menu/Geometry.h"
 #include "platform/posix/Paths.h"
@@ -65,7 +67,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<FltkForm> surface;
   DescriptionMeasure describe;
   if (display && OpenDisplay()) {
-    surface = std::make_unique<FltkForm>();
+    // The artwork of the launcher in the folder: its picture's size is the window's.
+    const std::optional<Brand> brand = ReadBrandFile(folder + "brenvale");
+    surface = std::make_unique<FltkForm>(ArtworkOf(brand ? &*brand : nullptr, ""));
     describe = [&surface](const std::string& text) {
       return DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
     };

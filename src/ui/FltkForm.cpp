@@ -11,7 +11,6 @@
 #include "ui/Desktop.h"
 #include "ui/Faces.h"
 #include "ui/MessageBox.h"
-#include "ui/Resources.h"
 
 namespace brenvale {
 
@@ -45,18 +44,6 @@ Fonts SetUpFonts() {
   return f;
 }
 
-// A plain picture of the window's size if the built-in one could not be decoded.
-Image FallbackPicture() {
-  Image img;
-  img.width = geometry::kWindowWidth;
-  img.height = geometry::kWindowHeight;
-  img.pixels.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
-  for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
-    img.pixels[i] = 20, img.pixels[i + 1] = 70, img.pixels[i + 2] = 129;
-  }
-  return img;
-}
-
 }  // namespace
 
 bool OpenDisplay() {
@@ -67,14 +54,14 @@ bool OpenDisplay() {
   return true;
 }
 
-FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
-  auto bmp = DecodeBmp(resources::kBackgroundBmp, resources::kBackgroundBmpSize);
-  picture_ = bmp ? std::move(*bmp) : FallbackPicture();
-  pictureImage_ = std::make_unique<Fl_RGB_Image>(picture_.pixels.data(), picture_.width,
-                                                 picture_.height, picture_.depth);
+FltkForm::FltkForm(Artwork artwork)
+    : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx), artwork_(std::move(artwork)) {
+  const Image& picture = artwork_.picture;
+  pictureImage_ = std::make_unique<Fl_RGB_Image>(picture.pixels.data(), picture.width,
+                                                 picture.height, picture.depth);
 
   // The window takes its size from the picture.
-  window_ = new MenuWindow(picture_.width, picture_.height, *this);
+  window_ = new MenuWindow(picture.width, picture.height, *this);
   window_->color(fl_rgb_color(20, 70, 129));
   window_->box(FL_NO_BOX);
   imBack_ = new PictureBox(pictureImage_.get(), *this);
@@ -97,11 +84,8 @@ FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
   window_->xclass(kTitle);
   window_->callback([](Fl_Widget* w, void*) { w->hide(); });  // the desktop's own close
 
-  for (Image& img : DecodeIco(resources::kIconIco, resources::kIconIcoSize)) {
-    iconImages_.push_back(std::move(img));
-  }
   std::vector<const Fl_RGB_Image*> list;
-  for (const Image& img : iconImages_) {
+  for (const Image& img : artwork_.icons) {
     icons_.push_back(
         std::make_unique<Fl_RGB_Image>(img.pixels.data(), img.width, img.height, img.depth));
     list.push_back(icons_.back().get());
