@@ -54,7 +54,13 @@ target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
 add_executable(startup_probe benchmarks/startup_probe.cpp)
 target_link_libraries(startup_probe PRIVATE ${X11_X11_LIB})
 
-# The authoring companion, measuring with the launcher's own window.
-add_executable(brenvale-check src/checker/main.cpp)
-target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui)
+# The authoring companion, measuring and drawing with the launcher's own
+# window; its previews are PNG, with libpng and zlib linked statically.
+find_path(PNG_INCLUDE_DIR png.h REQUIRED)
+find_library(PNG_STATIC_LIBRARY NAMES libpng16.a libpng.a REQUIRED)
+find_library(Z_STATIC_LIBRARY NAMES libz.a REQUIRED)
+add_executable(brenvale-check src/checker/main.cpp src/checker/Preview.cpp)
+target_include_directories(brenvale-check PRIVATE ${PNG_INCLUDE_DIR})
+target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui
+  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})
 target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)

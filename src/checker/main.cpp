@@ -3,6 +3,7 @@
 //
 //   brenvale-check [--json] [--no-display] [FOLDER]
 //   brenvale-check --section FILE SECTION [FOLDER]
+//   brenvale-check --preview DIR [FOLDER]     (pictures of every menu into DIR)
 //
 // Exit status: 0 no findings, 1 findings, 2 the folder cannot be read.
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "brand/Brand.h"
 #include "checker/Checker.h"
+#include "checker/Preview.h"
 #include "menu/Geometry.h"
 #include "platform/posix/Paths.h"
 #include "ui/FltkForm.h"
@@ -23,7 +25,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
-               "       brenvale-check --section FILE SECTION [FOLDER]\n");
+               "       brenvale-check --section FILE SECTION [FOLDER]\n"
+               "       brenvale-check --preview DIR [FOLDER]\n");
   return 2;
 }
 
@@ -32,7 +35,7 @@ int Usage() {
 int main(int argc, char** argv) {
   using namespace brenvale;
   bool json = false, display = true;
-  std::string folder = ".", sectionFile, section;
+  std::string folder = ".", sectionFile, section, previewDir;
   bool sectionMode = false, folderGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
       sectionMode = true;
       sectionFile = argv[++i];
       section = argv[++i];
+    } else if (a == "--preview" && i + 1 < argc) {
+      previewDir = argv[++i];
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -74,10 +79,32 @@ int main(int argc, char** argv) {
       return DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
     };
   }
-  const Report report = CheckFolder(folder, surface.get(), describe);
+  std::unique_ptr<Previews> previews;
+  MenuShown shown;
+  if (!previewDir.empty()) {
+    if (!surface) {
+      std::fprintf(stderr, "brenvale-check: --preview needs an X display (see README)\n");
+      return 2;
+    }
+    previews = std::make_unique<Previews>(previewDir, *surface);
+    std::string error;
+    if (!previews->Prepare(error)) {
+      std::fprintf(stderr, "brenvale-check: %s\n", error.c_str());
+      return 2;
+    }
+    shown = [&previews](const MenuModel& model, TMainForm& form) { previews->Shoot(model, form); };
+  }
+  const Report report = CheckFolder(folder, surface.get(), describe, shown);
   if (!report.readable) {
     std::fprintf(stderr, "brenvale-check: %s: cannot read this folder\n", folder.c_str());
     return 2;
+  }
+  if (previews) {
+    std::string error;
+    if (!previews->Finish(report, error)) {
+      std::fprintf(stderr, "brenvale-check: %s\n", error.c_str());
+      return 2;
+    }
   }
   if (json) {
     std::cout << ModelJson(report);

@@ -4,6 +4,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 
@@ -217,6 +218,39 @@ void FltkForm::ShowErrorBox(const std::string& text) {
 
 void FltkForm::ShowAppErrorBox(const std::string& text) {
   RunBox(kTitle, text);
+}
+
+Image FltkForm::Render() {
+  Image out;
+  out.width = window_->w();
+  out.height = window_->h();
+  out.depth = 3;
+  Fl_Offscreen buffer = fl_create_offscreen(out.width, out.height);
+  // FLTK makes its drawing context when a first window shows; a form that never shows needs one.
+  if (fl_gc == nullptr) fl_gc = XCreateGC(fl_display, buffer, 0, nullptr);
+  fl_begin_offscreen(buffer);
+  window_->DrawAll();
+  fl_end_offscreen();
+  XImage* img = XGetImage(fl_display, buffer, 0, 0, out.width, out.height, AllPlanes, ZPixmap);
+  fl_delete_offscreen(buffer);
+  if (img == nullptr) return out;
+  // TrueColor pixels to RGB by the visual's masks (an image of a pixmap carries none).
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
+    return static_cast<unsigned char>(mask == 0 ? 0 : ((pixel >> shift) & mask) * 255 / mask);
+  };
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height * 3);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      out.pixels.push_back(channel(p, fl_visual->red_mask));
+      out.pixels.push_back(channel(p, fl_visual->green_mask));
+      out.pixels.push_back(channel(p, fl_visual->blue_mask));
+    }
+  }
+  XDestroyImage(img);
+  return out;
 }
 
 Fl_Widget* FltkForm::Label(LabelId id) const {

@@ -45,6 +45,10 @@ class FltkForm : public FormSurface, private WidgetEvents {
   void ShowErrorBox(const std::string& text) override;
   void ShowAppErrorBox(const std::string& text) override;
 
+  // The window as it would appear on the screen now, drawn offscreen by the
+  // same controls (RGB); shown or not.
+  Image Render();
+
   // For tests.
   MenuWindow* window() const { return window_; }
   Fl_Widget* Label(LabelId id) const;
