@@ -43,3 +43,16 @@ if(BRENVALE_TESTS)
     GTest::gtest_main)
   gtest_discover_tests(brenvale_brand_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()
+
+# Branded copies of the real launcher on the display.
+if(BRENVALE_TESTS AND BRENVALE_GUI)
+  add_executable(brenvale_brand_e2e_tests tests/gui/BrandEndToEndTest.cpp)
+  target_include_directories(brenvale_brand_e2e_tests PRIVATE tests)
+  target_link_libraries(brenvale_brand_e2e_tests PRIVATE brenvale_brand_command ${XTST_LIBRARY}
+    ${X11_X11_LIB} GTest::gtest_main)
+  target_compile_definitions(brenvale_brand_e2e_tests PRIVATE
+    BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_BRAND_EXE="$<TARGET_FILE:brenvale-brand>")
+  add_dependencies(brenvale_brand_e2e_tests brenvale brenvale-brand)
+  gtest_discover_tests(brenvale_brand_e2e_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+endif()

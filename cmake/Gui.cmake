@@ -30,6 +30,7 @@ add_library(brenvale_ui STATIC
   src/ui/Bitmap.cpp
   src/ui/Widgets.cpp
   src/ui/FltkForm.cpp
+  src/ui/WindowArtwork.cpp
   src/ui/MessageBox.cpp
   src/ui/Desktop.cpp
   src/ui/Faces.cpp
@@ -37,13 +38,14 @@ add_library(brenvale_ui STATIC
 target_include_directories(brenvale_ui PUBLIC src ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_platform
+  brenvale_brand
   ${FLTK_STATIC_LIBRARY}
   ${X11_Xrender_LIB} ${X11_Xcursor_LIB} ${X11_Xfixes_LIB} ${X11_Xext_LIB} ${X11_Xft_LIB}
   Fontconfig::Fontconfig ${X11_Xinerama_LIB} ${X11_X11_LIB}
   Threads::Threads m ${CMAKE_DL_LIBS})
 
 add_executable(brenvale src/setup.cpp)
-target_link_libraries(brenvale PRIVATE brenvale_ui)
+target_link_libraries(brenvale PRIVATE brenvale_ui brenvale_own_brand)
 target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
@@ -52,7 +54,13 @@ target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
 add_executable(startup_probe benchmarks/startup_probe.cpp)
 target_link_libraries(startup_probe PRIVATE ${X11_X11_LIB})
 
-# The authoring companion, measuring with the launcher's own window.
-add_executable(brenvale-check src/checker/main.cpp)
-target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui)
+# The authoring companion, measuring and drawing with the launcher's own
+# window; its previews are PNG, with libpng and zlib linked statically.
+find_path(PNG_INCLUDE_DIR png.h REQUIRED)
+find_library(PNG_STATIC_LIBRARY NAMES libpng16.a libpng.a REQUIRED)
+find_library(Z_STATIC_LIBRARY NAMES libz.a REQUIRED)
+add_executable(brenvale-check src/checker/main.cpp src/checker/Preview.cpp)
+target_include_directories(brenvale-check PRIVATE ${PNG_INCLUDE_DIR})
+target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui
+  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})
 target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)

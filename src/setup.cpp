@@ -5,8 +5,11 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "Mains.h"
+#include "platform/OwnBrand.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/SetupFiles.h"
@@ -26,11 +29,15 @@ int main() {
     return 1;
   }
   Fl::scheme(nullptr);
-  FltkForm surface;
+  // The author's artwork carried in this program's file, else the built-in one.
+  const std::optional<Brand> brand = ReadOwnBrand();
+  Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, BRENVALE_WEBSITE);
+  const std::string site = artwork.site;
+  FltkForm surface(std::move(artwork));
   DesktopOpener shell;
   const std::string folder = ProgramFolder();
   DiskSetupSource setupFiles(folder);
-  TMainForm form(surface, shell, setupFiles, folder, BRENVALE_WEBSITE);
+  TMainForm form(surface, shell, setupFiles, folder, site);
   surface.Attach(&form);
   form.Dispatch([&form] { form.FormCreate(); });
   surface.Show();

@@ -63,3 +63,15 @@ target_include_directories(brenvale_soak_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DI
 target_compile_definitions(brenvale_soak_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(brenvale_soak_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 1200 RESOURCE_LOCK xdisplay)
+
+# The checker's previews against the launcher's own window.
+add_executable(brenvale_preview_tests gui/PreviewTest.cpp)
+target_include_directories(brenvale_preview_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+  ${PNG_INCLUDE_DIR})
+target_link_libraries(brenvale_preview_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB}
+  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY} m GTest::gtest_main)
+target_compile_definitions(brenvale_preview_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
+  BRENVALE_CHECK_EXE="$<TARGET_FILE:brenvale-check>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(brenvale_preview_tests brenvale brenvale-check)
+gtest_discover_tests(brenvale_preview_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)

@@ -59,10 +59,14 @@ struct Report {
 // How the description box lays out a text: widest line and total height.
 using DescriptionMeasure = std::function<TSize(const std::string&)>;
 
+class TMainForm;
+// Called once for each menu reached, while `form` shows it on the surface.
+using MenuShown = std::function<void(const MenuModel& model, TMainForm& form)>;
+
 // `surface` measures text as the window does; `describe` the description box.
 // Without them (no display), geometry is not checked.
 Report CheckFolder(const std::string& folder, FormSurface* surface,
-                   const DescriptionMeasure& describe);
+                   const DescriptionMeasure& describe, const MenuShown& shown = {});
 
 // The report as compiler-style lines, "file:line: warning: text".
 std::string FormatFindings(const Report& report);

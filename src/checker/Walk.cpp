@@ -53,11 +53,13 @@ class SetupCache : public SetupSource {
 
 class Walker {
  public:
-  Walker(std::string folder, FormSurface* surface, const DescriptionMeasure& describe)
+  Walker(std::string folder, FormSurface* surface, const DescriptionMeasure& describe,
+         const MenuShown& shown)
       : folder_(std::move(folder)),
         measured_(surface != nullptr && describe),
         surface_(surface != nullptr ? surface : &blind_),
         describe_(describe),
+        shown_(shown),
         setupFiles_(folder_),
         form_(*surface_, shell_, setupFiles_, folder_, std::string()) {}
 
@@ -190,6 +192,7 @@ class Walker {
     }
     // Only a plain menu shows the Exit entry, and only it reads the dictionary.
     if (model.exit) plainFiles_.insert(rel);
+    if (shown_) shown_(model, form_);
     report_.menus.push_back(std::move(model));
   }
 
@@ -267,6 +270,7 @@ class Walker {
   NoShell shell_;
   FormSurface* surface_;
   DescriptionMeasure describe_;
+  MenuShown shown_;
   SetupCache setupFiles_;
   TMainForm form_;
   Report report_;
@@ -284,7 +288,7 @@ class Walker {
 }  // namespace
 
 Report CheckFolder(const std::string& folder, FormSurface* surface,
-                   const DescriptionMeasure& describe) {
+                   const DescriptionMeasure& describe, const MenuShown& shown) {
   std::error_code ec;
   Report unreadable;
   unreadable.readable = false;
@@ -294,7 +298,7 @@ Report CheckFolder(const std::string& folder, FormSurface* surface,
   // Absolute, so that targets resolve as they do from the launcher's own folder.
   std::string root = fs::absolute(folder, ec).lexically_normal().string();
   if (root.empty() || root.back() != '/') root += '/';
-  return Walker(root, surface, describe).Run();
+  return Walker(root, surface, describe, shown).Run();
 }
 
 }  // namespace brenvale

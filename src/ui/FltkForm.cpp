@@ -4,6 +4,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 
@@ -11,7 +12,6 @@
 #include "ui/Desktop.h"
 #include "ui/Faces.h"
 #include "ui/MessageBox.h"
-#include "ui/Resources.h"
 
 namespace brenvale {
 
@@ -45,18 +45,6 @@ Fonts SetUpFonts() {
   return f;
 }
 
-// A plain picture of the window's size if the built-in one could not be decoded.
-Image FallbackPicture() {
-  Image img;
-  img.width = geometry::kWindowWidth;
-  img.height = geometry::kWindowHeight;
-  img.pixels.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
-  for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
-    img.pixels[i] = 20, img.pixels[i + 1] = 70, img.pixels[i + 2] = 129;
-  }
-  return img;
-}
-
 }  // namespace
 
 bool OpenDisplay() {
@@ -67,14 +55,14 @@ bool OpenDisplay() {
   return true;
 }
 
-FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
-  auto bmp = DecodeBmp(resources::kBackgroundBmp, resources::kBackgroundBmpSize);
-  picture_ = bmp ? std::move(*bmp) : FallbackPicture();
-  pictureImage_ = std::make_unique<Fl_RGB_Image>(picture_.pixels.data(), picture_.width,
-                                                 picture_.height, picture_.depth);
+FltkForm::FltkForm(Artwork artwork)
+    : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx), artwork_(std::move(artwork)) {
+  const Image& picture = artwork_.picture;
+  pictureImage_ = std::make_unique<Fl_RGB_Image>(picture.pixels.data(), picture.width,
+                                                 picture.height, picture.depth);
 
   // The window takes its size from the picture.
-  window_ = new MenuWindow(picture_.width, picture_.height, *this);
+  window_ = new MenuWindow(picture.width, picture.height, *this);
   window_->color(fl_rgb_color(20, 70, 129));
   window_->box(FL_NO_BOX);
   imBack_ = new PictureBox(pictureImage_.get(), *this);
@@ -97,11 +85,8 @@ FltkForm::FltkForm() : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx) {
   window_->xclass(kTitle);
   window_->callback([](Fl_Widget* w, void*) { w->hide(); });  // the desktop's own close
 
-  for (Image& img : DecodeIco(resources::kIconIco, resources::kIconIcoSize)) {
-    iconImages_.push_back(std::move(img));
-  }
   std::vector<const Fl_RGB_Image*> list;
-  for (const Image& img : iconImages_) {
+  for (const Image& img : artwork_.icons) {
     icons_.push_back(
         std::make_unique<Fl_RGB_Image>(img.pixels.data(), img.width, img.height, img.depth));
     list.push_back(icons_.back().get());
@@ -233,6 +218,39 @@ void FltkForm::ShowErrorBox(const std::string& text) {
 
 void FltkForm::ShowAppErrorBox(const std::string& text) {
   RunBox(kTitle, text);
+}
+
+Image FltkForm::Render() {
+  Image out;
+  out.width = window_->w();
+  out.height = window_->h();
+  out.depth = 3;
+  Fl_Offscreen buffer = fl_create_offscreen(out.width, out.height);
+  // FLTK makes its drawing context when a first window shows; a form that never shows needs one.
+  if (fl_gc == nullptr) fl_gc = XCreateGC(fl_display, buffer, 0, nullptr);
+  fl_begin_offscreen(buffer);
+  window_->DrawAll();
+  fl_end_offscreen();
+  XImage* img = XGetImage(fl_display, buffer, 0, 0, out.width, out.height, AllPlanes, ZPixmap);
+  fl_delete_offscreen(buffer);
+  if (img == nullptr) return out;
+  // TrueColor pixels to RGB by the visual's masks (an image of a pixmap carries none).
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
+    return static_cast<unsigned char>(mask == 0 ? 0 : ((pixel >> shift) & mask) * 255 / mask);
+  };
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height * 3);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      out.pixels.push_back(channel(p, fl_visual->red_mask));
+      out.pixels.push_back(channel(p, fl_visual->green_mask));
+      out.pixels.push_back(channel(p, fl_visual->blue_mask));
+    }
+  }
+  XDestroyImage(img);
+  return out;
 }
 
 Fl_Widget* FltkForm::Label(LabelId id) const {

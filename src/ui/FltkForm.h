@@ -14,13 +14,15 @@
 #include "Mains.h"
 #include "ui/Bitmap.h"
 #include "ui/Widgets.h"
+#include "ui/WindowArtwork.h"
 
 namespace brenvale {
 
 class FltkForm : public FormSurface, private WidgetEvents {
  public:
-  // The X display must be open (OpenDisplay) before a form is made.
-  FltkForm();
+  // The X display must be open (OpenDisplay) before a form is made. The
+  // window takes the picture's size and the icon's images.
+  explicit FltkForm(Artwork artwork);
   ~FltkForm() override;
 
   void Attach(TMainForm* form) { form_ = form; }
@@ -42,6 +44,10 @@ class FltkForm : public FormSurface, private WidgetEvents {
   void Close() override;
   void ShowErrorBox(const std::string& text) override;
   void ShowAppErrorBox(const std::string& text) override;
+
+  // The window as it would appear on the screen now, drawn offscreen by the
+  // same controls (RGB); shown or not.
+  Image Render();
 
   // For tests.
   MenuWindow* window() const { return window_; }
@@ -73,9 +79,8 @@ class FltkForm : public FormSurface, private WidgetEvents {
 
   Fonts fonts_;
   int canvasPx_;
-  Image picture_;
+  const Artwork artwork_;  // the images below point into it
   std::unique_ptr<Fl_RGB_Image> pictureImage_;
-  std::vector<Image> iconImages_;
   std::vector<std::unique_ptr<Fl_RGB_Image>> icons_;
 
   MenuWindow* window_ = nullptr;

@@ -294,6 +294,18 @@ int EntryLabelWidget::handle(int event) {
 MenuWindow::MenuWindow(int w, int h, WidgetEvents& events)
     : Fl_Double_Window(w, h), events_(events) {}
 
+void MenuWindow::DrawAll() {
+  // As the group draws its children on a full repaint; FLTK keeps no damage
+  // for a window that is not shown, so its draw() would paint nothing.
+  for (int i = 0; i < children(); ++i) {
+    Fl_Widget* w = child(i);
+    if (!w->visible()) continue;
+    w->clear_damage(FL_DAMAGE_ALL);
+    w->draw();
+    w->clear_damage();
+  }
+}
+
 int MenuWindow::handle(int event) {
   switch (event) {
     case FL_KEYBOARD: {

@@ -118,6 +118,8 @@ class MenuWindow : public Fl_Double_Window {
  public:
   MenuWindow(int w, int h, WidgetEvents& events);
   int handle(int event) override;
+  // Draws every visible control into the current drawable, as a full repaint does.
+  void DrawAll();
 
  private:
   WidgetEvents& events_;

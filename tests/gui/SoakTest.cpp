@@ -58,7 +58,7 @@ class Soak : public ::testing::Test {
   }
 
   void Start() {
-    surface = std::make_unique<FltkForm>();
+    surface = std::make_unique<FltkForm>(BuiltInArtwork(""));
     form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
                                        "https://example.org/");
     surface->Attach(form.get());

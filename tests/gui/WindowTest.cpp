@@ -80,7 +80,7 @@ class MenuWindowTest : public ::testing::Test {
 
   void Start(const std::string& setupIni) {
     folder.Write("setup.ini", setupIni);
-    surface = std::make_unique<FltkForm>();
+    surface = std::make_unique<FltkForm>(BuiltInArtwork(""));
     form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
                                        "https://example.org/");
     surface->Attach(form.get());

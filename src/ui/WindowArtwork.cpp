@@ -1,0 +1,48 @@
+// The window's artwork from a brand, piece by piece over the built-in one.
+#include "ui/WindowArtwork.h"
+
+#include "menu/Geometry.h"
+#include "ui/Resources.h"
+
+namespace brenvale {
+namespace {
+
+// A plain picture of the window's size if the built-in one could not be decoded.
+Image PlainPicture() {
+  Image img;
+  img.width = geometry::kWindowWidth;
+  img.height = geometry::kWindowHeight;
+  img.pixels.assign(static_cast<std::size_t>(img.width) * img.height * 3, 0);
+  for (std::size_t i = 0; i < img.pixels.size(); i += 3) {
+    img.pixels[i] = 20, img.pixels[i + 1] = 70, img.pixels[i + 2] = 129;
+  }
+  return img;
+}
+
+Image BuiltInPicture() {
+  auto bmp = DecodeBmp(resources::kBackgroundBmp, resources::kBackgroundBmpSize);
+  return bmp ? std::move(*bmp) : PlainPicture();
+}
+
+}  // namespace
+
+Artwork BuiltInArtwork(const std::string& site) {
+  return ArtworkOf(nullptr, site);
+}
+
+Artwork ArtworkOf(const Brand* brand, const std::string& site) {
+  Artwork art;
+  std::optional<Image> picture;
+  if (brand != nullptr && !brand->picture.empty()) {
+    picture = DecodeBmp(brand->picture.data(), brand->picture.size());
+  }
+  art.picture = picture ? std::move(*picture) : BuiltInPicture();
+  if (brand != nullptr && !brand->icon.empty()) {
+    art.icons = DecodeIco(brand->icon.data(), brand->icon.size());
+  }
+  if (art.icons.empty()) art.icons = DecodeIco(resources::kIconIco, resources::kIconIcoSize);
+  art.site = brand != nullptr && !brand->site.empty() ? brand->site : site;
+  return art;
+}
+
+}  // namespace brenvale

@@ -1,0 +1,28 @@
+// What the menu window shows and opens that an author may replace: the
+// background picture, the icon's images and the hotspots' web-site address.
+// Made once at start from the brand carried in the launcher's file, each
+// piece falling back to the built-in one when the brand lacks it or it does
+// not decode, so that no brand can stop the menu.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "brand/Brand.h"
+#include "ui/Bitmap.h"
+
+namespace brenvale {
+
+struct Artwork {
+  Image picture;             // RGB, any size up to the decoder's limit
+  std::vector<Image> icons;  // RGBA; empty: the desktop's default icon
+  std::string site;
+};
+
+// The built-in picture and icon with `site`.
+Artwork BuiltInArtwork(const std::string& site);
+
+// `brand`'s pieces where they decode, the built-in ones (and `site`) elsewhere.
+Artwork ArtworkOf(const Brand* brand, const std::string& site);
+
+}  // namespace brenvale

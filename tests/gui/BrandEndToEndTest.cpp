@@ -1,0 +1,199 @@
+// Branded copies of the real launcher, made by the real brenvale-brand and
+// started on the display: the window shows the author's picture at its size,
+// the hotspot opens the author's site, and a damaged brand gives the built-in
+// artwork.
+//
+// gtest before the X headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "brand/Artwork.h"
+#include "brand/Brand.h"
+#include "gui/XInput.h"
+#include "gui/XWindows.h"
+
+namespace brenvale::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned long kLeftColour = 0x0AC81E, kRightColour = 0x1E28DC;
+constexpr const char* kSite = "https://brand.example/start?from=menu";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two colours side by side, split at x = 320.
+std::vector<unsigned char> TwoColourBmp(int width, int height) {
+  Image img;
+  img.width = width, img.height = height, img.depth = 3;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long c = x < 320 ? kLeftColour : kRightColour;
+      img.pixels.insert(img.pixels.end(),
+                        {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                         static_cast<unsigned char>(c)});
+    }
+  }
+  const unsigned char black[3] = {0, 0, 0};
+  return EncodeBmp24(img, black);
+}
+
+class BrandedLauncher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "these tests need an X display";
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    folder.Write("setup.ini", "[MainMenu0]\nCaption=Read me\nLink=readme.txt\n");
+    // The desktop opener as the launcher finds it on PATH: it notes what it was given.
+    bin.Write("xdg-open",
+              "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED\".tmp\nmv \"$OPENED\".tmp \"$OPENED\"\n",
+              0755);
+  }
+  void TearDown() override {
+    Stop();
+    if (display != nullptr) XCloseDisplay(display);
+  }
+
+  // Runs brenvale-brand; true when it wrote `out`.
+  bool RunBrand(const std::vector<std::string>& args, const std::string& out) {
+    std::string cmd = std::string("'") + BRENVALE_BRAND_EXE + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " '" BRENVALE_EXE "' '" + out + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 && fs::exists(out);
+  }
+
+  void Launch(const std::string& exe) {
+    const std::string path = bin.path() + ":" + std::getenv("PATH");
+    const std::string opened = folder.path() + "opened";
+    pid = fork();
+    if (pid == 0) {
+      setenv("PATH", path.c_str(), 1);
+      setenv("OPENED", opened.c_str(), 1);
+      if (chdir("/") != 0) _exit(126);
+      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &child);
+    std::this_thread::sleep_for(300ms);  // first paint
+  }
+  void Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+  }
+  void Size(int& w, int& h) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    w = a.width, h = a.height;
+  }
+  // The whole window of `exe`, started on the folder, with its size.
+  std::vector<unsigned long> Shot(const std::string& exe, int& w, int& h) {
+    Launch(exe);
+    Size(w, h);
+    auto pixels = Pixels(display, window, 0, 0, w, h);
+    Stop();
+    return pixels;
+  }
+
+  TempFolder folder, bin;
+  Display* display = nullptr;
+  pid_t pid = -1;
+  Window window = 0;
+  int rootX = 0, rootY = 0;
+};
+
+TEST_F(BrandedLauncher, ShowsThePictureAtItsSizeAndTheHotspotOpensTheSite) {
+  const std::string picture = folder.Write("back.bmp", "");
+  const auto bmp = TwoColourBmp(640, 400);
+  std::ofstream(picture, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  const std::string exe = folder.path() + "brenvale";
+  ASSERT_TRUE(RunBrand({"--picture", picture, "--site", kSite}, exe));
+
+  Launch(exe);
+  int w = 0, h = 0;
+  Size(w, h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 400);
+  EXPECT_EQ(PixelAt(display, window, 10, 10), kLeftColour);
+  EXPECT_EQ(PixelAt(display, window, 630, 10), kRightColour);
+  EXPECT_EQ(PixelAt(display, window, 630, 390), kRightColour);
+  // The menu is drawn over it, in entry red.
+  int red = 0;
+  for (unsigned long p : Pixels(display, window, 80, 120, 100, 25)) red += IsRed(p) ? 1 : 0;
+  EXPECT_GT(red, 30);
+
+  // Shape1 (from 448, 272) lies inside a picture this wide: a click there opens the site.
+  PointerTo(display, rootX + 500, rootY + 320);
+  std::this_thread::sleep_for(100ms);
+  Button(display, 1, true);
+  Button(display, 1, false);
+  const std::string opened = folder.path() + "opened";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(opened); }));
+  EXPECT_EQ(ReadAll(opened), kSite);
+}
+
+TEST_F(BrandedLauncher, ADamagedBrandGivesTheBuiltInArtwork) {
+  const std::string plain = folder.path() + "brenvale";
+  fs::copy_file(BRENVALE_EXE, plain);
+  int w = 0, h = 0;
+  const auto builtIn = Shot(plain, w, h);
+  ASSERT_EQ(w, 400);
+  ASSERT_EQ(h, 350);
+
+  const std::string image = ReadAll(BRENVALE_EXE);
+  const auto bmp = TwoColourBmp(500, 380);
+  brenvale::Brand good;
+  good.picture = bmp;
+  good.site = kSite;
+  const std::string trailer = [&] {
+    const auto t = EncodeBrand(good);
+    return std::string(t.begin(), t.end());
+  }();
+  brenvale::Brand notABmp = good;
+  notABmp.picture.assign(bmp.size(), 'x');
+  const auto noBmp = EncodeBrand(notABmp);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"a picture byte changed", image + trailer},
+      {"a footer byte changed", image + trailer},
+      {"cut short", image + trailer.substr(1000)},
+      {"a picture that is no bitmap", image + std::string(noBmp.begin(), noBmp.end())},
+  };
+  cases[0].bytes[image.size() + 4000] ^= 0x01;
+  cases[1].bytes[cases[1].bytes.size() - 20] ^= 0x01;
+  for (const Case& c : cases) {
+    const std::string exe = folder.Write("damaged", c.bytes, 0755);
+    const auto shot = Shot(exe, w, h);
+    EXPECT_EQ(w, 400) << c.name;
+    EXPECT_EQ(h, 350) << c.name;
+    EXPECT_TRUE(shot == builtIn) << c.name;
+    fs::remove(exe);
+  }
+}
+
+}  // namespace
+}  // namespace brenvale::test

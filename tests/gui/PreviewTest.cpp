@@ -1,0 +1,81 @@
+// brenvale-check --preview against the real launcher: the preview of the
+// main menu equals, pixel for pixel, the launcher's window on the same folder.
+//
+// gtest before the X headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "gui/XInput.h"
+#include "gui/XWindows.h"
+
+namespace brenvale::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG as 0xRRGGBB values, row by row; empty when it cannot be read.
+std::vector<unsigned long> ReadPng(const std::string& path, int& w, int& h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<unsigned long> out;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
+  w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    out.push_back((rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2]);
+  }
+  return out;
+}
+
+TEST(Preview, TheMainMenuEqualsTheLaunchersWindow) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "this test needs an X display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  TempFolder folder, previews;
+  fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder.path(), fs::copy_options::recursive);
+  fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale", fs::copy_options::overwrite_existing);
+  const std::string cmd = std::string("'") + BRENVALE_CHECK_EXE + "' --preview '" +
+                          previews.path() + "' '" + folder.path() + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int pw = 0, ph = 0;
+  const auto preview = ReadPng(previews.path() + "menu-1.png", pw, ph);
+  ASSERT_EQ(pw, 400);
+  ASSERT_EQ(ph, 350);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string exe = folder.path() + "brenvale";
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The pointer away from the window, so that nothing is highlighted.
+  PointerTo(display, 0, 0);
+  Window window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+  std::this_thread::sleep_for(400ms);  // first paint
+  const auto screen = Pixels(display, window, 0, 0, pw, ph);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  XCloseDisplay(display);
+
+  ASSERT_EQ(screen.size(), preview.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < screen.size(); ++i) differing += screen[i] != preview[i];
+  EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+}  // namespace brenvale::test

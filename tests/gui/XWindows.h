@@ -1,0 +1,55 @@
+// Finding a program's window on the display and waiting for what it does,
+// for the tests that drive the real program from outside.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace brenvale::test {
+
+using namespace std::chrono_literals;
+
+inline std::string WindowName(Display* d, Window w) {
+  char* name = nullptr;
+  std::string out;
+  if (XFetchName(d, w, &name) && name != nullptr) out = name;
+  if (name != nullptr) XFree(name);
+  return out;
+}
+
+// A viewable window of that name, or 0: a top-level one, or one that a window
+// manager has put into its frame.
+inline Window FindWindow(Display* d, const std::string& name, Window under = 0, int depth = 0) {
+  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(d, under != 0 ? under : root, &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && found == 0; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+      if (WindowName(d, children[i]) == name) {
+        found = children[i];
+      } else if (depth < 2) {
+        found = FindWindow(d, name, children[i], depth + 1);
+      }
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
+
+template <typename Pred>
+inline bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return pred();
+}
+
+}  // namespace brenvale::test
