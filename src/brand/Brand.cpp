@@ -3,8 +3,8 @@
 #include "brand/Brand.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace brenvale {
 namespace {
@@ -117,22 +117,30 @@ BrandScan ScanBrand(const unsigned char* data, std::size_t size) {
   return scan;
 }
 
-std::optional<Brand> ReadBrandFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  if (end < static_cast<std::streamoff>(kBrandFooterSize)) return std::nullopt;
+std::optional<Brand> ReadBrandFile(const std::string& file) {
+  // C stdio: the launcher reads its own tail at every start, and iostreams
+  // would bring the whole locale machinery into the program.
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{f};
+  auto readAt = [f](long long from, std::vector<unsigned char>& out) {
+    return fseeko(f, static_cast<off_t>(from), SEEK_SET) == 0 &&
+           std::fread(out.data(), 1, out.size(), f) == out.size();
+  };
+  if (fseeko(f, 0, SEEK_END) != 0) return std::nullopt;
+  const long long end = ftello(f);
+  if (end < static_cast<long long>(kBrandFooterSize)) return std::nullopt;
   std::vector<unsigned char> tail(kBrandFooterSize);
-  in.seekg(end - static_cast<std::streamoff>(kBrandFooterSize));
-  if (!in.read(reinterpret_cast<char*>(tail.data()), tail.size())) return std::nullopt;
-  Footer f;
-  if (ReadFooter(tail.data(), tail.size(), f) != BrandScan::State::kValid) return std::nullopt;
-  const std::streamoff want = static_cast<std::streamoff>(f.Payload() + kBrandFooterSize);
+  if (!readAt(end - static_cast<long long>(kBrandFooterSize), tail)) return std::nullopt;
+  Footer footer;
+  if (ReadFooter(tail.data(), tail.size(), footer) != BrandScan::State::kValid) return std::nullopt;
+  const auto want = static_cast<long long>(footer.Payload() + kBrandFooterSize);
   if (want > end) return std::nullopt;
   tail.resize(static_cast<std::size_t>(want));
-  in.seekg(end - want);
-  if (!in.read(reinterpret_cast<char*>(tail.data()), want)) return std::nullopt;
+  if (!readAt(end - want, tail)) return std::nullopt;
   BrandScan scan = ScanBrand(tail.data(), tail.size());
   if (scan.state != BrandScan::State::kValid) return std::nullopt;
   return std::move(scan.brand);

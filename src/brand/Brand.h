@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +54,6 @@ BrandScan ScanBrand(const unsigned char* data, std::size_t size);
 
 // The brand of a file, reading only its tail; none when the file has none,
 // cannot be read or its brand is damaged.
-std::optional<Brand> ReadBrandFile(const std::filesystem::path& file);
+std::optional<Brand> ReadBrandFile(const std::string& file);
 
 }  // namespace brenvale

@@ -153,9 +153,9 @@ void DescriptionFit(Findings& out, Place at, const std::string& section, TSize n
               std::to_string(need.Height) + "); the rest is cut off");
 }
 
-void Placement(Findings& out, Place at, const std::string& caption, const LabelBox& b) {
-  using geometry::kWindowHeight;
-  using geometry::kWindowWidth;
+void Placement(Findings& out, Place at, const std::string& caption, const LabelBox& b,
+               TSize window) {
+  const int kWindowWidth = window.Width, kWindowHeight = window.Height;
   const std::string where = " (at " + std::to_string(b.left) + ", " + std::to_string(b.top) + ", " +
                             std::to_string(b.width) + " by " + std::to_string(b.height) + ")";
   if (b.left >= kWindowWidth || b.top >= kWindowHeight || b.left + b.width <= 0 ||

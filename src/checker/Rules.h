@@ -53,7 +53,9 @@ void ShellTarget(Findings& out, Place at, const std::string& where, const std::s
 
 // Geometry, with the launcher's own fonts.
 void DescriptionFit(Findings& out, Place at, const std::string& section, TSize need);
-void Placement(Findings& out, Place at, const std::string& caption, const LabelBox& box);
+// `window`: the client size, which a branded picture sets.
+void Placement(Findings& out, Place at, const std::string& caption, const LabelBox& box,
+               TSize window);
 void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, const LabelBox& box,
                          const std::vector<std::pair<std::string, LabelBox>>& languages);
 

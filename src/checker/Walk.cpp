@@ -105,6 +105,8 @@ class Walker {
     return *it->second;
   }
 
+  TSize Window() const { return {surface_->ClientWidth(), surface_->ClientHeight()}; }
+
   LabelBox Box(const EntryLabel& l) const {
     const TSize size = measured_ ? surface_->LabelSize(l.Id) : TSize{};
     return {l.Left, l.Top, size.Width, size.Height};
@@ -181,13 +183,13 @@ class Walker {
     if (measured_) {
       for (std::size_t i = 0; i < menuBoxes.size(); ++i) {
         const Place at{rel, boxLines[i]};
-        rules::Placement(findings_, at, menuBoxes[i].first, menuBoxes[i].second);
+        rules::Placement(findings_, at, menuBoxes[i].first, menuBoxes[i].second, Window());
         rules::UnderLanguageColumn(findings_, at, menuBoxes[i].first, menuBoxes[i].second,
                                    languageBoxes);
       }
       for (std::size_t i = 0; i < languageBoxes.size(); ++i) {
         rules::Placement(findings_, {rel, languageLines[i]}, languageBoxes[i].first,
-                         languageBoxes[i].second);
+                         languageBoxes[i].second, Window());
       }
     }
     // Only a plain menu shows the Exit entry, and only it reads the dictionary.

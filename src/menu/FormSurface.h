@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "menu/Geometry.h"
 #include "menu/Text.h"
 
 namespace brenvale {
@@ -61,6 +62,8 @@ class FormSurface {
   virtual void SetCanvasFontSize(int points) = 0;
   virtual int CanvasTextWidth(const std::string& text) = 0;
   virtual int ClientWidth() = 0;
+  // The layout needs only the width; the checker asks the height too.
+  virtual int ClientHeight() { return geometry::kWindowHeight; }
 
   // The description panel: laDescription, shVert and shHorz.
   virtual void SetDescription(const std::string& text) = 0;

@@ -167,6 +167,10 @@ int FltkForm::CanvasTextWidth(const std::string& text) {
   return static_cast<int>(TextWidth(fonts_.regular, canvasPx_, ToDisplayUtf8(text)) + 0.5);
 }
 
+int FltkForm::ClientHeight() {
+  return window_->h();
+}
+
 int FltkForm::ClientWidth() {
   return window_->w();
 }

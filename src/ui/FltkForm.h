@@ -37,6 +37,7 @@ class FltkForm : public FormSurface, private WidgetEvents {
   void SetCanvasFontSize(int points) override;
   int CanvasTextWidth(const std::string& text) override;
   int ClientWidth() override;
+  int ClientHeight() override;
   void SetDescription(const std::string& text) override;
   void SetPanelVisible(bool visible) override;
   void PlaceHorzLine(int left, int top, int width) override;
