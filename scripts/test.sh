@@ -10,33 +10,43 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage says how long it took, and the run its total at the end.
+run_start=$SECONDS
+stage_name=""
+stage_start=$SECONDS
+stage() {
+  [ -z "$stage_name" ] || echo "-- $stage_name: $((SECONDS - stage_start)) s"
+  stage_name=$1
+  stage_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+
+stage "install what is missing"
 scripts/install-deps.sh
 source scripts/with-display.sh
 jobs=$(nproc)
 
-echo "== layering"
+stage "layering"
 scripts/check-layering.sh
 
-echo "== build and test"
+stage "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRENVALE_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j2
-echo "== window tests under a window manager"
+stage "window tests under a window manager"
 start_window_manager
 ctest --test-dir build --output-on-failure -L window
 stop_window_manager
 
-echo "== release build (Debian 11 tree) and its checks"
-release_start=$SECONDS
+stage "release build (Debian 11 tree) and its checks"
 if [ "$(id -u)" -eq 0 ]; then
   scripts/release.sh
   scripts/check-glibc.sh
 else
   echo "skipped: the release build makes a Debian 11 tree and needs root"
 fi
-echo "-- release stage: $((SECONDS - release_start)) s"
 
-echo "== build and test with sanitizers"
+stage "build and test with sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_WERROR=ON \
   -DBRENVALE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
@@ -44,15 +54,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j2
-echo "== window tests under a window manager, with sanitizers"
+stage "window tests under a window manager, with sanitizers"
 start_window_manager
 ctest --test-dir build-asan --output-on-failure -L window
 stop_window_manager
 
-echo "== Windows build, tested under Wine"
-windows_start=$SECONDS
+stage "Windows build, tested under Wine"
 scripts/win32-test.sh
-echo "-- Windows stage: $((SECONDS - windows_start)) s"
 
-echo "== fuzz"
+stage "fuzz"
 scripts/fuzz.sh
+stage ""
+echo "== all passed in $((SECONDS - run_start)) s"
