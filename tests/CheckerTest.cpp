@@ -22,6 +22,29 @@ TEST(Checker, FolderThatCannotBeRead) {
   EXPECT_FALSE(CheckFolder(dir.Write("file", "x"), nullptr, {}).readable);
 }
 
+TEST(Checker, FolderWithTheLauncherOfOnlyOnePlatform) {
+  struct Case {
+    std::vector<std::string> programs;
+    std::string finding;  // "" for none
+  } cases[] = {
+      {{}, ""},  // a folder being written
+      {{"brenvale"}, "no brenvale.exe beside it: people on Windows cannot open this menu"},
+      {{"BRENVALE.EXE"}, "no brenvale beside it: people on Linux cannot open this menu"},
+      {{"brenvale", "brenvale.exe"}, ""},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
+    for (const std::string& p : c.programs) dir.Write(p, "x");
+    const std::string report = FormatFindings(Check(dir));
+    if (c.finding.empty()) {
+      EXPECT_EQ(report, "") << c.programs.size();
+    } else {
+      EXPECT_EQ(report, "setup.ini:1: warning: " + c.finding + "\n");
+    }
+  }
+}
+
 TEST(Checker, FolderWithoutSetupFile) {
   TempFolder dir;
   const Report r = Check(dir);

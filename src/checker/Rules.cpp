@@ -42,6 +42,14 @@ void NoSetupFile(Findings& out) {
   out.Add("setup.ini", 1, "no setup file here: the launcher shows the Exit entry alone");
 }
 
+void MissingLauncher(Findings& out, bool forLinux, bool forWindows) {
+  // A folder with neither is a folder being written, not a medium yet.
+  if (forLinux == forWindows) return;
+  out.Add("setup.ini", 1,
+          forLinux ? "no brenvale.exe beside it: people on Windows cannot open this menu"
+                   : "no brenvale beside it: people on Linux cannot open this menu");
+}
+
 void TooManyMenus(Findings& out, std::size_t limit) {
   out.Add("setup.ini", 1,
           "more than " + std::to_string(limit) + " menus are reachable: the check stopped there");

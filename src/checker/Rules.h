@@ -38,6 +38,8 @@ namespace rules {
 
 // The folder has no setup.ini: the launcher shows the Exit entry alone.
 void NoSetupFile(Findings& out);
+// The launcher of one platform lies in the folder, but not the other's.
+void MissingLauncher(Findings& out, bool forLinux, bool forWindows);
 // More menus are reachable than the walk will visit.
 void TooManyMenus(Findings& out, std::size_t limit);
 

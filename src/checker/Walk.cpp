@@ -77,6 +77,8 @@ class Walker {
       Visit(file, menu);
     }
     if (!IsRegularFile(setupFiles_.PathOf("setup.ini"))) rules::NoSetupFile(findings_);
+    rules::MissingLauncher(findings_, IsRegularFile(ResolveCase(folder_ + "brenvale")),
+                           IsRegularFile(ResolveCase(folder_ + "brenvale.exe")));
     for (const auto& [file, ini] : files_) CheckFile(file, *ini);
     report_.findings = std::move(findings_).Sorted();
     return std::move(report_);
