@@ -2,6 +2,8 @@
 // of n item sections costs O(n) to load instead of one file read per section.
 #include "menu/IniFile.h"
 
+#include "menu/Text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -32,24 +34,6 @@ IniKey MakeKey(std::string_view name, std::string_view raw, int line) {
   const bool cut = v.size() > kMaxValueBytes;
   if (cut) v = v.substr(0, kMaxValueBytes);
   return {name, v, line, cut};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // UTF-16 after its byte-order mark, as UTF-8; an unpaired surrogate or an odd

@@ -14,6 +14,8 @@ namespace brenvale {
 // Windows-1252, the code page such files were usually written in.
 std::string ToDisplayUtf8(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
+// One code point (at most U+10FFFF) appended as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 // Text joined from pieces of different encodings (a report line quoting a
 // Windows-1252 setup file): valid UTF-8 sequences stay, every other byte is
 // read as Windows-1252.
