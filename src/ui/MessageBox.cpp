@@ -86,6 +86,11 @@ class BoxWindow : public Fl_Window {
     }
     return Fl_Window::handle(event);
   }
+  void draw() override {
+    drawn = true;
+    Fl_Window::draw();
+  }
+  bool drawn = false;  // it has been exposed and painted once
 };
 
 // Carriage returns (alone or before a line feed) break the line.
@@ -208,8 +213,10 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
   g_openText = shown;
   box.show();
   MakeDialogOf(&box, owner);
-  box.wait_for_expose();
-  TakeFocus(&box);
+  // Not wait_for_expose(): it never returns for a box hidden before its
+  // first expose (a window manager's close, or a test closing every box).
+  while (box.shown() && !box.drawn) Fl::wait();
+  if (box.shown()) TakeFocus(&box);
   while (box.shown()) Fl::wait();
   g_open = outer;
   g_openText = std::move(outerText);

@@ -49,7 +49,9 @@ TEST(Preview, TheMainMenuEqualsTheLaunchersWindow) {
   fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale", fs::copy_options::overwrite_existing);
   const std::string cmd = std::string("'") + BRENVALE_CHECK_EXE + "' --preview '" +
                           previews.path() + "' '" + folder.path() + "' >/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // Findings (this folder has no brenvale.exe) are status 1 and stop nothing.
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) <= 1) << rc;
   int pw = 0, ph = 0;
   const auto preview = ReadPng(previews.path() + "menu-1.png", pw, ph);
   ASSERT_EQ(pw, 400);
