@@ -51,6 +51,9 @@ bool OpenDisplay() {
   if (fl_display != nullptr) return true;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return false;
+  // A window of another program, or a box just closed, can vanish between a
+  // query and its answer: Xlib's default handler would end the launcher then.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   fl_open_display(d);
   return true;
 }
