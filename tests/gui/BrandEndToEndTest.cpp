@@ -80,15 +80,8 @@ class BrandedLauncher : public ::testing::Test {
   void Launch(const std::string& exe) {
     const std::string path = bin.path() + ":" + std::getenv("PATH");
     const std::string opened = folder.path() + "opened";
-    pid = fork();
-    if (pid == 0) {
-      setenv("PATH", path.c_str(), 1);
-      setenv("OPENED", opened.c_str(), 1);
-      if (chdir("/") != 0) _exit(126);
-      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+    pid = StartProgram(display, exe, {{"PATH", path}, {"OPENED", opened}}, window);
+    ASSERT_NE(window, 0u);
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
                           &child);

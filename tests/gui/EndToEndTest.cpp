@@ -53,16 +53,10 @@ class EndToEnd : public ::testing::Test {
 
   // `fontconfigFile`: the desktop's font configuration the program sees (nullptr: this machine's).
   void Launch(const char* fontconfigFile = nullptr) {
-    pid = fork();
-    if (pid == 0) {
-      if (fontconfigFile != nullptr) setenv("FONTCONFIG_FILE", fontconfigFile, 1);
-      // Started from elsewhere: the program folder, not the working directory, counts.
-      if (chdir("/") != 0) _exit(126);
-      const std::string exe = folder.path() + "brenvale";
-      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+    std::vector<std::pair<std::string, std::string>> env;
+    if (fontconfigFile != nullptr) env.emplace_back("FONTCONFIG_FILE", fontconfigFile);
+    pid = StartProgram(display, folder.path() + "brenvale", env, window);
+    ASSERT_NE(window, 0u);
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
                           &child);

@@ -4,10 +4,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace brenvale::test {
 
@@ -50,6 +53,24 @@ inline bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
     std::this_thread::sleep_for(20ms);
   }
   return pred();
+}
+
+// Starts `exe` from "/" (only the program folder may count, never the working
+// directory) with `env` added, and waits for its window. Returns the child's
+// pid (-1 when it could not start) and sets `window`, 0 when none showed.
+inline pid_t StartProgram(Display* d, const std::string& exe,
+                          const std::vector<std::pair<std::string, std::string>>& env,
+                          Window& window) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (chdir("/") != 0) _exit(126);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  window = 0;
+  if (pid > 0) WaitFor([&] { return (window = FindWindow(d, "Brenvale")) != 0; });
+  return pid;
 }
 
 }  // namespace brenvale::test
