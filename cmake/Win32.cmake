@@ -78,6 +78,7 @@ if(BRENVALE_TESTS AND BRENVALE_GUI)
   # The exe under Wine: an X server with a window manager is needed
   # (scripts/win32-test.sh starts both), and the tests share its one pointer.
   add_executable(brenvale_window_tests tests/win32/WindowTest.cpp)
+  target_include_directories(brenvale_window_tests PRIVATE tests)
   target_compile_definitions(brenvale_window_tests PRIVATE
     BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(brenvale_window_tests PRIVATE gtest_main gdi32 user32)

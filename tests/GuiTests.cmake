@@ -14,7 +14,8 @@ gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
 add_executable(brenvale_e2e_tests gui/EndToEndTest.cpp)
 target_link_libraries(brenvale_e2e_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB} GTest::gtest_main)
 target_include_directories(brenvale_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(brenvale_e2e_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>")
+target_compile_definitions(brenvale_e2e_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
+  BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(brenvale_e2e_tests brenvale)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)

@@ -82,6 +82,14 @@ class BoxWindow : public Fl_Window {
         hide();
         return 1;
       }
+      if ((Fl::event_state() & FL_CTRL) != 0 && (key == 'c' || key == FL_Insert)) {
+        // People quote a box's text when they ask for help: Ctrl+C puts it
+        // on the clipboard, laid out as the system boxes of Windows do.
+        const std::string rule = "---------------------------\n";
+        const std::string all = rule + label() + "\n" + rule + text + "\n" + rule + "OK\n" + rule;
+        Fl::copy(all.data(), static_cast<int>(all.size()), 1);
+        return 1;
+      }
       if (event == FL_KEYBOARD) return 1;  // Tab and the rest stay with the box
     }
     return Fl_Window::handle(event);
@@ -91,6 +99,7 @@ class BoxWindow : public Fl_Window {
     Fl_Window::draw();
   }
   bool drawn = false;  // it has been exposed and painted once
+  std::string text;    // whole, as UTF-8 with '\n' line breaks
 };
 
 // Carriage returns (alone or before a line feed) break the line.
@@ -197,6 +206,7 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
   const int h = kMargin * 3 + th + kButtonH;
   BoxWindow box(w, h, nullptr);
   box.copy_label(caption.c_str());
+  box.text = shown;
   new StopIcon(kMargin, kMargin);
   new PlainText(kMargin * 2 + kIcon, kMargin, tw, th, std::move(lines));
   auto* ok = new Fl_Button((w - kButtonW) / 2, h - kMargin - kButtonH, kButtonW, kButtonH, "OK");

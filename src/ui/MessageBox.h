@@ -1,7 +1,7 @@
 // The error box and the application error box: modal dialogs of the menu
 // window, centred on the screen, a stop icon, the text with its carriage
 // returns as line breaks and wrapped to fit the screen, and one "OK" button
-// that Enter and Esc both press.
+// that Enter and Esc both press. Ctrl+C copies the caption and the whole text.
 #pragma once
 
 #include <string>

@@ -17,7 +17,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "ActivationCases.h"
 #include "TempFolder.h"
 #include "gui/XInput.h"
 #include "gui/XWindows.h"
@@ -51,10 +54,8 @@ class EndToEnd : public ::testing::Test {
     if (display != nullptr) XCloseDisplay(display);
   }
 
-  // `fontconfigFile`: the desktop's font configuration the program sees (nullptr: this machine's).
-  void Launch(const char* fontconfigFile = nullptr) {
-    std::vector<std::pair<std::string, std::string>> env;
-    if (fontconfigFile != nullptr) env.emplace_back("FONTCONFIG_FILE", fontconfigFile);
+  // `env`: what the program's environment has besides this one's.
+  void Launch(const std::vector<std::pair<std::string, std::string>>& env = {}) {
     pid = StartProgram(display, folder.path() + "brenvale", env, window);
     ASSERT_NE(window, 0u);
     Window child;
@@ -140,6 +141,70 @@ TEST_F(EndToEnd, MenuLinksSubMenuErrorBoxAndEscape) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(EndToEnd, ActivationCasesOfTheSharedTable) {
+  const std::vector<ActivationCase> cases =
+      ReadActivationCases(BRENVALE_SOURCE_DIR "/tests/activation-cases.txt");
+  ASSERT_FALSE(cases.empty());
+  // One menu item a case, in table order.
+  std::string ini;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const ActivationCase& c = cases[i];
+    ini += "[MainMenu" + std::to_string(i) + "]\nCaption=Case " + std::to_string(i) + "\n";
+    if (!c.link.empty()) ini += "Link=" + c.link + "\n";
+    // What looks like a program here: an ELF header, marked executable.
+    if (c.holds == "damaged-program") {
+      folder.Write(c.link,
+                   "\x7f"
+                   "ELF\x02\x01\x01 is not a program",
+                   0755);
+    }
+    if (c.holds == "document") folder.Write(c.link, std::string("\x01\x02\x03\x04", 4));
+  }
+  folder.Write("setup.ini", ini);
+  // The desktop's opener as it answers for a type that no program opens.
+  TempFolder bin;
+  bin.Write("xdg-open",
+            "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+            0755);
+  const char* path = getenv("PATH");
+  Launch({{"PATH", bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const ActivationCase& c = cases[i];
+    SCOPED_TRACE("link \"" + c.link + "\"");
+    MoveTo(90, 132 + 30 * static_cast<int>(i));
+    Click();
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindow(display, c.caption, window)) != 0; }));
+    Window owner = 0;
+    EXPECT_TRUE(XGetTransientForHint(display, box, &owner));
+    EXPECT_EQ(owner, window);
+    // The box's text, as Ctrl+C copies it: its carriage returns break lines.
+    std::string text = c.BoxText(folder.path());
+    for (char& ch : text) ch = ch == '\r' ? '\n' : ch;
+    const std::string rule = "---------------------------\n";
+    const std::string copied = rule + c.caption + "\n" + rule + text + "\n" + rule + "OK\n" + rule;
+    XWindowAttributes boxAttrs;
+    ASSERT_TRUE(XGetWindowAttributes(display, box, &boxAttrs));
+    Window child;
+    int bx = 0, by = 0;
+    XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &bx, &by, &child);
+    PointerTo(display, bx + 10, by + 10);  // keys go where the pointer is
+    std::this_thread::sleep_for(100ms);
+    std::string got;
+    WaitFor([&] {
+      KeyStroke(display, XK_c, {XK_Control_L});
+      return (got = ClipboardText(display, 500ms)) == copied;
+    });
+    EXPECT_EQ(got, copied);
+    // Enter closes the first box, Esc the next; the menu goes on.
+    Key(i % 2 == 0 ? XK_Return : XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(display, c.caption, window) == 0; }));
+  }
+  int status = 0;
+  EXPECT_FALSE(Exited(&status));
+}
+
 TEST_F(EndToEnd, WithoutADisplayItSaysSoAndFails) {
   const std::string exe = folder.path() + "brenvale";
   const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" + exe + "' 2>&1";
@@ -162,7 +227,11 @@ TEST_F(EndToEnd, LooksTheSameOnADesktopWithoutItsFaces) {
                "[Languages]\nEnglish=setup.ini\nFran\xC3\xA7"
                "ais=fr.ini\n");
   auto shoot = [&](const char* fontconfigFile, bool subMenu) {
-    Launch(fontconfigFile);
+    if (fontconfigFile != nullptr) {
+      Launch({{"FONTCONFIG_FILE", fontconfigFile}});
+    } else {
+      Launch();
+    }
     MoveTo(90, 132);  // the first entry: underlined, with its description
     std::this_thread::sleep_for(300ms);
     if (subMenu) {

@@ -24,25 +24,64 @@ inline std::string WindowName(Display* d, Window w) {
   return out;
 }
 
-// A viewable window of that name, or 0: a top-level one, or one that a window
-// manager has put into its frame.
-inline Window FindWindow(Display* d, const std::string& name, Window under = 0, int depth = 0) {
-  Window root = DefaultRootWindow(d), parent, *children = nullptr;
+// A viewable window of that name other than `except`, or 0: a top-level one,
+// or one that a window manager has put into its frame.
+inline Window FindWindowUnder(Display* d, const std::string& name, Window except, Window under,
+                              int depth) {
+  Window root, parent, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
-  if (XQueryTree(d, under != 0 ? under : root, &root, &parent, &children, &n)) {
+  if (XQueryTree(d, under, &root, &parent, &children, &n)) {
     for (unsigned i = 0; i < n && found == 0; ++i) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-      if (WindowName(d, children[i]) == name) {
+      if (children[i] != except && WindowName(d, children[i]) == name) {
         found = children[i];
       } else if (depth < 2) {
-        found = FindWindow(d, name, children[i], depth + 1);
+        found = FindWindowUnder(d, name, except, children[i], depth + 1);
       }
     }
     if (children != nullptr) XFree(children);
   }
   return found;
+}
+
+inline Window FindWindow(Display* d, const std::string& name, Window except = 0) {
+  return FindWindowUnder(d, name, except, DefaultRootWindow(d), 0);
+}
+
+// The text on the clipboard as UTF-8, "" when nobody holds it or it does not
+// come within `limit`.
+inline std::string ClipboardText(Display* d, std::chrono::milliseconds limit = 2000ms) {
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom into = XInternAtom(d, "BRENVALE_TEST_PASTE", False);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XConvertSelection(d, clipboard, utf8, into, w, CurrentTime);
+  XFlush(d);
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  XEvent e;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) {
+      std::this_thread::sleep_for(10ms);
+      continue;
+    }
+    if (e.xselection.property == 0) break;  // refused
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, into, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      out.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    break;
+  }
+  XDestroyWindow(d, w);
+  return out;
 }
 
 template <typename Pred>

@@ -14,10 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "ActivationCases.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using brenvale::test::ActivationCase;
+using brenvale::test::ReadActivationCases;
 
 // A path of the build machine as Wine sees it.
 std::wstring HostPath(const std::string& unixPath) {
@@ -46,46 +50,6 @@ bool IsRed(COLORREF c) {
   return GetRValue(c) > 190 && GetGValue(c) < 120 && GetBValue(c) < 120;
 }
 
-// One activation case of the shared table.
-struct ActivationCase {
-  std::string link, holds, caption, text;
-};
-
-std::vector<ActivationCase> ReadCases(const std::string& path) {
-  std::vector<ActivationCase> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f;
-    std::size_t pos = 0;
-    for (;;) {
-      const std::size_t bar = line.find(" | ", pos);
-      f.push_back(line.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
-      if (bar == std::string::npos) break;
-      pos = bar + 3;
-    }
-    if (f.size() != 4) continue;
-    auto trim = [](std::string s) {
-      while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-      while (!s.empty() && s.back() == ' ') s.pop_back();
-      return s;
-    };
-    for (auto& s : f) s = trim(s);
-    std::string text;
-    for (std::size_t i = 0; i < f[3].size(); ++i) {
-      if (f[3].compare(i, 2, "\\r") == 0) {
-        text += '\r';
-        ++i;
-      } else {
-        text += f[3][i];
-      }
-    }
-    out.push_back({f[0], f[1], f[2], text});
-  }
-  return out;
-}
-
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,7 +59,8 @@ class Window : public ::testing::Test {
                               std::to_wstring(GetTickCount()));
     fs::create_directories(folder);
     fs::copy_file(HostPath(BRENVALE_EXE), folder / L"brenvale.exe");
-    cases = ReadCases(Narrow(HostPath(BRENVALE_SOURCE_DIR "/tests/activation-cases.txt")));
+    cases =
+        ReadActivationCases(Narrow(HostPath(BRENVALE_SOURCE_DIR "/tests/activation-cases.txt")));
     ASSERT_FALSE(cases.empty());
     // One menu item a case, in table order, then a sub-menu; two languages.
     std::string ini;
@@ -417,11 +382,7 @@ TEST_F(Window, ActivationCasesOfTheSharedTable) {
     Click();
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = OpenBox()) != nullptr; }));
-    std::string text = c.text;
-    if (const std::size_t at = text.find("{target}"); at != std::string::npos) {
-      text.replace(at, 8, target + c.link);
-    }
-    EXPECT_EQ(Narrow(TextOf(box, 0xFFFF)), text);
+    EXPECT_EQ(Narrow(TextOf(box, 0xFFFF)), c.BoxText(target));
     EXPECT_EQ(Narrow(TextOf(box, -1)), c.caption);
     EXPECT_EQ(GetWindow(box, GW_OWNER), hwnd);
     EXPECT_FALSE(IsWindowEnabled(hwnd));  // modal: the menu takes no input
