@@ -84,7 +84,8 @@ if(BRENVALE_TESTS AND BRENVALE_GUI)
   target_link_libraries(brenvale_window_tests PRIVATE gtest_main gdi32 user32)
   add_dependencies(brenvale_window_tests brenvale)
   add_test(NAME win32_window_tests COMMAND brenvale_window_tests)
-  set_tests_properties(win32_window_tests PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay)
+  # 32-bit Wine emulated on a 64-bit-only kernel takes about a minute a program start.
+  set_tests_properties(win32_window_tests PROPERTIES TIMEOUT 1500 RESOURCE_LOCK xdisplay)
 endif()
 
 if(BRENVALE_TESTS AND BRENVALE_GUI)

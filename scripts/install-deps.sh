@@ -14,7 +14,7 @@ packages=(
   python3 valgrind
   debootstrap psmisc libpng-dev zlib1g-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
-  wine wine64 wine32:i386
+  wine wine64 wine32:i386 qemu-user-static
 )
 
 missing=()

@@ -29,6 +29,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Before the prefix is made, so that it gets its 32-bit half too.
+source scripts/lib/i386-programs.sh
+if ! i386_programs_start; then
+  echo "== this kernel cannot start 32-bit programs: starting them through qemu-i386"
+  enable_i386_programs || true
+fi
+
 echo "== Wine prefix (once per run)"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 
@@ -40,8 +47,9 @@ for arch in i686 x86_64; do
   loader=/usr/lib/wine/wine64
   if [ "$arch" = i686 ]; then
     loader=/usr/lib/wine/wine
-    if ! "$loader" --version >/dev/null 2>&1; then
-      # Seen on kernels built without 32-bit support: every i386 binary fails to start.
+    if ! i386_programs_start; then
+      # Seen on kernels built without 32-bit support, where qemu-i386 could
+      # not be registered either: every i386 binary fails to start.
       echo "!! this machine cannot start 32-bit Linux programs, so 32-bit Wine cannot run:"
       echo "!! $dir is built, its tests are NOT run here; only its import check"
       ctest --test-dir "$dir" --output-on-failure -R 'win32_exe_'
