@@ -56,5 +56,9 @@ for arch in i686 x86_64; do
       continue
     fi
   fi
-  ctest --test-dir "$dir" --output-on-failure
+  # The tests without a window side by side (a 32-bit program start costs
+  # about a minute where Wine runs emulated); the window tests alone, since
+  # they share the one pointer and time what they see.
+  ctest --test-dir "$dir" --output-on-failure -j2 -E win32_window_tests
+  ctest --test-dir "$dir" --output-on-failure -R win32_window_tests
 done
