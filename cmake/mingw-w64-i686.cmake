@@ -1,21 +1,7 @@
-# Cross-building the Windows launcher on Linux with Debian's mingw-w64
-# (i686). The -posix compilers: GoogleTest needs std::mutex, which the
-# default win32 thread model lacks.
-set(CMAKE_SYSTEM_NAME Windows)
+# The 32-bit Windows launcher, the product: it runs on every x86, x64 and
+# ARM64 Windows.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(BRENVALE_MINGW_TRIPLE i686-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${BRENVALE_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${BRENVALE_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${BRENVALE_MINGW_TRIPLE}-windres)
-set(CMAKE_STRIP ${BRENVALE_MINGW_TRIPLE}-strip)
-set(CMAKE_OBJDUMP ${BRENVALE_MINGW_TRIPLE}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${BRENVALE_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 # Test programs are Windows programs: CTest runs them through Wine's loader
 # for this architecture (Debian installs it here, not on PATH).
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)

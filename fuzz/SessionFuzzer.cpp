@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Mains.h"
+#include "PointerMoveDuringPanelChange.h"
 #include "menu/NullSurface.h"
 #include "menu/SetupSource.h"
 
@@ -50,15 +51,7 @@ class SessionSurface : public NullSurface {
   }
   HARNESS void SetPanelVisible(bool visible) override {
     if (reenter != nullptr && visible != panelVisible) {
-      // As FLTK does from inside hide() and show(): a move while the panel changes.
-      const LabelId over = pointerOver;
-      reenter->Dispatch([&] {
-        if (over == 0) {
-          reenter->imBackMouseMove();
-        } else {
-          reenter->laItemMouseMove(over);
-        }
-      });
+      test::PointerMoveDuringPanelChange(*reenter, pointerOver);
     }
     panelVisible = visible;
   }

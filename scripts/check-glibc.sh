@@ -25,7 +25,12 @@ while IFS= read -r f; do
     fail=1
   fi
 done < <(find "$dist" -type f | sort)
-[ -f "$dist/brenvale.exe" ] && printf '%-24s %9d  (Windows)\n' brenvale.exe "$(stat -c %s "$dist/brenvale.exe")"
+if [ -f "$dist/brenvale.exe" ]; then
+  printf '%-24s %9d  (Windows)\n' brenvale.exe "$(stat -c %s "$dist/brenvale.exe")"
+else
+  echo "FAIL: dist/ has no brenvale.exe, so Windows users could not open the menu" >&2
+  fail=1
+fi
 
 # The starter menu must be correct as it is copied.
 if ! "$dist/authoring/brenvale-check" "$dist"; then

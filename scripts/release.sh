@@ -38,12 +38,7 @@ build_linux() {
 }
 
 build_windows() {
-  # HOOK for the Windows layer: once cmake/mingw-w64-i686.cmake is on main,
-  # the 32-bit exe is built here with it; until then dist/ has no exe.
-  if [ ! -f cmake/mingw-w64-i686.cmake ]; then
-    echo "brenvale.exe: NOT BUILT (no cmake/mingw-w64-i686.cmake on this branch yet)"
-    return 0
-  fi
+  # The 32-bit exe, the product for Windows.
   cmake -S . -B build-release-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
     -DCMAKE_BUILD_TYPE=Release -DBRENVALE_TESTS=OFF >/dev/null
   cmake --build build-release-win32 -j2 --target brenvale >"$debian11_cache/build-win32.log" 2>&1 || {

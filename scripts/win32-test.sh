@@ -5,26 +5,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Our own X server with a window manager: without one, Wine's message boxes
-# stack under the menu window.
-for n in $(seq 140 180); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-done
-Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
+# Our own X server with a window manager, away from the user's desktop:
+# without a window manager, Wine's message boxes stack under the menu window.
+own_display=1
+source scripts/with-display.sh
+start_window_manager
 
 export WINEPREFIX WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d /tmp/brenvale-wine.XXXXXX)
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true  # this prefix's server only
-  kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+  stop_display
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT

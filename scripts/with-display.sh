@@ -1,7 +1,8 @@
 # Sourced: makes sure DISPLAY names a running X server, starting Xvfb when
 # none is given, and stops that server when the calling script ends. Also
 # defines start_window_manager and stop_window_manager, which run openbox on
-# that display for the window tests' second run.
+# that display for the window tests' second run. With own_display set first,
+# it starts a server of our own whatever DISPLAY says.
 wm_pid=
 xvfb_pid=
 stop_window_manager() {
@@ -23,10 +24,11 @@ start_window_manager() {
   echo "openbox did not start" >&2
   return 1
 }
-trap 'stop_window_manager; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  for n in $(seq 90 120); do
+# A virtual X server of our own on the first free display number; DISPLAY
+# names it, and stop_display ends it.
+start_xvfb() {
+  local n
+  for n in $(seq 90 130); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
   # -noreset: otherwise the server resets the pointer when its last client leaves.
@@ -37,4 +39,16 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
+}
+stop_display() {
+  stop_window_manager
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
+}
+trap stop_display EXIT
+
+if [ -n "${own_display:-}" ] || [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  start_xvfb
 fi

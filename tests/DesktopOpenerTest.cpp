@@ -166,13 +166,6 @@ TEST_F(Opener, OpenerFailuresMapToResults) {
   EXPECT_EQ(none.Open("https://example.org/", folder.path()), kNoAssociation);
 }
 
-TEST_F(Opener, UrlSchemes) {
-  for (const char* yes : {"http://x", "mailto:a@b", "x-y+z.1:rest"}) EXPECT_TRUE(HasUrlScheme(yes));
-  for (const char* no : {"C:\\setup.exe", "c:", "1http://x", "://x", "noscheme", ""}) {
-    EXPECT_FALSE(HasUrlScheme(no)) << no;
-  }
-}
-
 // Children of this process that have exited but were never reaped.
 int CountZombieChildren() {
   int zombies = 0;

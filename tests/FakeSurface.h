@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Mains.h"
+#include "PointerMoveDuringPanelChange.h"
 #include "menu/Geometry.h"
 #include "menu/Text.h"
 
@@ -62,16 +63,7 @@ class FakeSurface : public FormSurface {
   void SetDescription(const std::string& text) override { description = text; }
   void SetPanelVisible(bool visible) override {
     if (reenter != nullptr && visible != panelVisible) {
-      // As FLTK does from inside hide() and show(): the move arrives while the
-      // panel is still changing, before the rest of it has been done.
-      const LabelId over = pointerOver;
-      reenter->Dispatch([&] {
-        if (over == 0) {
-          reenter->imBackMouseMove();
-        } else {
-          reenter->laItemMouseMove(over);
-        }
-      });
+      PointerMoveDuringPanelChange(*reenter, pointerOver);
     }
     panelVisible = visible;
     log.push_back(visible ? "panel on" : "panel off");

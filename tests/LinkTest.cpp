@@ -38,5 +38,12 @@ TEST(Link, MeaningOfEveryForm) {
   }
 }
 
+TEST(Link, UrlSchemes) {
+  for (const char* yes : {"http://x", "mailto:a@b", "x-y+z.1:rest"}) EXPECT_TRUE(HasUrlScheme(yes));
+  for (const char* no : {"C:\\setup.exe", "c:", "1http://x", "://x", "noscheme", ""}) {
+    EXPECT_FALSE(HasUrlScheme(no)) << no;
+  }
+}
+
 }  // namespace
 }  // namespace brenvale

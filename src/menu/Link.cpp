@@ -3,6 +3,17 @@
 
 namespace brenvale {
 
+bool HasUrlScheme(const std::string& target) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (target.empty() || !letter(target[0])) return false;
+  std::size_t i = 1;
+  while (i < target.size() && (letter(target[i]) || (target[i] >= '0' && target[i] <= '9') ||
+                               target[i] == '+' || target[i] == '-' || target[i] == '.')) {
+    ++i;
+  }
+  return i >= 2 && i < target.size() && target[i] == ':';
+}
+
 LinkMeaning MeaningOf(std::string_view link, const std::string& programFolder) {
   LinkMeaning m;
   if (link.empty()) return m;

@@ -29,4 +29,8 @@ struct LinkMeaning {
 // behind `programFolder` as written.
 LinkMeaning MeaningOf(std::string_view link, const std::string& programFolder);
 
+// True for "scheme:" with a scheme of two or more letters, digits, '+', '-'
+// or '.', the first a letter; a drive letter such as "C:" is no scheme.
+bool HasUrlScheme(const std::string& target);
+
 }  // namespace brenvale

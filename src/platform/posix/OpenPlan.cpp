@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "menu/Link.h"
 #include "menu/Shell.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/ProgramFolder.h"
@@ -41,17 +42,6 @@ OpenPlan Missing(std::string path, int result, std::string why) {
 }
 
 }  // namespace
-
-bool HasUrlScheme(const std::string& target) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (target.empty() || !letter(target[0])) return false;
-  std::size_t i = 1;
-  while (i < target.size() && (letter(target[i]) || (target[i] >= '0' && target[i] <= '9') ||
-                               target[i] == '+' || target[i] == '-' || target[i] == '.')) {
-    ++i;
-  }
-  return i >= 2 && i < target.size() && target[i] == ':';
-}
 
 std::string LocalPath(const std::string& target, const std::string& workingDir) {
   // The menu put a link without ':' behind the program folder, the working

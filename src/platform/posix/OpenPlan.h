@@ -23,10 +23,6 @@ struct OpenPlan {
   std::string why;              // one line, for reports
 };
 
-// True for "scheme:" with a scheme of two or more letters, digits, '+', '-'
-// or '.', the first a letter; a drive letter such as "C:" is no scheme.
-bool HasUrlScheme(const std::string& target);
-
 // The path a shell target names: the part behind `workingDir` (the program
 // folder) of a target the menu put there, with '\' read as '/'.
 std::string LocalPath(const std::string& target, const std::string& workingDir);

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "menu/Link.h"
 #include "platform/win32/WinText.h"
 
 namespace brenvale::win32 {
@@ -59,17 +60,6 @@ std::shared_ptr<const IniFile> WinSetupSource::Read(const std::string& setupFile
   return std::make_shared<const IniFile>(IniFile::ParseOwned(std::move(*bytes)));
 }
 
-namespace {
-
-// A target with a URL scheme ("https:", "mailto:") goes to the shell as it is;
-// "C:" is a drive, not a scheme.
-bool HasScheme(const std::wstring& target) {
-  const std::size_t colon = target.find(L':');
-  return colon != std::wstring::npos && colon >= 2;
-}
-
-}  // namespace
-
 ShellOpener::ShellOpener(std::string programFolder) : programFolder_(std::move(programFolder)) {
   // The shell may hand a target to a COM handler; it asks for an STA.
   comReady_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
@@ -81,8 +71,9 @@ ShellOpener::~ShellOpener() {
 
 int ShellOpener::Open(const std::string& target, const std::string& workingDir) {
   std::wstring file = Wide(target, programFolder_);
-  // The menu joins links to the folder with '/'; a local path takes '\'.
-  if (!HasScheme(file)) {
+  // The menu joins links to the folder with '/'; a local path takes '\', an
+  // address ("https:", "mailto:") goes to the shell as it is.
+  if (!HasUrlScheme(target)) {
     for (wchar_t& c : file) {
       if (c == L'/') c = L'\\';
     }
