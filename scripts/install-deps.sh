@@ -15,6 +15,7 @@ packages=(
   debootstrap psmisc libpng-dev zlib1g-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386 qemu-user-static
+  python3-pefile osslsigncode openssl
 )
 
 missing=()
