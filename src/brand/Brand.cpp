@@ -2,6 +2,7 @@
 // the bytes at hand before it reads them, so that no file can make it crash.
 #include "brand/Brand.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -19,23 +20,40 @@ void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
 }
 
 struct Footer {
-  std::size_t picture = 0, icon = 0, site = 0;
+  std::size_t size = kBrandFooterSize;  // the first version's is shorter
+  std::size_t picture = 0, icon = 0, site = 0, title = 0;
   std::uint32_t payloadCrc = 0;
-  std::size_t Payload() const { return picture + icon + site; }
+  std::size_t Payload() const { return picture + icon + site + title; }
 };
 
 // The footer at the end of `data`: kNone without the magic, kDamaged when the
-// magic is there but the rest cannot be trusted.
+// magic is there but the rest cannot be trusted. The version lies 32 bytes
+// from the end in both layouts; the current one has the title's length in
+// front of it.
 BrandScan::State ReadFooter(const unsigned char* data, std::size_t size, Footer& f) {
-  if (size < kBrandFooterSize) return BrandScan::State::kNone;
-  const unsigned char* p = data + size - kBrandFooterSize;
-  if (std::memcmp(p + 24, kMagic, sizeof kMagic) != 0) return BrandScan::State::kNone;
-  if (U32(p) != kBrandVersion || U32(p + 20) != Crc32(p, 20)) return BrandScan::State::kDamaged;
+  if (size < kBrandFooterSizeV1) return BrandScan::State::kNone;
+  const unsigned char* end = data + size;
+  if (std::memcmp(end - sizeof kMagic, kMagic, sizeof kMagic) != 0) return BrandScan::State::kNone;
+  const unsigned char* p = end - kBrandFooterSizeV1;  // at the version
+  const std::uint32_t version = U32(p);
+  if (version == 1) {
+    if (U32(p + 20) != Crc32(p, 20)) return BrandScan::State::kDamaged;
+    f.size = kBrandFooterSizeV1;
+    f.title = 0;
+  } else if (version == kBrandVersion && size >= kBrandFooterSize) {
+    const unsigned char* start = end - kBrandFooterSize;
+    if (U32(p + 20) != Crc32(start, 24)) return BrandScan::State::kDamaged;
+    f.size = kBrandFooterSize;
+    f.title = U32(start);
+  } else {
+    return BrandScan::State::kDamaged;
+  }
   f.picture = U32(p + 4);
   f.icon = U32(p + 8);
   f.site = U32(p + 12);
   f.payloadCrc = U32(p + 16);
-  if (f.picture > kMaxBrandPicture || f.icon > kMaxBrandIcon || f.site > kMaxBrandSite) {
+  if (f.picture > kMaxBrandPicture || f.icon > kMaxBrandIcon || f.site > kMaxBrandSite ||
+      f.title > 4 * kMaxBrandTitle) {
     return BrandScan::State::kDamaged;
   }
   return BrandScan::State::kValid;
@@ -77,20 +95,54 @@ bool IsWebAddress(std::string_view site) {
   return true;
 }
 
+bool IsBrandTitle(std::string_view title) {
+  std::size_t characters = 0;
+  bool visible = false;
+  for (std::size_t i = 0; i < title.size(); ++characters) {
+    const auto b = static_cast<unsigned char>(title[i]);
+    std::uint32_t c = b;
+    std::size_t n = 1;
+    if (b >= 0xF0 && b <= 0xF4) {
+      n = 4, c = b & 0x07;
+    } else if (b >= 0xE0) {
+      n = 3, c = b & 0x0F;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      n = 2, c = b & 0x1F;
+    } else if (b >= 0x80) {
+      return false;  // a continuation byte or an overlong lead
+    }
+    if (n > 1 && (b > 0xF4 || i + n > title.size())) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto cb = static_cast<unsigned char>(title[i + k]);
+      if ((cb & 0xC0) != 0x80) return false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return false;
+    if (c != ' ' && c != 0xA0) visible = true;
+    i += n;
+  }
+  return visible && characters <= kMaxBrandTitle;
+}
+
 std::vector<unsigned char> EncodeBrand(const Brand& brand) {
   std::vector<unsigned char> out;
-  out.reserve(brand.picture.size() + brand.icon.size() + brand.site.size() + kBrandFooterSize);
+  out.reserve(brand.picture.size() + brand.icon.size() + brand.site.size() + brand.title.size() +
+              kBrandFooterSize);
   out.insert(out.end(), brand.picture.begin(), brand.picture.end());
   out.insert(out.end(), brand.icon.begin(), brand.icon.end());
   out.insert(out.end(), brand.site.begin(), brand.site.end());
+  out.insert(out.end(), brand.title.begin(), brand.title.end());
   const std::uint32_t payloadCrc = Crc32(out.data(), out.size());
   const std::size_t footer = out.size();
+  PutU32(out, static_cast<std::uint32_t>(brand.title.size()));
   PutU32(out, kBrandVersion);
   PutU32(out, static_cast<std::uint32_t>(brand.picture.size()));
   PutU32(out, static_cast<std::uint32_t>(brand.icon.size()));
   PutU32(out, static_cast<std::uint32_t>(brand.site.size()));
   PutU32(out, payloadCrc);
-  PutU32(out, Crc32(out.data() + footer, 20));
+  PutU32(out, Crc32(out.data() + footer, 24));
   out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
   return out;
 }
@@ -102,15 +154,17 @@ BrandScan ScanBrand(const unsigned char* data, std::size_t size) {
   scan.state = ReadFooter(data, size, f);
   if (scan.state != BrandScan::State::kValid) return scan;
   scan.state = BrandScan::State::kDamaged;
-  if (f.Payload() > size - kBrandFooterSize) return scan;
-  const std::size_t start = size - kBrandFooterSize - f.Payload();
+  if (f.Payload() > size - f.size) return scan;
+  const std::size_t start = size - f.size - f.Payload();
   const unsigned char* p = data + start;
   if (Crc32(p, f.Payload()) != f.payloadCrc) return scan;
   Brand b;
   b.picture.assign(p, p + f.picture);
   b.icon.assign(p + f.picture, p + f.picture + f.icon);
   b.site.assign(reinterpret_cast<const char*>(p + f.picture + f.icon), f.site);
+  b.title.assign(reinterpret_cast<const char*>(p + f.picture + f.icon + f.site), f.title);
   if (!b.site.empty() && !IsWebAddress(b.site)) return scan;
+  if (!b.title.empty() && !IsBrandTitle(b.title)) return scan;
   scan.state = BrandScan::State::kValid;
   scan.brand = std::move(b);
   scan.imageSize = start;
@@ -132,12 +186,13 @@ std::optional<Brand> ReadBrandFile(const std::string& file) {
   };
   if (fseeko(f, 0, SEEK_END) != 0) return std::nullopt;
   const long long end = ftello(f);
-  if (end < static_cast<long long>(kBrandFooterSize)) return std::nullopt;
-  std::vector<unsigned char> tail(kBrandFooterSize);
-  if (!readAt(end - static_cast<long long>(kBrandFooterSize), tail)) return std::nullopt;
+  if (end < static_cast<long long>(kBrandFooterSizeV1)) return std::nullopt;
+  std::vector<unsigned char> tail(
+      std::min(static_cast<std::size_t>(end), static_cast<std::size_t>(kBrandFooterSize)));
+  if (!readAt(end - static_cast<long long>(tail.size()), tail)) return std::nullopt;
   Footer footer;
   if (ReadFooter(tail.data(), tail.size(), footer) != BrandScan::State::kValid) return std::nullopt;
-  const auto want = static_cast<long long>(footer.Payload() + kBrandFooterSize);
+  const auto want = static_cast<long long>(footer.Payload() + footer.size);
   if (want > end) return std::nullopt;
   tail.resize(static_cast<std::size_t>(want));
   if (!readAt(end - want, tail)) return std::nullopt;

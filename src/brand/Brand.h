@@ -1,11 +1,17 @@
 // An author's own artwork carried in the launcher's own file: the background
-// picture (BMP bytes), the icon (ICO bytes) and the web-site address, appended
-// after the executable image with a checked trailer. No toolkit, no OS call:
-// the launchers, the brand command and the tests share it.
+// picture (BMP bytes), the icon (ICO bytes), the web-site address and the
+// application title, in one checked block. The Linux launcher carries it
+// appended after its executable image; the exe carries it as a resource of its
+// own, whose bytes are the same block. No toolkit, no OS call: the launchers,
+// the brand command and the tests share it.
 //
-// File layout: [executable image][picture][icon][site][footer, 32 bytes]
-// Footer, little-endian: version, picture length, icon length, site length,
-// CRC-32 of the payload, CRC-32 of the footer's first 20 bytes, "BRENVBRD".
+// Layout: [executable image][picture][icon][site][title][footer, 36 bytes]
+// Footer, little-endian: title length, version, picture length, icon length,
+// site length, CRC-32 of the payload, CRC-32 of the footer's first 24 bytes,
+// "BRENVBRD". The first version had no title and a 32-byte footer (the same
+// one without its first field, its own CRC over 20 bytes); it is still read,
+// so that a launcher branded by an earlier release keeps its brand when it is
+// branded again.
 #pragma once
 
 #include <cstddef>
@@ -22,17 +28,24 @@ struct Brand {
   std::vector<unsigned char> picture;  // BMP file bytes
   std::vector<unsigned char> icon;     // ICO file bytes
   std::string site;                    // web-site address of the hotspots
+  std::string title;                   // application title, UTF-8
 
   bool operator==(const Brand& o) const {
-    return picture == o.picture && icon == o.icon && site == o.site;
+    return picture == o.picture && icon == o.icon && site == o.site && title == o.title;
   }
 };
 
-constexpr std::uint32_t kBrandVersion = 1;
-constexpr std::size_t kBrandFooterSize = 32;
+constexpr std::uint32_t kBrandVersion = 2;
+constexpr std::size_t kBrandFooterSize = 36;
+constexpr std::size_t kBrandFooterSizeV1 = 32;
 constexpr std::size_t kMaxBrandPicture = 64u << 20;
 constexpr std::size_t kMaxBrandIcon = 16u << 20;
 constexpr std::size_t kMaxBrandSite = 2047;
+// Characters, not bytes: a title names a product in any language, and must
+// still fit a taskbar button and a box's caption.
+constexpr std::size_t kMaxBrandTitle = 64;
+// What the window and its boxes are called without a brand's title.
+constexpr const char kDefaultTitle[] = "Brenvale";
 
 std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc = 0);
 
@@ -40,7 +53,12 @@ std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t c
 // hotspots may hand to the desktop.
 bool IsWebAddress(std::string_view site);
 
-// Payload and footer, to be appended to a bare executable image.
+// Valid UTF-8 of 1 to kMaxBrandTitle characters, none of them a control
+// character, and not only blanks: a title that every taskbar can show and no
+// terminal or window manager takes for a command.
+bool IsBrandTitle(std::string_view title);
+
+// Payload and footer: appended to a bare executable image, or an exe's resource.
 std::vector<unsigned char> EncodeBrand(const Brand& brand);
 
 // What the end of a file holds. `data` is the whole file or any tail of it.
