@@ -15,9 +15,18 @@ add_library(brenvale_win32_platform STATIC
   src/platform/win32/WinPlatform.cpp)
 target_link_libraries(brenvale_win32_platform PUBLIC brenvale_menu shell32 ole32)
 
+# The brand among the exe's resources: the same checked block and the same
+# bitmap decoder as the Linux launcher's, so both take the same brands.
+add_library(brenvale_win32_brand STATIC
+  src/brand/Brand.cpp
+  src/ui/Bitmap.cpp
+  src/platform/win32/WinBrand.cpp)
+target_include_directories(brenvale_win32_brand PUBLIC src)
+
 if(BRENVALE_GUI)
   add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp)
-  target_link_libraries(brenvale_win32_ui PUBLIC brenvale_win32_platform gdi32 user32)
+  target_link_libraries(brenvale_win32_ui PUBLIC brenvale_win32_platform brenvale_win32_brand
+    gdi32 user32)
 
   # The picture goes in run-length encoded: the same pixels, 6 KB instead of 140.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)

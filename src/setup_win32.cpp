@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Mains.h"
+#include "platform/OwnBrand.h"
 #include "platform/win32/WinPlatform.h"
 #include "ui/win32/Win32Form.h"
 
@@ -25,15 +26,25 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace brenvale;
   using win32::Win32Form;
   const std::string folder = win32::ProgramFolder();
-  Win32Form surface(instance, folder);
+  // The author's brand among this exe's resources; each piece that is missing
+  // or does not decode leaves the built-in one.
+  const std::optional<Brand> brand = ReadOwnBrand();
+  win32::WindowBrand look;
+  std::string site = BRENVALE_WEBSITE;
+  if (brand) {
+    if (!brand->picture.empty()) look.picture = DecodeBmp(brand->picture.data(), brand->picture.size());
+    look.title = brand->title;
+    if (!brand->site.empty()) site = brand->site;
+  }
+  Win32Form surface(instance, folder, std::move(look));
   if (!surface.Create()) {
-    MessageBoxW(nullptr, L"The menu window could not be created.", Win32Form::kTitle,
+    MessageBoxW(nullptr, L"The menu window could not be created.", surface.Title().c_str(),
                 MB_OK | MB_ICONSTOP);
     return 1;
   }
   win32::ShellOpener shell(folder);
   win32::WinSetupSource setupFiles(folder);
-  TMainForm form(surface, shell, setupFiles, folder, BRENVALE_WEBSITE);
+  TMainForm form(surface, shell, setupFiles, folder, site);
   surface.Attach(&form);
   surface.Start();
   surface.Show();

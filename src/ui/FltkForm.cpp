@@ -17,7 +17,8 @@ namespace brenvale {
 
 namespace {
 
-constexpr const char* kTitle = "Brenvale";
+// The window's class names the program whatever the brand calls it.
+constexpr const char* kWindowClass = "Brenvale";
 
 // The window font is "Arial" at 27 pixels; labels take its face.
 constexpr int kWindowFontPx = 27;
@@ -84,8 +85,8 @@ FltkForm::FltkForm(Artwork artwork)
   // Fixed size: the layout is made for the picture's pixels.
   window_->size_range(window_->w(), window_->h(), window_->w(), window_->h());
   window_->border(0);
-  window_->label(kTitle);
-  window_->xclass(kTitle);
+  window_->label(artwork_.title.c_str());
+  window_->xclass(kWindowClass);
   window_->callback([](Fl_Widget* w, void*) { w->hide(); });  // the desktop's own close
 
   std::vector<const Fl_RGB_Image*> list;
@@ -224,7 +225,7 @@ void FltkForm::ShowErrorBox(const std::string& text) {
 }
 
 void FltkForm::ShowAppErrorBox(const std::string& text) {
-  RunBox(kTitle, text);
+  RunBox(artwork_.title.c_str(), text);
 }
 
 Image FltkForm::Render() {

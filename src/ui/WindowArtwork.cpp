@@ -42,6 +42,7 @@ Artwork ArtworkOf(const Brand* brand, const std::string& site) {
   }
   if (art.icons.empty()) art.icons = DecodeIco(resources::kIconIco, resources::kIconIcoSize);
   art.site = brand != nullptr && !brand->site.empty() ? brand->site : site;
+  if (brand != nullptr && !brand->title.empty()) art.title = brand->title;
   return art;
 }
 

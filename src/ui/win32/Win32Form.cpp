@@ -50,8 +50,11 @@ const void* PictureBits(const BITMAPINFO* info) {
 
 }  // namespace
 
-Win32Form::Win32Form(HINSTANCE instance, std::string programFolder)
-    : instance_(instance), programFolder_(std::move(programFolder)) {}
+Win32Form::Win32Form(HINSTANCE instance, std::string programFolder, WindowBrand brand)
+    : instance_(instance),
+      programFolder_(std::move(programFolder)),
+      brandPicture_(std::move(brand.picture)),
+      title_(brand.title.empty() ? std::wstring(kTitle) : Wide(brand.title)) {}
 
 Win32Form::~Win32Form() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
@@ -82,8 +85,34 @@ bool Win32Form::Create() {
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
   if (dpi_ <= 0) dpi_ = 96;
 
-  // The window takes its size from the picture.
-  const auto* info = PictureResource(instance_);
+  // The window takes its size from the picture: the brand's where it has
+  // one, else the built-in bitmap resource.
+  const BITMAPINFO* info = nullptr;
+  const void* bits = nullptr;
+  BITMAPINFO brandInfo{};
+  std::vector<unsigned char> brandBits;
+  if (brandPicture_) {
+    // Top-down 32-bit rows (BGRX) need no padding, whatever the width.
+    const Image& img = *brandPicture_;
+    brandInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    brandInfo.bmiHeader.biWidth = img.width;
+    brandInfo.bmiHeader.biHeight = -img.height;
+    brandInfo.bmiHeader.biPlanes = 1;
+    brandInfo.bmiHeader.biBitCount = 32;
+    brandInfo.bmiHeader.biCompression = BI_RGB;
+    brandBits.resize(static_cast<std::size_t>(img.width) * img.height * 4);
+    for (std::size_t i = 0, n = static_cast<std::size_t>(img.width) * img.height; i < n; ++i) {
+      const unsigned char* p = &img.pixels[i * img.depth];
+      brandBits[4 * i] = p[2];
+      brandBits[4 * i + 1] = p[1];
+      brandBits[4 * i + 2] = p[0];
+    }
+    info = &brandInfo;
+    bits = brandBits.data();
+    brandPicture_.reset();
+  } else if ((info = PictureResource(instance_)) != nullptr) {
+    bits = PictureBits(info);
+  }
   if (info != nullptr) {
     width_ = info->bmiHeader.biWidth;
     height_ = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
@@ -97,13 +126,13 @@ bool Win32Form::Create() {
   if (picture_ != nullptr) {
     // Decoded once (GDI reads the run-length encoding) into a bitmap of the screen's format.
     HGDIOBJ old = SelectObject(bufferDc_, picture_);
-    StretchDIBits(bufferDc_, 0, 0, width_, height_, 0, 0, width_, height_, PictureBits(info), info,
+    StretchDIBits(bufferDc_, 0, 0, width_, height_, 0, 0, width_, height_, bits, info,
                   DIB_RGB_COLORS, SRCCOPY);
     SelectObject(bufferDc_, old);
   }
 
   // Borderless, listed in the taskbar under the application title.
-  hwnd_ = CreateWindowExW(WS_EX_APPWINDOW, kClassName, kTitle, WS_POPUP, 0, 0, width_, height_,
+  hwnd_ = CreateWindowExW(WS_EX_APPWINDOW, kClassName, title_.c_str(), WS_POPUP, 0, 0, width_, height_,
                           nullptr, nullptr, instance_, this);
   if (hwnd_ == nullptr) return false;
 
@@ -565,7 +594,7 @@ void Win32Form::ShowErrorBox(const std::string& text) {
 }
 
 void Win32Form::ShowAppErrorBox(const std::string& text) {
-  RunBox(kTitle, text, MB_OK | MB_ICONSTOP);
+  RunBox(title_.c_str(), text, MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace brenvale::win32

@@ -15,19 +15,30 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Mains.h"
 #include "menu/Geometry.h"
+#include "ui/Bitmap.h"
 
 namespace brenvale::win32 {
 
+// What a brand may replace in the window: the picture (the window takes its
+// size) and the application title. Without them, the built-in picture and
+// "Brenvale".
+struct WindowBrand {
+  std::optional<Image> picture;
+  std::string title;  // UTF-8; empty: the built-in one
+};
+
 class Win32Form : public FormSurface {
  public:
-  Win32Form(HINSTANCE instance, std::string programFolder);
+  Win32Form(HINSTANCE instance, std::string programFolder, WindowBrand brand = {});
   static constexpr wchar_t kTitle[] = L"Brenvale";
+  const std::wstring& Title() const { return title_; }
   ~Win32Form() override;
   Win32Form(const Win32Form&) = delete;
   Win32Form& operator=(const Win32Form&) = delete;
@@ -106,6 +117,8 @@ class Win32Form : public FormSurface {
 
   HINSTANCE instance_;
   const std::string programFolder_;
+  std::optional<Image> brandPicture_;  // freed once it is in picture_
+  const std::wstring title_;
   HWND hwnd_ = nullptr;
   TMainForm* form_ = nullptr;
   int dpi_ = 96;

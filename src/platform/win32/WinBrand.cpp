@@ -1,0 +1,23 @@
+// Windows: the brand is a resource of the exe, so that it survives code
+// signing (a signature is appended to the file and would hide a trailer).
+// Its bytes are the same checked block as the Linux launcher's trailer.
+#include <windows.h>
+
+#include "platform/OwnBrand.h"
+#include "ui/win32/ResourceIds.h"
+
+namespace brenvale {
+
+std::optional<Brand> ReadOwnBrand() {
+  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(kBrandId), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HGLOBAL mem = res != nullptr ? LoadResource(nullptr, res) : nullptr;
+  const void* data = mem != nullptr ? LockResource(mem) : nullptr;
+  if (data == nullptr) return std::nullopt;
+  const DWORD size = SizeofResource(nullptr, res);
+  BrandScan scan = ScanBrand(static_cast<const unsigned char*>(data), size);
+  // The block must be the whole resource: bytes in front of it mean it was cut or patched.
+  if (scan.state != BrandScan::State::kValid || scan.imageSize != 0) return std::nullopt;
+  return std::move(scan.brand);
+}
+
+}  // namespace brenvale
