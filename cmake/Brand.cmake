@@ -22,6 +22,7 @@ endif()
 add_library(brenvale_brand_command STATIC
   src/brand/Artwork.cpp
   src/brand/BrandCommand.cpp
+  src/brand/PeResources.cpp
   src/ui/Bitmap.cpp)
 target_include_directories(brenvale_brand_command PUBLIC ${PNG_INCLUDE_DIR})
 target_link_libraries(brenvale_brand_command PUBLIC
@@ -42,6 +43,11 @@ if(BRENVALE_TESTS)
   target_link_libraries(brenvale_brand_tests PRIVATE brenvale_brand_command brenvale_own_brand
     GTest::gtest_main)
   gtest_discover_tests(brenvale_brand_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+  # The branded copies of a built brenvale.exe that the Windows tests start under Wine.
+  add_executable(brenvale_branded_exes tests/brand/MakeBrandedExes.cpp)
+  target_include_directories(brenvale_branded_exes PRIVATE tests)
+  target_link_libraries(brenvale_branded_exes PRIVATE brenvale_brand_command)
 endif()
 
 # Branded copies of the real launcher on the display.

@@ -84,17 +84,46 @@ if(BRENVALE_TESTS)
 endif()
 
 if(BRENVALE_TESTS AND BRENVALE_GUI)
+  # Branded copies of the exe, made by the brand command of the build machine
+  # (scripts/win32-build.sh builds it there), then read by other programs
+  # than ours and signed: the fixtures of the Wine tests below.
+  set(BRENVALE_HOST_TOOLS "" CACHE PATH
+      "Build folder of this machine's own build that holds brenvale_branded_exes")
+  if(NOT EXISTS "${BRENVALE_HOST_TOOLS}/brenvale_branded_exes")
+    message(FATAL_ERROR "BRENVALE_HOST_TOOLS must name a build of this machine with "
+      "brenvale_branded_exes in it (scripts/win32-build.sh makes one), or set BRENVALE_TESTS=OFF")
+  endif()
+  set(branded_dir ${CMAKE_BINARY_DIR}/branded)
+  add_test(NAME win32_branded_exes
+    COMMAND ${BRENVALE_HOST_TOOLS}/brenvale_branded_exes $<TARGET_FILE:brenvale> ${branded_dir})
+  set_tests_properties(win32_branded_exes PROPERTIES FIXTURES_SETUP branded)
+  add_test(NAME win32_branded_exe_readers
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/win32/check_branded_exe.py
+            ${CMAKE_OBJDUMP} ${branded_dir})
+  set_tests_properties(win32_branded_exe_readers PROPERTIES
+    FIXTURES_REQUIRED branded FIXTURES_SETUP signed)
+  # How Windows itself reads the branded exe's icon and version information.
+  add_executable(brenvale_branded_exe_tests tests/win32/BrandedExeTest.cpp)
+  target_include_directories(brenvale_branded_exe_tests PRIVATE tests)
+  target_compile_definitions(brenvale_branded_exe_tests PRIVATE
+    BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_BRANDED_DIR="${branded_dir}")
+  target_link_libraries(brenvale_branded_exe_tests PRIVATE gtest_main shell32 gdi32 user32 version)
+  add_test(NAME win32_branded_exe_tests COMMAND brenvale_branded_exe_tests)
+  set_tests_properties(win32_branded_exe_tests PROPERTIES FIXTURES_REQUIRED branded)
+
   # The exe under Wine: an X server with a window manager is needed
   # (scripts/win32-test.sh starts both), and the tests share its one pointer.
   add_executable(brenvale_window_tests tests/win32/WindowTest.cpp)
   target_include_directories(brenvale_window_tests PRIVATE tests)
   target_compile_definitions(brenvale_window_tests PRIVATE
-    BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  target_link_libraries(brenvale_window_tests PRIVATE gtest_main gdi32 user32)
+    BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    BRENVALE_BRANDED_DIR="${branded_dir}")
+  target_link_libraries(brenvale_window_tests PRIVATE gtest_main gdi32 user32 advapi32)
   add_dependencies(brenvale_window_tests brenvale)
   add_test(NAME win32_window_tests COMMAND brenvale_window_tests)
   # 32-bit Wine emulated on a 64-bit-only kernel takes about a minute a program start.
-  set_tests_properties(win32_window_tests PROPERTIES TIMEOUT 1500 RESOURCE_LOCK xdisplay)
+  set_tests_properties(win32_window_tests PROPERTIES TIMEOUT 2400 RESOURCE_LOCK xdisplay
+    FIXTURES_REQUIRED "branded;signed")
 endif()
 
 if(BRENVALE_TESTS AND BRENVALE_GUI)

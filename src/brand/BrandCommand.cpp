@@ -13,10 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <algorithm>
 
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
+#include "brand/PeResources.h"
 #include "ui/Bitmap.h"
+#include "ui/win32/ResourceIds.h"
 
 namespace brenvale {
 namespace {
@@ -29,13 +33,18 @@ constexpr std::size_t kMaxAutorun = 64u << 10;
 constexpr unsigned char kWindowBackground[3] = {20, 70, 129};
 
 constexpr const char* kUsage =
-    "usage: brenvale-brand [--picture FILE] [--icon FILE] [--site ADDRESS] INPUT OUTPUT\n"
+    "usage: brenvale-brand [--picture FILE] [--icon FILE] [--site ADDRESS] [--title TEXT]\n"
+    "                      INPUT OUTPUT\n"
     "  Copies the launcher INPUT (brenvale or brenvale.exe) to OUTPUT carrying the given\n"
     "  artwork. --picture: BMP (8 or 24 bits per pixel) or PNG, any size up to 4096 x 4096;\n"
     "  the window takes its size. --icon: ICO, or PNG made into 16, 24, 32 and 48 pixels.\n"
-    "  --site: the http or https address the window's hotspots open. What is not given is\n"
-    "  kept from a branded INPUT, else the built-in one is used. For an exe the icon is\n"
-    "  also written as OUTPUT's name with .ico, and autorun.inf beside OUTPUT points at it.\n";
+    "  --site: the http or https address the window's hotspots open. --title: the\n"
+    "  application's name on its taskbar button, its window and its error box, instead of\n"
+    "  \"Brenvale\": UTF-8 text of 1 to 64 characters, no control characters. What is not\n"
+    "  given is kept from a branded INPUT, else the built-in one is used. An exe carries\n"
+    "  the brand among its resources: its icon is the exe's own icon in Explorer, the title\n"
+    "  is its product name and description, and it can be signed afterwards; with --icon,\n"
+    "  autorun.inf beside OUTPUT points the medium's icon at the exe.\n";
 
 struct Refusal {
   std::string text;
@@ -68,6 +77,153 @@ std::vector<unsigned char> ReadWhole(const std::string& path, std::size_t limit)
 }
 
 enum class ExeKind { kElf, kPe };
+
+// What the command line asks for, read and checked; unset pieces are kept.
+struct Given {
+  std::optional<std::vector<unsigned char>> picture, icon;
+  std::optional<std::string> site, title;
+};
+
+Brand Merge(Brand brand, const Given& given) {
+  if (given.picture) brand.picture = *given.picture;
+  if (given.icon) brand.icon = *given.icon;
+  if (given.site) brand.site = *given.site;
+  if (given.title) brand.title = *given.title;
+  return brand;
+}
+
+constexpr std::uint16_t kRtIcon = 3, kRtRcdata = 10, kRtGroupIcon = 14, kRtVersion = 16;
+
+bool IsId(const pe::ResourceKey& key, std::uint16_t id) {
+  return key.name.empty() && key.id == id;
+}
+
+std::u16string Utf16(const std::string& utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+// The exe's icon group `kIconId` and the images it lists give way to `ico`'s
+// images, in the group's language; other icons stay.
+void ReplaceIcon(std::vector<pe::Resource>& res, const std::vector<unsigned char>& ico,
+                 const std::string& input) {
+  std::uint16_t language = 0;
+  std::set<std::uint16_t> listed;
+  for (const pe::Resource& r : res) {
+    if (!IsId(r.type, kRtGroupIcon) || !IsId(r.name, kIconId)) continue;
+    language = r.language;
+    // GRPICONDIR: 6 bytes, then 14 a member, the last two its RT_ICON number.
+    for (std::size_t at = 6; at + 14 <= r.data.size(); at += 14) {
+      listed.insert(static_cast<std::uint16_t>(U16(&r.data[at + 12])));
+    }
+  }
+  res.erase(std::remove_if(res.begin(), res.end(),
+                           [&](const pe::Resource& r) {
+                             return (IsId(r.type, kRtGroupIcon) && IsId(r.name, kIconId)) ||
+                                    (IsId(r.type, kRtIcon) && r.name.name.empty() &&
+                                     listed.count(r.name.id) != 0);
+                           }),
+            res.end());
+  std::uint16_t first = 1;
+  for (const pe::Resource& r : res) {
+    if (IsId(r.type, kRtIcon) && r.name.name.empty() && r.name.id >= first) first = r.name.id + 1;
+  }
+  auto icons = pe::IconsFromIco(ico, first);
+  if (!icons || icons->images.empty()) throw Refusal{input + ": the icon cannot be made into the exe's resources"};
+  for (std::size_t i = 0; i < icons->images.size(); ++i) {
+    pe::Resource r;
+    r.type.id = kRtIcon;
+    r.name.id = static_cast<std::uint16_t>(first + i);
+    r.language = language;
+    r.data = std::move(icons->images[i]);
+    res.push_back(std::move(r));
+  }
+  pe::Resource group;
+  group.type.id = kRtGroupIcon;
+  group.name.id = kIconId;
+  group.language = language;
+  group.data = std::move(icons->group);
+  res.push_back(std::move(group));
+}
+
+// The exe as branded: the brand among its resources, where signing leaves it
+// alone (a signature is appended to the file), and the icon and the title
+// where Windows itself shows them.
+std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const std::string& input,
+                                    const Given& given, std::ostream& err) {
+  // An exe branded by an earlier release carries a trailer; its brand is kept
+  // where nothing new is given, and the trailer goes.
+  const BrandScan trailer = ScanBrand(exe.data(), exe.size());
+  const std::vector<unsigned char> image(exe.begin(), exe.begin() + trailer.imageSize);
+  std::string error;
+  auto res = pe::ReadResources(image, error);
+  if (!res) throw Refusal{input + ": " + error};
+  Brand old = trailer.brand;
+  bool damaged = trailer.state == BrandScan::State::kDamaged;
+  std::uint16_t language = 0;
+  for (auto it = res->begin(); it != res->end();) {
+    if (IsId(it->type, kRtGroupIcon) && IsId(it->name, kIconId)) language = it->language;
+    if (IsId(it->type, kRtRcdata) && IsId(it->name, kBrandId)) {
+      const BrandScan scan = ScanBrand(it->data.data(), it->data.size());
+      if (scan.state == BrandScan::State::kValid && scan.imageSize == 0) {
+        old = scan.brand;
+      } else {
+        damaged = true;
+      }
+      it = res->erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (damaged) {
+    err << "brenvale-brand: warning: " << input
+        << " carries a damaged brand; what it held is not kept\n";
+  }
+  Brand brand = Merge(old, given);
+  // The icon lives in the icon group, where Explorer, the taskbar and
+  // autorun.inf's icon= find it, and nowhere else.
+  if (!brand.icon.empty()) ReplaceIcon(*res, brand.icon, input);
+  brand.icon.clear();
+  if (given.title) {
+    const std::u16string title = Utf16(*given.title);
+    for (pe::Resource& r : *res) {
+      if (!IsId(r.type, kRtVersion)) continue;
+      auto version = pe::SetVersionStrings(r.data, {{u"ProductName", title}, {u"FileDescription", title}});
+      if (!version) throw Refusal{input + ": its version information cannot be read"};
+      r.data = std::move(*version);
+    }
+  }
+  pe::Resource block;
+  block.type.id = kRtRcdata;
+  block.name.id = kBrandId;
+  block.language = language;
+  block.data = EncodeBrand(brand);
+  res->push_back(std::move(block));
+  bool droppedSignature = false;
+  auto out = pe::WriteResources(image, *res, error, &droppedSignature);
+  if (!out) throw Refusal{input + ": " + error};
+  if (droppedSignature) {
+    err << "brenvale-brand: warning: " << input
+        << " was signed; the signature cannot cover the branded copy, so sign the copy again\n";
+  }
+  return std::move(*out);
+}
 
 std::optional<ExeKind> KindOf(const std::vector<unsigned char>& b) {
   if (b.size() >= 52 &&
@@ -213,7 +369,7 @@ std::string PointAutorunAt(const std::string& existing, const std::string& exe,
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::optional<std::string> picturePath, iconPath, site;
+  std::optional<std::string> picturePath, iconPath, site, title;
   std::vector<std::string> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -224,6 +380,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::optional<std::string>* slot = a == "--picture" ? &picturePath
                                        : a == "--icon"  ? &iconPath
                                        : a == "--site"  ? &site
+                                       : a == "--title" ? &title
                                                         : nullptr;
     if (slot != nullptr) {
       if (i + 1 >= args.size() || slot->has_value()) {
@@ -239,8 +396,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       files.push_back(a);
     }
   }
-  if (files.size() != 2 || (!picturePath && !iconPath && !site)) {
-    err << "brenvale-brand: give INPUT, OUTPUT and at least one of --picture, --icon, --site\n"
+  if (files.size() != 2 || (!picturePath && !iconPath && !site && !title)) {
+    err << "brenvale-brand: give INPUT, OUTPUT and at least one of --picture, --icon, --site, "
+           "--title\n"
         << kUsage;
     return 2;
   }
@@ -252,50 +410,61 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const auto kind = KindOf(exe);
   if (!kind) throw Refusal{input + ": not a Linux (ELF) or Windows (PE) executable"};
   std::string summary;
-  const BrandScan old = ScanBrand(exe.data(), exe.size());
-  Brand brand = old.brand;
-  if (old.state == BrandScan::State::kDamaged) {
-    err << "brenvale-brand: warning: " << input
-        << " carries a damaged brand; it stays in the copy as unused bytes\n";
-  }
-  if (picturePath) brand.picture = LoadPicture(*picturePath, summary);
-  if (iconPath) brand.icon = LoadIcon(*iconPath, summary);
+  Given given;
+  if (picturePath) given.picture = LoadPicture(*picturePath, summary);
+  if (iconPath) given.icon = LoadIcon(*iconPath, summary);
   if (site) {
     if (!IsWebAddress(*site)) {
       throw Refusal{"--site " + *site +
                     ": not an http:// or https:// address of printable "
                     "characters without blanks, at most 2047 long"};
     }
-    brand.site = *site;
+    given.site = *site;
     summary += "site " + *site + ", ";
+  }
+  if (title) {
+    if (!IsBrandTitle(*title)) {
+      throw Refusal{"--title: not a title of 1 to " + std::to_string(kMaxBrandTitle) +
+                    " characters of UTF-8 text without control characters"};
+    }
+    given.title = *title;
+    summary += "title \"" + *title + "\", ";
   }
   std::string existingAutorun;
   const fs::path outPath(output);
   const fs::path dir = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");
   const std::string autorun = (dir / "autorun.inf").string();
-  const std::string icoName = outPath.stem().string() + ".ico";
-  const bool icoBeside = *kind == ExeKind::kPe && !brand.icon.empty();
-  if (icoBeside && fs::exists(autorun)) {
+  if (*kind == ExeKind::kPe && given.icon && fs::exists(autorun)) {
     const auto bytes = ReadWhole(autorun, kMaxAutorun);
     existingAutorun.assign(bytes.begin(), bytes.end());
   }
 
-  std::vector<unsigned char> copy(exe.begin(), exe.begin() + old.imageSize);
-  const std::vector<unsigned char> trailer = EncodeBrand(brand);
-  copy.insert(copy.end(), trailer.begin(), trailer.end());
+  std::vector<unsigned char> copy;
+  if (*kind == ExeKind::kPe) {
+    copy = BrandExe(exe, input, given, err);
+  } else {
+    const BrandScan old = ScanBrand(exe.data(), exe.size());
+    if (old.state == BrandScan::State::kDamaged) {
+      err << "brenvale-brand: warning: " << input
+          << " carries a damaged brand; it stays in the copy as unused bytes\n";
+    }
+    copy.assign(exe.begin(), exe.begin() + old.imageSize);
+    const std::vector<unsigned char> trailer = EncodeBrand(Merge(old.brand, given));
+    copy.insert(copy.end(), trailer.begin(), trailer.end());
+  }
+  // The medium's icon in Explorer comes from autorun.inf: it names the exe's own.
+  const bool pointAutorun = *kind == ExeKind::kPe && given.icon.has_value();
   struct stat st;
   const mode_t mode = stat(input.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
   WriteAtomically(output, copy, mode);
-  if (icoBeside) {
-    // Explorer takes an exe's icon from its resources, which stay as built;
-    // the medium's icon comes from autorun.inf instead.
-    WriteAtomically((dir / icoName).string(), brand.icon, 0644);
-    const std::string inf = PointAutorunAt(existingAutorun, outPath.filename().string(), icoName);
+  const std::string iconAt = outPath.filename().string() + ",0";
+  if (pointAutorun) {
+    const std::string inf = PointAutorunAt(existingAutorun, outPath.filename().string(), iconAt);
     WriteAtomically(autorun, std::vector<unsigned char>(inf.begin(), inf.end()), 0644);
   }
   if (summary.size() >= 2) summary.resize(summary.size() - 2);
   out << "wrote " << output << " (" << summary << ")\n";
-  if (icoBeside) out << "wrote " << (dir / icoName).string() << " and " << autorun << "\n";
+  if (pointAutorun) out << "wrote " << autorun << " (icon=" << iconAt << ")\n";
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ActivationCases.h"
+#include "win32/BrandedExes.h"
 
 namespace {
 
@@ -82,21 +83,25 @@ class Window : public ::testing::Test {
           "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\n");
   }
   void TearDown() override {
-    if (process.hProcess != nullptr) {
-      TerminateProcess(process.hProcess, 1);
-      WaitForSingleObject(process.hProcess, 5000);
-      CloseHandle(process.hProcess);
-      CloseHandle(process.hThread);
-    }
+    Stop();
     std::error_code ec;
     fs::remove_all(folder, ec);
+  }
+  void Stop() {
+    if (process.hProcess == nullptr) return;
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    process = {};
+    hwnd = nullptr;
   }
 
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(folder / name, std::ios::binary) << bytes;
   }
 
-  void Launch() {
+  void Launch(const wchar_t* title = L"Brenvale") {
     // Started from elsewhere: the program folder, not the working directory, counts.
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -104,7 +109,7 @@ class Window : public ::testing::Test {
     ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, L"C:\\",
                                &si, &process));
     ASSERT_TRUE(WaitFor([&] {
-      hwnd = FindWindowW(L"TMainForm", L"Brenvale");
+      hwnd = FindWindowW(L"TMainForm", title);
       return hwnd != nullptr && IsWindowVisible(hwnd);
     }));
     POINT p{0, 0};
@@ -151,6 +156,32 @@ class Window : public ::testing::Test {
     if (shift) key(VK_SHIFT, true);
     Send(in);
     std::this_thread::sleep_for(150ms);
+  }
+
+  // The screen's pixels (0x00RRGGBB, rows top first) of a part of the window.
+  std::vector<unsigned> Capture(int x, int y, int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, origin.x + x, origin.y + y, SRCCOPY);
+    GdiFlush();
+    std::vector<unsigned> out(static_cast<const unsigned*>(bits),
+                              static_cast<const unsigned*>(bits) + static_cast<std::size_t>(w) * h);
+    for (unsigned& p : out) p &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return out;
   }
 
   COLORREF PixelAt(int x, int y) {
@@ -424,6 +455,105 @@ TEST_F(Window, SubMenuLanguageSwitchAndExit) {
   DWORD code = 1;
   EXPECT_TRUE(WaitFor([&] { return Exited(&code); }));
   EXPECT_EQ(code, 0u);
+}
+
+// Copies of the exe branded by the brand command, as an author brands it
+// (tests/brand/MakeBrandedExes.cpp made them on the build machine).
+class BrandedWindow : public Window {
+ protected:
+  void Use(const std::string& name) {
+    fs::copy_file(HostPath(BRENVALE_BRANDED_DIR "/" + name), folder / L"brenvale.exe",
+                  fs::copy_options::overwrite_existing);
+  }
+  std::size_t EmptyLinkCase() const {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (cases[i].link.empty()) return i;
+    }
+    return cases.size();
+  }
+};
+
+TEST_F(BrandedWindow, ShowsTheBrandsPictureAndTitleAndOpensItsSite) {
+  namespace b = brenvale::test::branded;
+  // Wine's shell hands web addresses to the first program of this list.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::wstring recorder = [] {
+    const std::string unix = BRENVALE_BRANDED_DIR "/" + std::string(b::kRecorder);
+    return std::wstring(unix.begin(), unix.end());
+  }();
+  RegSetValueExW(key, L"Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
+                 static_cast<DWORD>((recorder.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  const fs::path opened = HostPath(BRENVALE_BRANDED_DIR "/opened");
+
+  // As branded, and signed afterwards with the author's certificate.
+  for (const char* exe : {b::kBranded, b::kSigned}) {
+    SCOPED_TRACE(exe);
+    Use(exe);
+    Launch(b::kTitle);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, b::kWidth);
+    EXPECT_EQ(client.bottom, b::kHeight);
+    EXPECT_EQ(TextOf(hwnd, -1), b::kTitle);  // the taskbar button's text
+    // The picture pixel for pixel where no label lies: above the menu, left
+    // of it, and between it and the language column.
+    struct Area {
+      int x, y, w, h;
+    };
+    for (const Area a : {Area{0, 0, b::kWidth, 100}, Area{0, 0, 80, b::kHeight},
+                         Area{400, 0, 150, b::kHeight}}) {
+      const std::vector<unsigned> shot = Capture(a.x, a.y, a.w, a.h);
+      std::size_t wrong = 0;
+      for (int y = 0; y < a.h; ++y) {
+        for (int x = 0; x < a.w; ++x) {
+          const unsigned want = b::PictureAt(a.x + x, a.y + y);
+          wrong += shot[static_cast<std::size_t>(y) * a.w + x] != want ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << "area at " << a.x << "," << a.y;
+    }
+    // The application error box is captioned with the title.
+    const int empty = static_cast<int>(EmptyLinkCase());
+    MoveTo(90, 132 + 30 * empty);
+    ASSERT_TRUE(WaitFor([&] { return HighlightedItem() == empty; }));
+    Click();
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = OpenBox()) != nullptr; }));
+    EXPECT_EQ(TextOf(box, -1), b::kTitle);
+    Key(VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return OpenBox() == nullptr; }));
+    // Shape1 (from 448, 272) lies inside a picture this wide: a click opens the brand's site.
+    std::error_code ec;
+    fs::remove(opened, ec);
+    MoveTo(500, 320);
+    Click();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(opened); }, 20000ms));
+    std::ifstream in(opened, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), b::kSite);
+    Stop();
+  }
+}
+
+TEST_F(BrandedWindow, ADamagedBrandGivesTheBuiltInArtwork) {
+  namespace b = brenvale::test::branded;
+  Launch();
+  const std::vector<unsigned> builtIn = Capture(0, 0, 400, 350);
+  Stop();
+  for (const char* exe : b::kDamaged) {
+    SCOPED_TRACE(exe);
+    Use(exe);
+    Launch();  // under the built-in title
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 400);
+    EXPECT_EQ(client.bottom, 350);
+    EXPECT_TRUE(Capture(0, 0, 400, 350) == builtIn);
+    Stop();
+  }
 }
 
 TEST_F(Window, EscCloses) {

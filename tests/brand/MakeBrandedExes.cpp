@@ -1,0 +1,148 @@
+// Makes the branded copies of a built brenvale.exe that the Windows tests
+// start under Wine: one branded by the real brand command, as an author
+// brands it, and copies of it whose brand resource is damaged in each way the
+// Linux launcher's tests damage its trailer.
+//   brenvale_branded_exes BRENVALE_EXE OUTPUT_FOLDER
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brand/Artwork.h"
+#include "brand/Brand.h"
+#include "brand/BrandCommand.h"
+#include "brand/PeResources.h"
+#include "ui/win32/ResourceIds.h"
+#include "win32/BrandedExes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brenvale;
+namespace b = brenvale::test::branded;
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Image Picture() {
+  Image img;
+  img.width = b::kWidth, img.height = b::kHeight, img.depth = 3;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const unsigned c = b::PictureAt(x, y);
+      img.pixels.insert(img.pixels.end(), {static_cast<unsigned char>(c >> 16),
+                                           static_cast<unsigned char>(c >> 8),
+                                           static_cast<unsigned char>(c)});
+    }
+  }
+  return img;
+}
+
+Image SolidIcon() {
+  Image img;
+  img.width = img.height = 48, img.depth = 4;
+  for (int i = 0; i < 48 * 48; ++i) {
+    img.pixels.insert(img.pixels.end(), {b::kIcon[0], b::kIcon[1], b::kIcon[2], 255});
+  }
+  return img;
+}
+
+constexpr std::uint16_t kRtRcdata = 10;
+
+bool IsBrand(const pe::Resource& r) {
+  return r.type.name.empty() && r.type.id == kRtRcdata && r.name.name.empty() &&
+         r.name.id == kBrandId;
+}
+
+// `exe` with its brand resource's bytes replaced by `block`.
+Bytes WithBlock(const Bytes& exe, const Bytes& block) {
+  std::string error;
+  auto res = pe::ReadResources(exe, error);
+  if (!res) throw std::runtime_error("branded exe unreadable: " + error);
+  bool found = false;
+  for (pe::Resource& r : *res) {
+    if (IsBrand(r)) r.data = block, found = true;
+  }
+  if (!found) throw std::runtime_error("the branded exe has no brand resource");
+  auto out = pe::WriteResources(exe, *res, error);
+  if (!out) throw std::runtime_error("cannot rewrite the branded exe: " + error);
+  return *out;
+}
+
+int Make(const fs::path& input, const fs::path& dir) {
+  fs::create_directories(dir);
+  const unsigned char black[3] = {0, 0, 0};
+  const Bytes picture = EncodeBmp24(Picture(), black);
+  WriteAll(dir / "picture.bmp", picture);
+  WriteAll(dir / b::kIconFile, EncodeIco(SolidIcon()));
+  const fs::path branded = dir / b::kBranded;
+  std::ostringstream out, err;
+  const int rc = RunBrandCommand({"--picture", (dir / "picture.bmp").string(), "--icon",
+                                  (dir / b::kIconFile).string(), "--site", b::kSite, "--title",
+                                  b::kTitleUtf8, input.string(), branded.string()},
+                                 out, err);
+  std::cout << out.str();
+  if (rc != 0) {
+    std::cerr << err.str();
+    return 1;
+  }
+
+  // The damaged copies: the block as branded, changed as a disk or a hand may change it.
+  const Bytes exe = ReadAll(branded);
+  std::string error;
+  const auto res = pe::ReadResources(exe, error);
+  if (!res) throw std::runtime_error("the branded exe is unreadable: " + error);
+  Bytes block;
+  for (const pe::Resource& r : *res) {
+    if (IsBrand(r)) block = r.data;
+  }
+  if (block.size() < 5000) throw std::runtime_error("the brand resource is too small");
+  Bytes pictureByte = block, footerByte = block;
+  pictureByte[4000] ^= 0x01;
+  footerByte[footerByte.size() - 20] ^= 0x01;
+  Brand noBitmap;
+  noBitmap.picture.assign(picture.size(), 'x');
+  noBitmap.site = b::kSite;
+  const Bytes damaged[] = {pictureByte, footerByte, Bytes(block.begin() + 1000, block.end()),
+                           EncodeBrand(noBitmap)};
+  for (std::size_t i = 0; i < std::size(b::kDamaged); ++i) {
+    WriteAll(dir / b::kDamaged[i], WithBlock(exe, damaged[i]));
+  }
+
+  const fs::path recorder = dir / b::kRecorder;
+  std::ofstream(recorder) << "#!/bin/sh\n"
+                             "printf '%s' \"$1\" > \"$(dirname \"$0\")/opened.tmp\"\n"
+                             "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n";
+  chmod(recorder.c_str(), 0755);
+  std::cout << "branded copies of " << input.string() << " in " << dir.string() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: brenvale_branded_exes BRENVALE_EXE OUTPUT_FOLDER\n";
+    return 2;
+  }
+  try {
+    return Make(argv[1], argv[2]);
+  } catch (const std::exception& e) {
+    std::cerr << "brenvale_branded_exes: " << e.what() << "\n";
+    return 1;
+  }
+}
