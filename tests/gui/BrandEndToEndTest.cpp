@@ -1,7 +1,7 @@
 // Branded copies of the real launcher, made by the real brenvale-brand and
-// started on the display: the window shows the author's picture at its size,
-// the hotspot opens the author's site, and a damaged brand gives the built-in
-// artwork.
+// started on the display: the window shows the author's picture at its size
+// under the author's title, the hotspot opens the author's site, and a
+// damaged brand gives the built-in artwork.
 //
 // gtest before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr unsigned long kLeftColour = 0x0AC81E, kRightColour = 0x1E28DC;
 constexpr const char* kSite = "https://brand.example/start?from=menu";
+constexpr const char* kTitle = "Soci\xc3\xa9t\xc3\xa9 D\xc3\xa9mo Setup";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,7 +59,9 @@ class BrandedLauncher : public ::testing::Test {
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "these tests need an X display";
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    folder.Write("setup.ini", "[MainMenu0]\nCaption=Read me\nLink=readme.txt\n");
+    // The second item's empty link shows the application error box.
+    folder.Write("setup.ini",
+                 "[MainMenu0]\nCaption=Read me\nLink=readme.txt\n[MainMenu1]\nCaption=Broken\n");
     // The desktop opener as the launcher finds it on PATH: it notes what it was given.
     bin.Write("xdg-open",
               "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED\".tmp\nmv \"$OPENED\".tmp \"$OPENED\"\n",
@@ -77,10 +80,11 @@ class BrandedLauncher : public ::testing::Test {
     return std::system(cmd.c_str()) == 0 && fs::exists(out);
   }
 
-  void Launch(const std::string& exe) {
+  void Launch(const std::string& exe, const std::string& title = "Brenvale") {
     const std::string path = bin.path() + ":" + std::getenv("PATH");
     const std::string opened = folder.path() + "opened";
-    pid = StartProgram(display, exe, {{"PATH", path}, {"OPENED", opened}}, window);
+    pid = StartProgram(display, exe, {{"PATH", path}, {"OPENED", opened}}, window, title);
+    title_ = title;
     ASSERT_NE(window, 0u);
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
@@ -92,7 +96,7 @@ class BrandedLauncher : public ::testing::Test {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
-    WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+    WaitFor([&] { return FindWindow(display, title_) == 0; });
   }
   void Size(int& w, int& h) {
     XWindowAttributes a{};
@@ -113,17 +117,18 @@ class BrandedLauncher : public ::testing::Test {
   pid_t pid = -1;
   Window window = 0;
   int rootX = 0, rootY = 0;
+  std::string title_;
 };
 
-TEST_F(BrandedLauncher, ShowsThePictureAtItsSizeAndTheHotspotOpensTheSite) {
+TEST_F(BrandedLauncher, ShowsThePictureAtItsSizeUnderItsTitleAndTheHotspotOpensTheSite) {
   const std::string picture = folder.Write("back.bmp", "");
   const auto bmp = TwoColourBmp(640, 400);
   std::ofstream(picture, std::ios::binary)
       .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
   const std::string exe = folder.path() + "brenvale";
-  ASSERT_TRUE(RunBrand({"--picture", picture, "--site", kSite}, exe));
+  ASSERT_TRUE(RunBrand({"--picture", picture, "--site", kSite, "--title", kTitle}, exe));
 
-  Launch(exe);
+  Launch(exe, kTitle);
   int w = 0, h = 0;
   Size(w, h);
   EXPECT_EQ(w, 640);
@@ -135,6 +140,16 @@ TEST_F(BrandedLauncher, ShowsThePictureAtItsSizeAndTheHotspotOpensTheSite) {
   int red = 0;
   for (unsigned long p : Pixels(display, window, 80, 120, 100, 25)) red += IsRed(p) ? 1 : 0;
   EXPECT_GT(red, 30);
+
+  // The application error box is captioned with the title too.
+  PointerTo(display, rootX + 90, rootY + 162);
+  std::this_thread::sleep_for(100ms);
+  Button(display, 1, true);
+  Button(display, 1, false);
+  Window box = 0;
+  EXPECT_TRUE(WaitFor([&] { return (box = FindWindow(display, kTitle, window)) != 0; }));
+  KeyStroke(display, XK_Return);
+  EXPECT_TRUE(WaitFor([&] { return FindWindow(display, kTitle, window) == 0; }));
 
   // Shape1 (from 448, 272) lies inside a picture this wide: a click there opens the site.
   PointerTo(display, rootX + 500, rootY + 320);

@@ -16,9 +16,22 @@ namespace brenvale::test {
 
 using namespace std::chrono_literals;
 
+// The name that taskbars show: _NET_WM_NAME (UTF-8) where the window has one, else WM_NAME.
 inline std::string WindowName(Display* d, Window w) {
-  char* name = nullptr;
   std::string out;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr && format == 8) {
+    out.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data != nullptr) XFree(data);
+  if (!out.empty()) return out;
+  char* name = nullptr;
   if (XFetchName(d, w, &name) && name != nullptr) out = name;
   if (name != nullptr) XFree(name);
   return out;
@@ -95,11 +108,12 @@ inline bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
 }
 
 // Starts `exe` from "/" (only the program folder may count, never the working
-// directory) with `env` added, and waits for its window. Returns the child's
-// pid (-1 when it could not start) and sets `window`, 0 when none showed.
+// directory) with `env` added, and waits for its window, named `title`.
+// Returns the child's pid (-1 when it could not start) and sets `window`, 0
+// when none showed.
 inline pid_t StartProgram(Display* d, const std::string& exe,
                           const std::vector<std::pair<std::string, std::string>>& env,
-                          Window& window) {
+                          Window& window, const std::string& title = "Brenvale") {
   const pid_t pid = fork();
   if (pid == 0) {
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
@@ -108,7 +122,7 @@ inline pid_t StartProgram(Display* d, const std::string& exe,
     _exit(127);
   }
   window = 0;
-  if (pid > 0) WaitFor([&] { return (window = FindWindow(d, "Brenvale")) != 0; });
+  if (pid > 0) WaitFor([&] { return (window = FindWindow(d, title)) != 0; });
   return pid;
 }
 
