@@ -26,6 +26,17 @@ add_dependencies(brenvale_e2e_tests brenvale)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
+# The launcher on media that keep or drop its exec bit, started by autorun.sh.
+add_executable(brenvale_medium_tests gui/MediumStartTest.cpp)
+target_link_libraries(brenvale_medium_tests PRIVATE brenvale_brand_command ${XTST_LIBRARY}
+  ${X11_X11_LIB} GTest::gtest_main)
+target_include_directories(brenvale_medium_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_medium_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
+  BRENVALE_BRAND_EXE="$<TARGET_FILE:brenvale-brand>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(brenvale_medium_tests brenvale brenvale-brand)
+gtest_discover_tests(brenvale_medium_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+
 # The checker against committed golden files: one instance of each finding,
 # and the clean demo folder with its whole model. UPDATE_GOLDEN=ON rewrites them.
 option(UPDATE_GOLDEN "Rewrite the checker's golden files" OFF)
