@@ -35,8 +35,8 @@ struct Place {
 int LineOf(const IniFile& ini, const std::string& section, const std::string& key);
 
 // What the people who get the medium see of a file's exec bit, from the type
-// of the file system it lies on (statfs's f_type) and its mode here. Linux
-// desktops mount FAT with showexec, so it has none whatever the mode shows here.
+// of the file system it lies on (statfs's f_type) and its mode here: Linux
+// desktops mount FAT with showexec, which drops the bit whatever this mount shows.
 enum class ExecBit { Kept, Missing, LostOnFat };
 ExecBit ExecBitOnMedium(long fsType, unsigned mode);
 

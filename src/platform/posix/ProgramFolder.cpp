@@ -48,8 +48,8 @@ std::string OwnInterpreter() {
 }
 
 bool SameFile(const char* a, const char* b) {
-  struct stat sa {
-  }, sb{};
+  struct stat sa {};
+  struct stat sb {};
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
