@@ -2,10 +2,13 @@
 // end with a report, each menu visited once.
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
+
 #include <random>
 
 #include "TempFolder.h"
 #include "checker/Checker.h"
+#include "checker/Rules.h"
 
 namespace brenvale {
 namespace {
@@ -35,13 +38,101 @@ TEST(Checker, FolderWithTheLauncherOfOnlyOnePlatform) {
   for (const Case& c : cases) {
     TempFolder dir;
     dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
-    for (const std::string& p : c.programs) dir.Write(p, "x");
+    // With their exec bit, as on a medium that keeps it.
+    for (const std::string& p : c.programs) dir.Write(p, "x", 0755);
     const std::string report = FormatFindings(Check(dir));
     if (c.finding.empty()) {
       EXPECT_EQ(report, "") << c.programs.size();
     } else {
       EXPECT_EQ(report, "setup.ini:1: warning: " + c.finding + "\n");
     }
+  }
+}
+
+TEST(Checker, ExecBitAsTheMediumsRecipientsWillSeeIt) {
+  // This kernel has no FAT driver, so a folder on FAT cannot be made here:
+  // the decision is a function of statfs's f_type and the mode alone.
+  constexpr long kExt4 = EXT4_SUPER_MAGIC, kIso = ISOFS_SUPER_MAGIC, kExFat = 0x2011BAB0,
+                 kNtfs3 = 0x7366746e;
+  struct Case {
+    long fsType;
+    unsigned mode;
+    ExecBit bit;
+  } cases[] = {
+      {kExt4, 0755, ExecBit::Kept},
+      {kExt4, 0100, ExecBit::Kept},  // any one of the three bits will do
+      {kExt4, 0001, ExecBit::Kept},
+      {kExt4, 0644, ExecBit::Missing},
+      {kIso, 0400, ExecBit::Missing},                 // a disc without Rock Ridge
+      {kIso, 0555, ExecBit::Kept},                    // with it
+      {MSDOS_SUPER_MAGIC, 0755, ExecBit::LostOnFat},  // whatever this mount shows
+      {MSDOS_SUPER_MAGIC, 0644, ExecBit::LostOnFat},
+      {kExFat, 0755, ExecBit::Kept},
+      {kNtfs3, 0777, ExecBit::Kept},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExecBitOnMedium(c.fsType, S_IFREG | c.mode), c.bit)
+        << std::hex << c.fsType << " " << std::oct << c.mode;
+  }
+}
+
+TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
+  const std::string noBit =
+      "has no exec bit: the launcher does not start it but hands it to the desktop's opener, "
+      "which ";
+  const std::string keep =
+      " (chmod a+x sets it; exFAT, NTFS and a disc image with Rock Ridge keep it)";
+  struct Target {
+    std::string name, bytes;
+    unsigned mode;
+    std::string finding;  // after "[MainMenuN] Link: “name” is a program but "; "" for none
+  } targets[] = {
+      {"install.sh", "#!/bin/sh\n", 0644, noBit + "shows the script as text" + keep},
+      {"setup", "\177ELF\2\1\1", 0644, noBit + "cannot open it" + keep},
+      {"disc/setup", "\177ELF\2\1\1", 0400, noBit + "cannot open it" + keep},
+      {"run.sh", "#!/bin/sh\n", 0755, ""},
+      {"group.sh", "#!/bin/sh\n", 0750, ""},
+      {"readme.txt", "#not a program", 0644, ""},
+      {"elf.txt", "\177EL", 0644, ""},  // too short for an ELF header
+  };
+  const std::string launcher = "setup.ini:1: warning: brenvale has no exec bit: people on Linux ";
+  struct Case {
+    unsigned launcherMode;
+    bool autorun;
+    std::string finding;
+  } cases[] = {
+      {0755, true, ""},
+      {0755, false, ""},
+      {0644, true,
+       launcher + "can start the menu only through autorun.sh, not by opening brenvale" + keep},
+      {0400, false,
+       launcher +
+           "cannot start the menu, and there is no autorun.sh beside it, the one way it "
+           "starts without the bit" +
+           keep},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    std::string ini, report;
+    for (std::size_t i = 0; i < std::size(targets); ++i) {
+      const Target& t = targets[i];
+      dir.Write(t.name, t.bytes, t.mode);
+      ini += "[MainMenu" + std::to_string(i) + "]\nCaption=" + t.name + "\nLink=" + t.name + "\n";
+      if (!t.finding.empty()) {
+        report += "setup.ini:" + std::to_string(3 * i + 3) + ": warning: [MainMenu" +
+                  std::to_string(i) + "] Link: \xE2\x80\x9C" + t.name +
+                  "\xE2\x80\x9D is a program but " + t.finding + "\n";
+      }
+    }
+    dir.Write("setup.ini", ini);
+    dir.Write("brenvale", "x", c.launcherMode);
+    dir.Write("brenvale.exe", "x");
+    if (c.autorun) dir.Write("autorun.sh", "#!/bin/sh\n", 0644);
+    if (!c.finding.empty()) report = c.finding + "\n" + report;
+    const Report r = Check(dir);
+    EXPECT_EQ(FormatFindings(r), report) << std::oct << c.launcherMode;
+    // The same findings in the JSON model, as every other one.
+    EXPECT_NE(ModelJson(r).find("\"line\": 6, \"text\": \"[MainMenu1] Link: "), std::string::npos);
   }
 }
 

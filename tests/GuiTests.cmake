@@ -11,6 +11,12 @@ target_include_directories(brenvale_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
 
+# Stays dynamically linked, asking for the loader that autorun.sh names.
+add_test(NAME launcher_asks_for_the_loader_of_autorun
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvale> -DREADELF=${CMAKE_READELF}
+          -DAUTORUN=${PROJECT_SOURCE_DIR}/examples/demo/autorun.sh
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/LauncherInterpreter.cmake)
+
 add_executable(brenvale_e2e_tests gui/EndToEndTest.cpp)
 target_link_libraries(brenvale_e2e_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB} GTest::gtest_main)
 target_include_directories(brenvale_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -18,6 +24,17 @@ target_compile_definitions(brenvale_e2e_tests PRIVATE BRENVALE_EXE="$<TARGET_FIL
   BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(brenvale_e2e_tests brenvale)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+
+# The launcher on media that keep or drop its exec bit, started by autorun.sh.
+add_executable(brenvale_medium_tests gui/MediumStartTest.cpp)
+target_link_libraries(brenvale_medium_tests PRIVATE brenvale_brand_command ${XTST_LIBRARY}
+  ${X11_X11_LIB} GTest::gtest_main)
+target_include_directories(brenvale_medium_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_medium_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
+  BRENVALE_BRAND_EXE="$<TARGET_FILE:brenvale-brand>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(brenvale_medium_tests brenvale brenvale-brand)
+gtest_discover_tests(brenvale_medium_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
 # The checker against committed golden files: one instance of each finding,

@@ -71,7 +71,8 @@ TEST_F(ShellTargets, PlanOpenerAndCheckerAgree) {
       {"drive-letter path", "C:\\setup.exe", Kind::Missing, kFileNotFound,
        "names nothing that exists (a link with ':' is taken as it is)"},
       {"address", "https://example.org/", Kind::Address, kOpenOk, ""},
-      {"script without execute bit", "install.sh", Kind::Document, kOpenOk, ""},
+      {"script without execute bit", "install.sh", Kind::Document, kOpenOk,
+       "is a program but has no exec bit: the launcher does not start it"},
       {"Windows program", "setup.exe", Kind::Document, kOpenOk, "is a Windows program"},
       {"program", "tools\\run.sh", Kind::Program, kOpenOk, ""},
   };

@@ -2,6 +2,9 @@
 // what the launcher will do, in the editors' "file:line: warning:" form.
 #include "checker/Rules.h"
 
+#include <linux/magic.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "menu/Geometry.h"
@@ -11,6 +14,18 @@ namespace {
 
 std::string Quote(const std::string& s) {
   return "\xE2\x80\x9C" + s + "\xE2\x80\x9D";
+}
+
+// Why a file will have no exec bit, and what would keep it.
+std::string WithoutExecBit(const std::string& what, ExecBit bit) {
+  return what + (bit == ExecBit::LostOnFat
+                     ? " lies on a FAT file system, which Linux desktops mount without exec bits"
+                     : " has no exec bit");
+}
+std::string KeepingExecBit(ExecBit bit) {
+  return bit == ExecBit::LostOnFat
+             ? " (exFAT, NTFS and a disc image with Rock Ridge keep the bit)"
+             : " (chmod a+x sets it; exFAT, NTFS and a disc image with Rock Ridge keep it)";
 }
 
 }  // namespace
@@ -25,6 +40,11 @@ std::vector<Finding> Findings::Sorted() && {
                           }),
               list_.end());
   return std::move(list_);
+}
+
+ExecBit ExecBitOnMedium(long fsType, unsigned mode) {
+  if (fsType == MSDOS_SUPER_MAGIC) return ExecBit::LostOnFat;
+  return (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 ? ExecBit::Kept : ExecBit::Missing;
 }
 
 int LineOf(const IniFile& ini, const std::string& section, const std::string& key) {
@@ -48,6 +68,17 @@ void MissingLauncher(Findings& out, bool forLinux, bool forWindows) {
   out.Add("setup.ini", 1,
           forLinux ? "no brenvale.exe beside it: people on Windows cannot open this menu"
                    : "no brenvale beside it: people on Linux cannot open this menu");
+}
+
+void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere) {
+  if (bit == ExecBit::Kept) return;
+  out.Add("setup.ini", 1,
+          WithoutExecBit("brenvale", bit) +
+              (autorunThere ? ": people on Linux can start the menu only through autorun.sh, "
+                              "not by opening brenvale"
+                            : ": people on Linux cannot start the menu, and there is no "
+                              "autorun.sh beside it, the one way it starts without the bit") +
+              KeepingExecBit(bit));
 }
 
 void TooManyMenus(Findings& out, std::size_t limit) {
@@ -115,6 +146,16 @@ void ShellTarget(Findings& out, Place at, const std::string& where, const std::s
             where + Quote(link) +
                 " is a Windows program: on Linux it goes to the desktop, which may not run it");
   }
+}
+
+void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,
+                           const std::string& link, OpenPlan::Head head, ExecBit bit) {
+  if (head == OpenPlan::Head::Other || bit == ExecBit::Kept) return;
+  out.Add(at.file, at.line,
+          where + WithoutExecBit(Quote(link) + " is a program but", bit) +
+              ": the launcher does not start it but hands it to the desktop's opener, which " +
+              (head == OpenPlan::Head::Script ? "shows the script as text" : "cannot open it") +
+              KeepingExecBit(bit));
 }
 
 void SetupFileCase(Findings& out, Place at, const std::string& where, const std::string& name,

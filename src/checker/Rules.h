@@ -34,12 +34,20 @@ struct Place {
 // Line of a key in a section (first match), else the section's, else 1.
 int LineOf(const IniFile& ini, const std::string& section, const std::string& key);
 
+// What the people who get the medium see of a file's exec bit, from the type
+// of the file system it lies on (statfs's f_type) and its mode here: Linux
+// desktops mount FAT with showexec, which drops the bit whatever this mount shows.
+enum class ExecBit { Kept, Missing, LostOnFat };
+ExecBit ExecBitOnMedium(long fsType, unsigned mode);
+
 namespace rules {
 
 // The folder has no setup.ini: the launcher shows the Exit entry alone.
 void NoSetupFile(Findings& out);
 // The launcher of one platform lies in the folder, but not the other's.
 void MissingLauncher(Findings& out, bool forLinux, bool forWindows);
+// The launcher will have no exec bit on Linux: only autorun.sh starts it there.
+void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere);
 // More menus are reachable than the walk will visit.
 void TooManyMenus(Findings& out, std::size_t limit);
 
@@ -52,6 +60,10 @@ void LooksLikeArguments(Findings& out, Place at, const std::string& where, const
 // What the opener's plan says about a shell link's target.
 void ShellTarget(Findings& out, Place at, const std::string& where, const std::string& link,
                  const OpenPlan& plan, const std::string& shownPath);
+
+// A target that starts as a program but will have no exec bit: it is opened as a document.
+void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,
+                           const std::string& link, OpenPlan::Head head, ExecBit bit);
 
 // Geometry, with the launcher's own fonts.
 void DescriptionFit(Findings& out, Place at, const std::string& section, TSize need);

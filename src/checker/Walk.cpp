@@ -3,6 +3,9 @@
 // across files, each pair of setup file and menu visited once. Every menu is
 // loaded by TMainForm itself, so the model is what the launcher would show;
 // the rules (Rules.cpp) say what is wrong with it.
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -24,6 +27,15 @@ namespace {
 
 // A folder with more menus than this is cut short, with a finding that says so.
 constexpr std::size_t kMaxMenus = 20000;
+
+// A file's exec bit as the people who get the medium will see it; a file
+// that cannot be looked at has nothing to report.
+ExecBit ExecBitOf(const std::string& path) {
+  struct statfs fs {};
+  struct stat st {};
+  if (statfs(path.c_str(), &fs) != 0 || stat(path.c_str(), &st) != 0) return ExecBit::Kept;
+  return ExecBitOnMedium(static_cast<long>(fs.f_type), st.st_mode);
+}
 
 // Nothing is ever opened: the walk activates nothing.
 class NoShell : public Shell {
@@ -77,8 +89,13 @@ class Walker {
       Visit(file, menu);
     }
     if (!IsRegularFile(setupFiles_.PathOf("setup.ini"))) rules::NoSetupFile(findings_);
-    rules::MissingLauncher(findings_, IsRegularFile(ResolveCase(folder_ + "brenvale")),
+    const std::string launcher = ResolveCase(folder_ + "brenvale");
+    rules::MissingLauncher(findings_, IsRegularFile(launcher),
                            IsRegularFile(ResolveCase(folder_ + "brenvale.exe")));
+    if (IsRegularFile(launcher)) {
+      rules::LauncherWithoutExecBit(findings_, ExecBitOf(launcher),
+                                    IsRegularFile(ResolveCase(folder_ + "autorun.sh")));
+    }
     for (const auto& [file, ini] : files_) CheckFile(file, *ini);
     report_.findings = std::move(findings_).Sorted();
     return std::move(report_);
@@ -231,6 +248,10 @@ class Walker {
         const OpenPlan plan = PlanOpen(meaning.target, folder_);
         m.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
         rules::ShellTarget(findings_, at, where, item.Link, plan, m.target);
+        if (plan.head != OpenPlan::Head::Other) {
+          rules::ProgramWithoutExecBit(findings_, at, where, item.Link, plan.head,
+                                       ExecBitOf(plan.path));
+        }
         break;
       }
     }

@@ -1,11 +1,16 @@
-// Linux: the kernel's link to the running file still opens it when the file
-// was moved or renamed while running.
+// Linux: the brand is read from the launcher's own file as the program folder
+// finds it, so both come from the same file whether the kernel or the
+// system's dynamic loader started the launcher.
 #include "platform/OwnBrand.h"
+
+#include "platform/posix/ProgramFolder.h"
 
 namespace brenvale {
 
 std::optional<Brand> ReadOwnBrand() {
-  return ReadBrandFile("/proc/self/exe");
+  const OwnFile& own = TheOwnFile();
+  if (own.open.empty()) return std::nullopt;
+  return ReadBrandFile(own.open);
 }
 
 }  // namespace brenvale

@@ -26,10 +26,10 @@ std::string Head(const std::string& path) {
   return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
 }
 
-bool StartsAsProgram(const std::string& head) {
-  return head.rfind("#!", 0) == 0 || head ==
-                                         "\x7f"
-                                         "ELF";
+OpenPlan::Head HeadOf(const std::string& head) {
+  if (head.rfind("#!", 0) == 0) return OpenPlan::Head::Script;
+  if (head == "\177ELF") return OpenPlan::Head::Elf;
+  return OpenPlan::Head::Other;
 }
 
 OpenPlan Missing(std::string path, int result, std::string why) {
@@ -105,7 +105,8 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
   }
   if (!S_ISREG(st.st_mode)) return plan;
   const std::string head = Head(path);
-  if (StartsAsProgram(head)) {
+  plan.head = HeadOf(head);
+  if (plan.head != OpenPlan::Head::Other) {
     // A program is a regular file we may execute that starts as one: an ELF
     // header or a "#!" line.
     if (access(path.c_str(), X_OK) == 0) {

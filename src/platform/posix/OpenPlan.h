@@ -15,7 +15,10 @@ struct OpenPlan {
     Folder,    // handed to the desktop's opener
     Missing,   // nothing is started; `result` says why
   };
+  // How a regular file starts: as a program, it is started only with its exec bit.
+  enum class Head { Other, Script, Elf };
   Kind kind = Kind::Missing;
+  Head head = Head::Other;      // "#!" or an ELF header: a program where it may be executed
   std::string path;             // the address, or the local path after resolution
   bool letterCaseOnly = false;  // the path was found only by ignoring letter case
   bool windowsProgram = false;  // an "MZ" file or a Windows program's suffix
