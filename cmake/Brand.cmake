@@ -6,7 +6,7 @@ target_include_directories(brenvale_brand PUBLIC src)
 
 # What the launchers call at start: the brand of their own file.
 add_library(brenvale_own_brand STATIC src/platform/OwnBrand.cpp)
-target_link_libraries(brenvale_own_brand PUBLIC brenvale_brand)
+target_link_libraries(brenvale_own_brand PUBLIC brenvale_brand brenvale_platform)
 
 # libpng and zlib linked statically, so the command runs wherever the launcher does.
 find_path(PNG_INCLUDE_DIR png.h)
