@@ -37,7 +37,8 @@ if(BRENVALE_TESTS)
   include(GoogleTest)
   add_executable(brenvale_brand_tests
     tests/brand/BrandTest.cpp
-    tests/brand/BrandCommandTest.cpp)
+    tests/brand/BrandCommandTest.cpp
+    tests/brand/PeResourcesTest.cpp)
   target_include_directories(brenvale_brand_tests PRIVATE tests)
   target_compile_definitions(brenvale_brand_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(brenvale_brand_tests PRIVATE brenvale_brand_command brenvale_own_brand

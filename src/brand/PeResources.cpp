@@ -692,13 +692,20 @@ std::optional<Bytes> WriteResources(const Bytes& image, const std::vector<Resour
   layout[r].pointerToRawData = static_cast<std::uint32_t>(AlignUp(movedFile, h.fileAlignment));
   const std::uint64_t newRaw = AlignUp(tree->size(), h.fileAlignment);
   layout[r].sizeOfRawData = static_cast<std::uint32_t>(newRaw);
+  // A section without file bytes (pointer 0) takes no room in the file.
+  std::uint64_t fileCursor = layout[r].RawEnd();
   for (std::size_t i = r + 1; i < layout.size(); ++i) {
     const Section& prev = layout[i - 1];
     const std::uint64_t va = AlignUp(prev.virtualAddress + prev.Span(), h.sectionAlignment);
-    const std::uint64_t raw = AlignUp(prev.RawEnd(), h.fileAlignment);
+    const std::uint64_t raw = AlignUp(fileCursor, h.fileAlignment);
     if (va > 0xFFFFFFFFu || raw > 0xFFFFFFFFu) return refuse("the image would be too large");
     layout[i].virtualAddress = static_cast<std::uint32_t>(va);
-    layout[i].pointerToRawData = layout[i].sizeOfRawData != 0 ? static_cast<std::uint32_t>(raw) : 0;
+    if (layout[i].sizeOfRawData != 0) {
+      layout[i].pointerToRawData = static_cast<std::uint32_t>(raw);
+      fileCursor = layout[i].RawEnd();
+    } else {
+      layout[i].pointerToRawData = 0;
+    }
   }
   const Section& last = layout.back();
   const std::uint64_t sizeOfImage = AlignUp(last.virtualAddress + last.Span(), h.sectionAlignment);
