@@ -32,7 +32,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   win32::WindowBrand look;
   std::string site = BRENVALE_WEBSITE;
   if (brand) {
-    if (!brand->picture.empty()) look.picture = DecodeBmp(brand->picture.data(), brand->picture.size());
+    if (!brand->picture.empty())
+      look.picture = DecodeBmp(brand->picture.data(), brand->picture.size());
     look.title = brand->title;
     if (!brand->site.empty()) site = brand->site;
   }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <algorithm>
 
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
@@ -92,10 +92,12 @@ Brand Merge(Brand brand, const Given& given) {
   return brand;
 }
 
-constexpr std::uint16_t kRtIcon = 3, kRtRcdata = 10, kRtGroupIcon = 14, kRtVersion = 16;
+using pe::kRtGroupIcon;
+using pe::kRtIcon;
+using pe::kRtVersion;
 
 bool IsId(const pe::ResourceKey& key, std::uint16_t id) {
-  return key.name.empty() && key.id == id;
+  return key == pe::ResourceKey::Id(id);
 }
 
 std::u16string Utf16(const std::string& utf8) {
@@ -145,18 +147,19 @@ void ReplaceIcon(std::vector<pe::Resource>& res, const std::vector<unsigned char
     if (IsId(r.type, kRtIcon) && r.name.name.empty() && r.name.id >= first) first = r.name.id + 1;
   }
   auto icons = pe::IconsFromIco(ico, first);
-  if (!icons || icons->images.empty()) throw Refusal{input + ": the icon cannot be made into the exe's resources"};
+  if (!icons || icons->images.empty())
+    throw Refusal{input + ": the icon cannot be made into the exe's resources"};
   for (std::size_t i = 0; i < icons->images.size(); ++i) {
     pe::Resource r;
-    r.type.id = kRtIcon;
-    r.name.id = static_cast<std::uint16_t>(first + i);
+    r.type = pe::ResourceKey::Id(kRtIcon);
+    r.name = pe::ResourceKey::Id(static_cast<std::uint16_t>(first + i));
     r.language = language;
     r.data = std::move(icons->images[i]);
     res.push_back(std::move(r));
   }
   pe::Resource group;
-  group.type.id = kRtGroupIcon;
-  group.name.id = kIconId;
+  group.type = pe::ResourceKey::Id(kRtGroupIcon);
+  group.name = pe::ResourceKey::Id(kIconId);
   group.language = language;
   group.data = std::move(icons->group);
   res.push_back(std::move(group));
@@ -179,7 +182,7 @@ std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const
   std::uint16_t language = 0;
   for (auto it = res->begin(); it != res->end();) {
     if (IsId(it->type, kRtGroupIcon) && IsId(it->name, kIconId)) language = it->language;
-    if (IsId(it->type, kRtRcdata) && IsId(it->name, kBrandId)) {
+    if (IsId(it->type, pe::kRtRcData) && IsId(it->name, kBrandId)) {
       const BrandScan scan = ScanBrand(it->data.data(), it->data.size());
       if (scan.state == BrandScan::State::kValid && scan.imageSize == 0) {
         old = scan.brand;
@@ -204,14 +207,15 @@ std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const
     const std::u16string title = Utf16(*given.title);
     for (pe::Resource& r : *res) {
       if (!IsId(r.type, kRtVersion)) continue;
-      auto version = pe::SetVersionStrings(r.data, {{u"ProductName", title}, {u"FileDescription", title}});
+      auto version =
+          pe::SetVersionStrings(r.data, {{u"ProductName", title}, {u"FileDescription", title}});
       if (!version) throw Refusal{input + ": its version information cannot be read"};
       r.data = std::move(*version);
     }
   }
   pe::Resource block;
-  block.type.id = kRtRcdata;
-  block.name.id = kBrandId;
+  block.type = pe::ResourceKey::Id(pe::kRtRcData);
+  block.name = pe::ResourceKey::Id(kBrandId);
   block.language = language;
   block.data = EncodeBrand(brand);
   res->push_back(std::move(block));

@@ -9,13 +9,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "TempFolder.h"
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
+#include "brand/HandMadePe.h"
+#include "brand/PeResources.h"
 #include "ui/Bitmap.h"
+#include "ui/win32/ResourceIds.h"
 
 namespace brenvale {
 namespace {
@@ -42,15 +47,6 @@ std::string FakeElf() {
   b[16] = 2;  // ET_EXEC
   return b + "code";
 }
-std::string FakePe() {
-  std::string b(128, '\0');
-  b[0] = 'M', b[1] = 'Z';
-  b[60] = 64;
-  std::memcpy(&b[64], "PE\0\0", 4);
-  b[64 + 22] = 0x02, b[64 + 23] = 0x01;  // executable image, 32-bit machine
-  return b + "code";
-}
-
 Image Gradient(int w, int h, bool alpha) {
   Image img;
   img.width = w, img.height = h, img.depth = alpha ? 4 : 3;
@@ -82,6 +78,59 @@ std::string Png(const Image& img) {
 std::string Bmp24(int w, int h) {
   const unsigned char bg[3] = {0, 0, 0};
   return Str(EncodeBmp24(Gradient(w, h, false), bg));
+}
+
+// A small exe as the build makes one: code, and resources like the
+// launcher's own (an icon group listing two icons, the picture bitmap,
+// version information), in US English.
+std::string SmallExe() {
+  namespace h = test::handmade;
+  h::ImageSpec spec;
+  spec.sections = {{".text", h::Bytes(300, 0xC3), 0x60000020}};
+  auto icons = pe::IconsFromIco(EncodeIco(Gradient(16, 16, true)), 1);
+  EXPECT_TRUE(icons);
+  std::vector<pe::Resource> res;
+  auto add = [&](std::uint16_t type, std::uint16_t name, h::Bytes data) {
+    pe::Resource r;
+    r.type = pe::ResourceKey::Id(type), r.name = pe::ResourceKey::Id(name);
+    r.language = 0x409, r.data = std::move(data);
+    res.push_back(std::move(r));
+  };
+  add(pe::kRtIcon, 1, icons->images[0]);  // just two of the eight, as if built so
+  add(pe::kRtIcon, 2, icons->images[1]);
+  h::Bytes group = icons->group;
+  group[4] = 2, group.resize(6 + 2 * 14);
+  add(pe::kRtGroupIcon, kIconId, group);
+  add(2, kBackgroundId, h::Text("the built-in picture"));
+  add(pe::kRtVersion, 1, h::kWindresVersion);
+  std::string error;
+  const auto exe = pe::WriteResources(h::MakeImage(spec), res, error);
+  EXPECT_TRUE(exe) << error;
+  return exe ? Str(*exe) : std::string();
+}
+
+// The resources of the exe at `path`, by type and name.
+std::map<std::pair<std::uint16_t, std::uint16_t>, pe::Resource> ResourcesOf(
+    const std::string& path) {
+  const std::string bytes = ReadAll(path);
+  std::string error;
+  const auto res = pe::ReadResources({bytes.begin(), bytes.end()}, error);
+  EXPECT_TRUE(res) << error;
+  std::map<std::pair<std::uint16_t, std::uint16_t>, pe::Resource> out;
+  if (res) {
+    for (const pe::Resource& r : *res) out[{r.type.id, r.name.id}] = r;
+  }
+  return out;
+}
+
+// The brand block among an exe's resources, as the exe reads it at start.
+std::optional<Brand> ExeBrand(const std::string& path) {
+  const auto res = ResourcesOf(path);
+  const auto it = res.find({pe::kRtRcData, kBrandId});
+  if (it == res.end()) return std::nullopt;
+  const BrandScan scan = ScanBrand(it->second.data.data(), it->second.data.size());
+  if (scan.state != BrandScan::State::kValid || scan.imageSize != 0) return std::nullopt;
+  return scan.brand;
 }
 
 class BrandCommand : public ::testing::Test {
@@ -157,6 +206,11 @@ TEST_F(BrandCommand, RefusesBadInputAndWritesNothing) {
       {{"--picture", P("pic.png"), "--site", "https://a.example/", in, P("folder")},
        1,
        "cannot be written"},
+      {{"--title", "", in, out}, 1, "not a title of 1 to 64 characters"},
+      {{"--title", "Line\nbreak", in, out}, 1, "not a title"},
+      {{"--title", std::string(65, 'a'), in, out}, 1, "not a title"},
+      {{"--title", "caf\xe9", in, out}, 1, "not a title"},
+      {{"--title", "Menu", P("text.txt"), out}, 1, "not a Linux (ELF) or Windows (PE)"},
       {{in, out}, 2, "at least one of"},
       {{"--site", "https://a.example/", in}, 2, "usage"},
       {{"--site", "https://a.example/", "--site", "https://b.example/", in, out}, 2, "twice"},
@@ -184,9 +238,10 @@ TEST_F(BrandCommand, ABrandedCopyCarriesTheNewArtworkAndStillRuns) {
   const Image picture = Gradient(500, 380, false);
   dir_.Write("pic.png", Png(picture));
   dir_.Write("icon.png", Png(Gradient(100, 60, true)));
-  ASSERT_EQ(Run({"--picture", P("pic.png"), "--icon", P("icon.png"), "--site",
-                 "https://author.example/", P("brenvale"), P("branded")}),
-            0)
+  ASSERT_EQ(
+      Run({"--picture", P("pic.png"), "--icon", P("icon.png"), "--site", "https://author.example/",
+           "--title", "Author's \xe2\x80\x9cMenu\xe2\x80\x9d", P("brenvale"), P("branded")}),
+      0)
       << err_.str();
 
   const std::string copy = ReadAll(P("branded"));
@@ -197,6 +252,7 @@ TEST_F(BrandCommand, ABrandedCopyCarriesTheNewArtworkAndStillRuns) {
   const auto brand = ReadBrandFile(P("branded"));
   ASSERT_TRUE(brand);
   EXPECT_EQ(brand->site, "https://author.example/");
+  EXPECT_EQ(brand->title, "Author's \xe2\x80\x9cMenu\xe2\x80\x9d");
   const auto shown = DecodeBmp(brand->picture.data(), brand->picture.size());
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->width, 500);
@@ -273,41 +329,163 @@ TEST_F(BrandCommand, ADamagedBrandIsWarnedAboutAndOutdone) {
   EXPECT_EQ(brand->site, "https://new.example/");
 }
 
-TEST_F(BrandCommand, AnExeGetsItsIconBesideItAndAutorunPointsThere) {
-  dir_.Write("brenvale.exe", FakePe(), 0644);
-  dir_.Write("icon.png", Png(Gradient(32, 32, true)));
-  dir_.MakeDir("medium");
-  dir_.Write("medium/autorun.inf",
-             "[autorun]\r\nopen=brenvale.exe\r\nicon=brenvale.exe\r\nlabel=My disc\r\n"
-             "[Content]\r\nicon=kept\r\n");
-  ASSERT_EQ(Run({"--icon", P("icon.png"), P("brenvale.exe"), P("medium/brenvale.exe")}), 0)
+TEST_F(BrandCommand, AnExeCarriesItsBrandInItsResources) {
+  const std::string exe = SmallExe();
+  ASSERT_FALSE(exe.empty());
+  dir_.Write("brenvale.exe", exe, 0644);
+  const Image icon = Gradient(32, 32, true);
+  dir_.Write("icon.png", Png(icon));
+  const std::string bmp = Bmp24(30, 20);
+  dir_.Write("pic.bmp", bmp);
+  const std::string title = "Soci\xc3\xa9t\xc3\xa9 Setup";
+  ASSERT_EQ(Run({"--picture", P("pic.bmp"), "--icon", P("icon.png"), "--site",
+                 "https://author.example/", "--title", title, P("brenvale.exe"), P("out.exe")}),
+            0)
       << err_.str();
-  const auto brand = ReadBrandFile(P("medium/brenvale.exe"));
-  ASSERT_TRUE(brand);
-  EXPECT_EQ(ReadAll(P("medium/brenvale.ico")), Str(brand->icon));
-  EXPECT_EQ(ReadAll(P("medium/autorun.inf")),
-            "[autorun]\r\nopen=brenvale.exe\r\nicon=brenvale.ico\r\nlabel=My disc\r\n"
-            "[Content]\r\nicon=kept\r\n");
 
-  // Without an autorun.inf one is made.
-  ASSERT_EQ(Run({"--icon", P("icon.png"), P("brenvale.exe"), P("Setup.exe")}), 0);
-  EXPECT_EQ(ReadAll(P("autorun.inf")), "[autorun]\r\nopen=Setup.exe\r\nicon=Setup.ico\r\n");
-  EXPECT_TRUE(fs::exists(P("Setup.ico")));
+  // The picture, the site and the title in the brand block, which the exe reads.
+  const auto brand = ExeBrand(P("out.exe"));
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(Str(brand->picture), bmp);
+  EXPECT_EQ(brand->site, "https://author.example/");
+  EXPECT_EQ(brand->title, title);
+  EXPECT_TRUE(brand->icon.empty()) << "the icon lives in the icon group alone";
+  const std::string copy = ReadAll(P("out.exe"));
+  EXPECT_EQ(ScanBrand(reinterpret_cast<const unsigned char*>(copy.data()), copy.size()).state,
+            BrandScan::State::kNone)
+      << "nothing appended, so a signature can follow the image";
+
+  // The icon group lists the brand's eight images and nothing is left of the old two.
+  const auto res = ResourcesOf(P("out.exe"));
+  const auto want = pe::IconsFromIco(EncodeIco(icon), 1);
+  ASSERT_TRUE(want);
+  EXPECT_EQ(res.at({pe::kRtGroupIcon, kIconId}).data, want->group);
+  EXPECT_EQ(res.at({pe::kRtGroupIcon, kIconId}).language, 0x409);
+  std::size_t icons = 0;
+  for (const auto& [key, r] : res) {
+    if (key.first != pe::kRtIcon) continue;
+    ++icons;
+    ASSERT_GE(key.second, 1);
+    ASSERT_LE(key.second, 8);
+    EXPECT_EQ(r.data, want->images[key.second - 1]);
+  }
+  EXPECT_EQ(icons, 8u);
+  // The title is the product's name and description; the rest stays.
+  const auto version = test::handmade::Blocks(res.at({pe::kRtVersion, 1}).data);
+  const std::u16string table = u"VS_VERSION_INFO/StringFileInfo/040904B0/";
+  const auto title16 = test::handmade::Utf16z(u"Soci\u00e9t\u00e9 Setup");
+  EXPECT_EQ(version.at(table + u"ProductName"), title16);
+  EXPECT_EQ(version.at(table + u"FileDescription"), title16);
+  EXPECT_EQ(version.at(table + u"ProductVersion"), test::handmade::Utf16z(u"1.2"));
+  EXPECT_EQ(Str(res.at({2, kBackgroundId}).data), "the built-in picture");
+  // Without autorun.inf one names the exe's icon for the medium.
+  EXPECT_EQ(ReadAll(P("autorun.inf")), "[autorun]\r\nopen=out.exe\r\nicon=out.exe,0\r\n");
 }
 
-TEST(BrandAutorun, AnAutorunWithoutIconLineGetsOne) {
-  test::TempFolder dir;
-  dir.Write("brenvale.exe", FakePe(), 0644);
-  dir.Write("icon.ico", Str(EncodeIco(Gradient(16, 16, true))));
-  dir.Write("autorun.inf", "[autorun]\nopen=brenvale.exe");
-  std::ostringstream out, err;
-  ASSERT_EQ(RunBrandCommand({"--icon", dir.path() + "icon.ico", dir.path() + "brenvale.exe",
-                             dir.path() + "brenvale.exe"},
-                            out, err),
+TEST_F(BrandCommand, RebrandingAnExeKeepsWhatIsNotGiven) {
+  dir_.Write("brenvale.exe", SmallExe(), 0644);
+  dir_.Write("icon.png", Png(Gradient(24, 24, true)));
+  dir_.Write("pic.bmp", Bmp24(8, 8));
+  ASSERT_EQ(Run({"--picture", P("pic.bmp"), "--icon", P("icon.png"), "--title", "First",
+                 P("brenvale.exe"), P("brenvale.exe")}),
             0)
-      << err.str();
-  EXPECT_EQ(ReadAll(dir.path() + "autorun.inf"),
-            "[autorun]\nopen=brenvale.exe\r\nicon=brenvale.ico\r\n");
+      << err_.str();
+  const auto first = ResourcesOf(P("brenvale.exe"));
+  ASSERT_EQ(Run({"--site", "https://two.example/", P("brenvale.exe"), P("brenvale.exe")}), 0)
+      << err_.str();
+  const auto brand = ExeBrand(P("brenvale.exe"));
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(Str(brand->picture), Bmp24(8, 8));
+  EXPECT_EQ(brand->title, "First");
+  EXPECT_EQ(brand->site, "https://two.example/");
+  auto second = ResourcesOf(P("brenvale.exe"));
+  EXPECT_EQ(second.at({pe::kRtGroupIcon, kIconId}), first.at({pe::kRtGroupIcon, kIconId}));
+  EXPECT_EQ(second.at({pe::kRtVersion, 1}), first.at({pe::kRtVersion, 1}));
+  EXPECT_TRUE(err_.str().empty()) << err_.str();
+}
+
+TEST_F(BrandCommand, AnExeBrandedByAnEarlierReleaseLosesItsTrailerNotItsBrand) {
+  // The earlier command appended the brand to the exe, where Windows never read it.
+  Brand old;
+  old.icon = EncodeIco(Gradient(16, 16, true));
+  old.site = "https://old.example/";
+  old.picture = {'B', 'M'};
+  dir_.Write("brenvale.exe", SmallExe() + Str(EncodeBrand(old)), 0644);
+  ASSERT_EQ(Run({"--title", "New", P("brenvale.exe"), P("out.exe")}), 0) << err_.str();
+  const std::string copy = ReadAll(P("out.exe"));
+  EXPECT_EQ(ScanBrand(reinterpret_cast<const unsigned char*>(copy.data()), copy.size()).state,
+            BrandScan::State::kNone);
+  const auto brand = ExeBrand(P("out.exe"));
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(brand->site, "https://old.example/");
+  EXPECT_EQ(brand->picture, old.picture);
+  EXPECT_EQ(brand->title, "New");
+  const auto want = pe::IconsFromIco(old.icon, 1);
+  ASSERT_TRUE(want);
+  EXPECT_EQ(ResourcesOf(P("out.exe")).at({pe::kRtGroupIcon, kIconId}).data, want->group);
+}
+
+TEST_F(BrandCommand, AnExesDamagedBrandOrSignatureIsWarnedAbout) {
+  // A brand block whose bytes were changed, and a certificate table at the end.
+  std::string exe = SmallExe();
+  {
+    std::string error;
+    auto res = pe::ReadResources({exe.begin(), exe.end()}, error);
+    ASSERT_TRUE(res);
+    Brand b;
+    b.site = "https://old.example/";
+    pe::Resource block;
+    block.type = pe::ResourceKey::Id(pe::kRtRcData), block.name = pe::ResourceKey::Id(kBrandId);
+    block.data = EncodeBrand(b);
+    block.data[3] ^= 0x10;
+    res->push_back(block);
+    auto bytes = pe::WriteResources({exe.begin(), exe.end()}, *res, error);
+    ASSERT_TRUE(bytes) << error;
+    exe = Str(*bytes);
+  }
+  const std::size_t at = exe.size();
+  exe += std::string(16, '\x5a');
+  test::handmade::Bytes b(exe.begin(), exe.end());
+  test::handmade::Put32(b, test::handmade::Directories(false) + 8 * 4,
+                        static_cast<std::uint32_t>(at));
+  test::handmade::Put32(b, test::handmade::Directories(false) + 8 * 4 + 4, 16);
+  dir_.Write("brenvale.exe", Str(b), 0644);
+  ASSERT_EQ(Run({"--title", "Fresh", P("brenvale.exe"), P("out.exe")}), 0) << err_.str();
+  EXPECT_NE(err_.str().find("damaged brand"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("was signed"), std::string::npos) << err_.str();
+  const auto brand = ExeBrand(P("out.exe"));
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(brand->title, "Fresh");
+  EXPECT_TRUE(brand->site.empty()) << "nothing of a damaged brand is kept";
+  EXPECT_EQ(ReadAll(P("out.exe")).find(std::string(16, '\x5a')), std::string::npos);
+}
+
+TEST(BrandAutorun, AnExesIconPointsAutorunAtTheExe) {
+  test::TempFolder dir;
+  dir.Write("brenvale.exe", SmallExe(), 0644);
+  dir.Write("icon.ico", Str(EncodeIco(Gradient(16, 16, true))));
+  struct Case {
+    std::string before, after;
+  };
+  const Case cases[] = {
+      // An icon written beside the exe by an earlier release gives way to the exe's own.
+      {"[autorun]\r\nopen=brenvale.exe\r\nicon=brenvale.ico\r\nlabel=My disc\r\n"
+       "[Content]\r\nicon=kept\r\n",
+       "[autorun]\r\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\nlabel=My disc\r\n"
+       "[Content]\r\nicon=kept\r\n"},
+      {"[autorun]\nopen=brenvale.exe", "[autorun]\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\n"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("autorun.inf", c.before);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunBrandCommand({"--icon", dir.path() + "icon.ico", dir.path() + "brenvale.exe",
+                               dir.path() + "brenvale.exe"},
+                              out, err),
+              0)
+        << err.str();
+    EXPECT_EQ(ReadAll(dir.path() + "autorun.inf"), c.after);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() + "brenvale.ico"));
 }
 
 }  // namespace

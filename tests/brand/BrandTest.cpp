@@ -101,8 +101,8 @@ TEST(BrandTrailer, Crc32IsTheUsualOne) {
 }
 
 TEST(BrandTrailer, DamagedTrailersAreNoBrand) {
-  const std::size_t payload = Sample().picture.size() + Sample().icon.size() +
-                              Sample().site.size() + Sample().title.size();
+  const std::size_t payload =
+      Sample().picture.size() + Sample().icon.size() + Sample().site.size() + Sample().title.size();
   struct Case {
     const char* name;
     std::function<void(std::vector<unsigned char>&)> damage;
@@ -155,8 +155,8 @@ TEST(BrandTrailer, ASiteThatIsNoWebAddressMakesTheBrandDamaged) {
 }
 
 TEST(BrandTrailer, ATitleThatIsNoPrintableTextMakesTheBrandDamaged) {
-  for (const char* title : {"Line\nbreak", "\x1b]0;retitled\x07", "caf\xe9", "\xc3", "   ",
-                            "\xc2\x85next line"}) {
+  for (const char* title :
+       {"Line\nbreak", "\x1b]0;retitled\x07", "caf\xe9", "\xc3", "   ", "\xc2\x85next line"}) {
     SCOPED_TRACE(title);
     Brand b = Sample();
     b.title = title;
@@ -173,12 +173,13 @@ TEST(BrandTrailer, Titles) {
   const Case cases[] = {
       {"Brenvale", true},
       {"Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale \xe2\x80\x94 Setup", true},
-      {"\xce\x95\xce\xb3\xce\xba\xce\xb1\xcf\x84\xce\xac\xcf\x83\xcf\x84\xce\xb1\xcf\x83\xce\xb7", true},  // Greek
+      {"\xce\x95\xce\xb3\xce\xba\xce\xb1\xcf\x84\xce\xac\xcf\x83\xcf\x84\xce\xb1\xcf\x83\xce\xb7",
+       true},  // Greek
       {"\xf0\x9f\x92\xbf Disc", true},
       {std::string(kMaxBrandTitle, 'a'), true},
       {std::string(kMaxBrandTitle + 1, 'a'), false},
       {"", false},
-      {" \xc2\xa0 ", false},            // only blanks
+      {" \xc2\xa0 ", false},  // only blanks
       {"Tab\there", false},
       {"\xc0\xae overlong", false},
       {"\xed\xa0\x80 surrogate", false},

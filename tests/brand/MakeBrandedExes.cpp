@@ -35,7 +35,8 @@ Bytes ReadAll(const fs::path& path) {
 
 void WriteAll(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 Image Picture() {
@@ -44,9 +45,9 @@ Image Picture() {
   for (int y = 0; y < img.height; ++y) {
     for (int x = 0; x < img.width; ++x) {
       const unsigned c = b::PictureAt(x, y);
-      img.pixels.insert(img.pixels.end(), {static_cast<unsigned char>(c >> 16),
-                                           static_cast<unsigned char>(c >> 8),
-                                           static_cast<unsigned char>(c)});
+      img.pixels.insert(img.pixels.end(),
+                        {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                         static_cast<unsigned char>(c)});
     }
   }
   return img;
@@ -91,10 +92,10 @@ int Make(const fs::path& input, const fs::path& dir) {
   WriteAll(dir / b::kIconFile, EncodeIco(SolidIcon()));
   const fs::path branded = dir / b::kBranded;
   std::ostringstream out, err;
-  const int rc = RunBrandCommand({"--picture", (dir / "picture.bmp").string(), "--icon",
-                                  (dir / b::kIconFile).string(), "--site", b::kSite, "--title",
-                                  b::kTitleUtf8, input.string(), branded.string()},
-                                 out, err);
+  const int rc = RunBrandCommand(
+      {"--picture", (dir / "picture.bmp").string(), "--icon", (dir / b::kIconFile).string(),
+       "--site", b::kSite, "--title", b::kTitleUtf8, input.string(), branded.string()},
+      out, err);
   std::cout << out.str();
   if (rc != 0) {
     std::cerr << err.str();

@@ -504,8 +504,8 @@ TEST_F(BrandedWindow, ShowsTheBrandsPictureAndTitleAndOpensItsSite) {
     struct Area {
       int x, y, w, h;
     };
-    for (const Area a : {Area{0, 0, b::kWidth, 100}, Area{0, 0, 80, b::kHeight},
-                         Area{400, 0, 150, b::kHeight}}) {
+    for (const Area a :
+         {Area{0, 0, b::kWidth, 100}, Area{0, 0, 80, b::kHeight}, Area{400, 0, 150, b::kHeight}}) {
       const std::vector<unsigned> shot = Capture(a.x, a.y, a.w, a.h);
       std::size_t wrong = 0;
       for (int y = 0; y < a.h; ++y) {

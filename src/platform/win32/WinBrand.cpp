@@ -9,7 +9,8 @@
 namespace brenvale {
 
 std::optional<Brand> ReadOwnBrand() {
-  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(kBrandId), MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HRSRC res =
+      FindResourceW(nullptr, MAKEINTRESOURCEW(kBrandId), MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL mem = res != nullptr ? LoadResource(nullptr, res) : nullptr;
   const void* data = mem != nullptr ? LockResource(mem) : nullptr;
   if (data == nullptr) return std::nullopt;

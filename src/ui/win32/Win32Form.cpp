@@ -132,8 +132,8 @@ bool Win32Form::Create() {
   }
 
   // Borderless, listed in the taskbar under the application title.
-  hwnd_ = CreateWindowExW(WS_EX_APPWINDOW, kClassName, title_.c_str(), WS_POPUP, 0, 0, width_, height_,
-                          nullptr, nullptr, instance_, this);
+  hwnd_ = CreateWindowExW(WS_EX_APPWINDOW, kClassName, title_.c_str(), WS_POPUP, 0, 0, width_,
+                          height_, nullptr, nullptr, instance_, this);
   if (hwnd_ == nullptr) return false;
 
   descriptionFont_ =
