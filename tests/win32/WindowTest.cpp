@@ -489,8 +489,8 @@ TEST_F(BrandedWindow, ShowsTheBrandsPictureAndTitleAndOpensItsSite) {
   RegCloseKey(key);
   const fs::path opened = HostPath(BRENVALE_BRANDED_DIR "/opened");
 
-  // As branded, and signed afterwards with the author's certificate.
-  for (const char* exe : {b::kBranded, b::kSigned}) {
+  // Signed afterwards with the author's certificate, and as branded.
+  for (const char* exe : {b::kSigned, b::kBranded}) {
     SCOPED_TRACE(exe);
     Use(exe);
     Launch(b::kTitle);
@@ -516,6 +516,10 @@ TEST_F(BrandedWindow, ShowsTheBrandsPictureAndTitleAndOpensItsSite) {
       }
       EXPECT_EQ(wrong, 0u) << "area at " << a.x << "," << a.y;
     }
+    if (exe == std::string(b::kSigned)) {
+      Stop();
+      continue;  // the same program as branded.exe: what signing could break is shown above
+    }
     // The application error box is captioned with the title.
     const int empty = static_cast<int>(EmptyLinkCase());
     MoveTo(90, 132 + 30 * empty);
@@ -526,12 +530,14 @@ TEST_F(BrandedWindow, ShowsTheBrandsPictureAndTitleAndOpensItsSite) {
     EXPECT_EQ(TextOf(box, -1), b::kTitle);
     Key(VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return OpenBox() == nullptr; }));
-    // Shape1 (from 448, 272) lies inside a picture this wide: a click opens the brand's site.
+    // Shape1 (from 448, 272) lies inside a picture this wide: a click opens the
+    // brand's site. Wine's browser hand-off is a program start of its own, which
+    // takes a minute or more where 32-bit Wine runs emulated.
     std::error_code ec;
     fs::remove(opened, ec);
     MoveTo(500, 320);
     Click();
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(opened); }, 20000ms));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(opened); }, 240000ms));
     std::ifstream in(opened, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), b::kSite);
     Stop();
