@@ -3,6 +3,7 @@
 # authoring command brenvale-brand that writes it.
 add_library(brenvale_brand STATIC src/brand/Brand.cpp)
 target_include_directories(brenvale_brand PUBLIC src)
+target_link_libraries(brenvale_brand PUBLIC brenvale_menu)  # its UTF-8 rules
 
 # What the launchers call at start: the brand of their own file.
 add_library(brenvale_own_brand STATIC src/platform/OwnBrand.cpp)

@@ -21,7 +21,7 @@ add_library(brenvale_win32_brand STATIC
   src/brand/Brand.cpp
   src/ui/Bitmap.cpp
   src/platform/win32/WinBrand.cpp)
-target_include_directories(brenvale_win32_brand PUBLIC src)
+target_link_libraries(brenvale_win32_brand PUBLIC brenvale_menu)
 
 if(BRENVALE_GUI)
   add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp)

@@ -2,6 +2,8 @@
 // the bytes at hand before it reads them, so that no file can make it crash.
 #include "brand/Brand.h"
 
+#include "menu/Text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -96,32 +98,22 @@ bool IsWebAddress(std::string_view site) {
 }
 
 bool IsBrandTitle(std::string_view title) {
+  if (!IsValidUtf8(title)) return false;
   std::size_t characters = 0;
   bool visible = false;
-  for (std::size_t i = 0; i < title.size(); ++characters) {
+  for (std::size_t i = 0; i < title.size(); ++i) {
     const auto b = static_cast<unsigned char>(title[i]);
-    std::uint32_t c = b;
-    std::size_t n = 1;
-    if (b >= 0xF0 && b <= 0xF4) {
-      n = 4, c = b & 0x07;
-    } else if (b >= 0xE0) {
-      n = 3, c = b & 0x0F;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      n = 2, c = b & 0x1F;
-    } else if (b >= 0x80) {
-      return false;  // a continuation byte or an overlong lead
+    if ((b & 0xC0) == 0x80) continue;  // the rest of a character
+    ++characters;
+    const std::string_view here = title.substr(i, 3);
+    const auto next = i + 1 < title.size() ? static_cast<unsigned char>(title[i + 1]) : 0;
+    // C0 controls and DEL, C1 controls (U+0080 to U+009F), and the line and
+    // paragraph separators, which break a caption's one line.
+    if (b < 0x20 || b == 0x7F || (b == 0xC2 && next < 0xA0) || here == "\xE2\x80\xA8" ||
+        here == "\xE2\x80\xA9") {
+      return false;
     }
-    if (n > 1 && (b > 0xF4 || i + n > title.size())) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto cb = static_cast<unsigned char>(title[i + k]);
-      if ((cb & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return false;
-    if (c != ' ' && c != 0xA0) visible = true;
-    i += n;
+    if (b != ' ' && !(b == 0xC2 && next == 0xA0)) visible = true;  // not a blank or NBSP
   }
   return visible && characters <= kMaxBrandTitle;
 }
@@ -169,6 +161,12 @@ BrandScan ScanBrand(const unsigned char* data, std::size_t size) {
   scan.brand = std::move(b);
   scan.imageSize = start;
   return scan;
+}
+
+std::optional<Brand> ReadBrandBlock(const unsigned char* data, std::size_t size) {
+  BrandScan scan = ScanBrand(data, size);
+  if (scan.state != BrandScan::State::kValid || scan.imageSize != 0) return std::nullopt;
+  return std::move(scan.brand);
 }
 
 std::optional<Brand> ReadBrandFile(const std::string& file) {

@@ -70,6 +70,11 @@ struct BrandScan {
 };
 BrandScan ScanBrand(const unsigned char* data, std::size_t size);
 
+// The brand of a block that is the whole of `data`, as an exe's brand
+// resource holds it; none when it is damaged, or when bytes lie in front of
+// it (a block cut or patched into place).
+std::optional<Brand> ReadBrandBlock(const unsigned char* data, std::size_t size);
+
 // The brand of a file, reading only its tail; none when the file has none,
 // cannot be read or its brand is damaged.
 std::optional<Brand> ReadBrandFile(const std::string& file);

@@ -183,9 +183,8 @@ std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const
   for (auto it = res->begin(); it != res->end();) {
     if (IsId(it->type, kRtGroupIcon) && IsId(it->name, kIconId)) language = it->language;
     if (IsId(it->type, pe::kRtRcData) && IsId(it->name, kBrandId)) {
-      const BrandScan scan = ScanBrand(it->data.data(), it->data.size());
-      if (scan.state == BrandScan::State::kValid && scan.imageSize == 0) {
-        old = scan.brand;
+      if (auto block = ReadBrandBlock(it->data.data(), it->data.size())) {
+        old = std::move(*block);
       } else {
         damaged = true;
       }
@@ -434,11 +433,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     given.title = *title;
     summary += "title \"" + *title + "\", ";
   }
+  // The medium's icon in Explorer comes from autorun.inf: it names the exe's own.
+  const bool pointAutorun = *kind == ExeKind::kPe && given.icon.has_value();
   std::string existingAutorun;
   const fs::path outPath(output);
   const fs::path dir = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");
   const std::string autorun = (dir / "autorun.inf").string();
-  if (*kind == ExeKind::kPe && given.icon && fs::exists(autorun)) {
+  if (pointAutorun && fs::exists(autorun)) {
     const auto bytes = ReadWhole(autorun, kMaxAutorun);
     existingAutorun.assign(bytes.begin(), bytes.end());
   }
@@ -456,8 +457,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::vector<unsigned char> trailer = EncodeBrand(Merge(old.brand, given));
     copy.insert(copy.end(), trailer.begin(), trailer.end());
   }
-  // The medium's icon in Explorer comes from autorun.inf: it names the exe's own.
-  const bool pointAutorun = *kind == ExeKind::kPe && given.icon.has_value();
   struct stat st;
   const mode_t mode = stat(input.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
   WriteAtomically(output, copy, mode);

@@ -128,9 +128,7 @@ std::optional<Brand> ExeBrand(const std::string& path) {
   const auto res = ResourcesOf(path);
   const auto it = res.find({pe::kRtRcData, kBrandId});
   if (it == res.end()) return std::nullopt;
-  const BrandScan scan = ScanBrand(it->second.data.data(), it->second.data.size());
-  if (scan.state != BrandScan::State::kValid || scan.imageSize != 0) return std::nullopt;
-  return scan.brand;
+  return ReadBrandBlock(it->second.data.data(), it->second.data.size());
 }
 
 class BrandCommand : public ::testing::Test {

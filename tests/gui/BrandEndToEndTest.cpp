@@ -63,9 +63,7 @@ class BrandedLauncher : public ::testing::Test {
     folder.Write("setup.ini",
                  "[MainMenu0]\nCaption=Read me\nLink=readme.txt\n[MainMenu1]\nCaption=Broken\n");
     // The desktop opener as the launcher finds it on PATH: it notes what it was given.
-    bin.Write("xdg-open",
-              "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED\".tmp\nmv \"$OPENED\".tmp \"$OPENED\"\n",
-              0755);
+    bin.Write("xdg-open", kRecordingOpener, 0755);
   }
   void TearDown() override {
     Stop();

@@ -45,9 +45,7 @@ class MediumStart : public ::testing::Test {
     ASSERT_NE(display, nullptr) << "these tests need an X display";
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // The desktop opener as the launcher finds it on PATH: it notes what it was given.
-    bin.Write("xdg-open",
-              "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED\".tmp\nmv \"$OPENED\".tmp \"$OPENED\"\n",
-              0755);
+    bin.Write("xdg-open", kRecordingOpener, 0755);
     // A picture of one colour, in a size other than the built-in one's.
     Image img;
     img.width = kBrandWidth, img.height = kBrandHeight, img.depth = 3;

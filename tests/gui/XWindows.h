@@ -107,6 +107,11 @@ inline bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
   return pred();
 }
 
+// A stand-in for the desktop's opener, xdg-open on the launcher's PATH: it
+// writes what it was given to the file $OPENED, whole or not at all.
+inline constexpr const char* kRecordingOpener =
+    "#!/bin/sh\nprintf '%s' \"$1\" > \"$OPENED\".tmp\nmv \"$OPENED\".tmp \"$OPENED\"\n";
+
 // Starts `exe` from "/" (only the program folder may count, never the working
 // directory) with `env` added, and waits for its window, named `title`.
 // Returns the child's pid (-1 when it could not start) and sets `window`, 0

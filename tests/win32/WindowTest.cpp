@@ -191,19 +191,9 @@ class Window : public ::testing::Test {
     return c;
   }
   int RedIn(int x, int y, int w, int h) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, origin.x + x, origin.y + y, SRCCOPY);
     int n = 0;
-    for (int j = 0; j < h; ++j) {
-      for (int i = 0; i < w; ++i) n += IsRed(GetPixel(mem, i, j)) ? 1 : 0;
-    }
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    for (unsigned p : Capture(x, y, w, h))
+      n += IsRed(RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF)) ? 1 : 0;
     return n;
   }
   // The row of the horizontal connector line, or -1 when the panel is hidden.

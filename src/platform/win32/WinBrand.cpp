@@ -14,11 +14,7 @@ std::optional<Brand> ReadOwnBrand() {
   HGLOBAL mem = res != nullptr ? LoadResource(nullptr, res) : nullptr;
   const void* data = mem != nullptr ? LockResource(mem) : nullptr;
   if (data == nullptr) return std::nullopt;
-  const DWORD size = SizeofResource(nullptr, res);
-  BrandScan scan = ScanBrand(static_cast<const unsigned char*>(data), size);
-  // The block must be the whole resource: bytes in front of it mean it was cut or patched.
-  if (scan.state != BrandScan::State::kValid || scan.imageSize != 0) return std::nullopt;
-  return std::move(scan.brand);
+  return ReadBrandBlock(static_cast<const unsigned char*>(data), SizeofResource(nullptr, res));
 }
 
 }  // namespace brenvale
