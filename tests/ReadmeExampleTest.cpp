@@ -7,6 +7,7 @@
 #include <string>
 
 #include "menu/IniFile.h"
+#include "menu/Link.h"
 
 namespace brenvale {
 namespace {
@@ -40,6 +41,11 @@ TEST(ReadmeExample, ReadsAsItSays) {
   EXPECT_EQ(ini.ReadString("MainMenu0", "Link"), "Readme.txt");
   EXPECT_EQ(ini.ReadString("MainMenu0", "Description"),
             "Shown beside the entry while it is highlighted.");
+  // The entry with a target for each platform.
+  SectionView install;
+  ini.ReadSection("MainMenu1", install);
+  EXPECT_EQ(ItemLink(install, kLinuxLinkKey), "install.sh");
+  EXPECT_EQ(ItemLink(install, {}), "setup.exe");
   const SectionValues languages = ini.ReadSectionValues("Languages");
   const SectionValues expected = {{"English", "setup.ini"}, {"Deutsch", "de.ini"}};
   EXPECT_EQ(languages, expected);
