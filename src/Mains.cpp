@@ -12,8 +12,7 @@ std::string AppErrorText(const std::string& message) {
 }
 
 TMainForm::TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles,
-                     std::string programFolder, std::string webSite,
-                     std::string platformLinkKey)
+                     std::string programFolder, std::string webSite, std::string platformLinkKey)
     : surface_(surface),
       shell_(shell),
       setupFiles_(setupFiles),

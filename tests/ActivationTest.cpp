@@ -280,7 +280,8 @@ TEST_F(ActivationState, LinuxLinkStandsInForLinkOnLinuxOnly) {
 TEST_F(ActivationState, LanguageLinesTakeNoPlatformKey) {
   // A language named LinuxLink is a language like any other, on Linux too.
   platformLinkKey = std::string(kLinuxLinkKey);
-  Start("[MainMenu0]\nCaption=A\nLink=a.txt\n[Languages]\nLinuxLink=linux.ini\nEnglish=setup.ini\n");
+  Start(
+      "[MainMenu0]\nCaption=A\nLink=a.txt\n[Languages]\nLinuxLink=linux.ini\nEnglish=setup.ini\n");
   EXPECT_EQ(ItemOf("LinuxLink").Link, "#linux.ini");
   EXPECT_EQ(ItemOf("English").Link, "#setup.ini");
   Activate("LinuxLink");

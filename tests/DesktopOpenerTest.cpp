@@ -240,10 +240,9 @@ TEST_F(Opener, WhichWayAShellScriptAndAProgramStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path =
-        std::string(c.bytes) == "ELF"
-            ? folder.Write(c.file, ReadFile("/bin/true"), 0755)
-            : folder.Write(c.file, std::string(c.bytes) + "exit 0\n", 0755);
+    const std::string path = std::string(c.bytes) == "ELF"
+                                 ? folder.Write(c.file, ReadFile("/bin/true"), 0755)
+                                 : folder.Write(c.file, std::string(c.bytes) + "exit 0\n", 0755);
     const OpenPlan plan = PlanOpen(path, folder.path());
     EXPECT_EQ(plan.kind, c.terminal ? OpenPlan::Kind::ShellScript : OpenPlan::Kind::Program);
     if (!c.terminal) {
@@ -279,9 +278,13 @@ TEST(TerminalCommand, PreferenceAndWhereTerminalsAreLookedFor) {
     std::vector<std::string> first, second;  // executables in the two PATH folders
     const char* chosen;                      // "" for none
   } cases[] = {
-      {"the desktop's choice first", {"xterm", "x-terminal-emulator"}, {"xdg-terminal-exec"},
+      {"the desktop's choice first",
+       {"xterm", "x-terminal-emulator"},
+       {"xdg-terminal-exec"},
        "xdg-terminal-exec"},
-      {"then the system's alternative", {"xterm"}, {"x-terminal-emulator", "konsole"},
+      {"then the system's alternative",
+       {"xterm"},
+       {"x-terminal-emulator", "konsole"},
        "x-terminal-emulator"},
       {"then the list's order, not PATH's", {"xterm"}, {"gnome-terminal"}, "gnome-terminal"},
       {"the last of the list", {}, {"xterm"}, "xterm"},

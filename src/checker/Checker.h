@@ -27,7 +27,7 @@ struct LabelBox {
 // What one platform's launcher does with an item: the link it reads and where
 // that leads.
 struct PlatformLink {
-  std::string key;     // the key the link comes from: "LinuxLink" or "Link"
+  std::string key;  // the key the link comes from: "LinuxLink" or "Link"
   std::string link;
   std::string kind;    // "submenu", "language", "shell", "empty"
   std::string target;  // resolved: a menu name, a setup file or a path, relative to the folder
@@ -40,10 +40,11 @@ struct PlatformLink {
 
 struct ItemModel {
   std::string caption, link, description;  // link: the Link key, as Windows reads it
-  std::string kind;    // of `link`: "submenu", "language", "shell", "empty"
+  std::string kind;                        // of `link`: "submenu", "language", "shell", "empty"
   std::string target;  // of `link`, resolved: a menu name, a setup file or a path
   LabelBox label;
-  PlatformLink linux, windows;  // linux: LinuxLink where it is not empty, else Link
+  // The `linux` macro of GNU dialects rules out the plain names.
+  PlatformLink onLinux, onWindows;  // onLinux: LinuxLink where it is not empty, else Link
 };
 
 struct LanguageModel {

@@ -104,9 +104,9 @@ std::string ModelJson(const Report& report) {
       JsonBox(o, it.label, m);
       // Each launcher's own reading: Linux takes LinuxLink before Link.
       o << ", \"platforms\": {\"linux\": ";
-      JsonPlatform(o, it.linux);
+      JsonPlatform(o, it.onLinux);
       o << ", \"windows\": ";
-      JsonPlatform(o, it.windows);
+      JsonPlatform(o, it.onWindows);
       o << "}}";
     }
     o << (menu.items.empty() ? "]" : "\n      ]") << ",\n      \"exit\": ";

@@ -74,8 +74,7 @@ class Walker {
         shown_(shown),
         setupFiles_(folder_),
         // The Linux launcher's reading: LinuxLink before Link.
-        form_(*surface_, shell_, setupFiles_, folder_, std::string(),
-              std::string(kLinuxLinkKey)) {}
+        form_(*surface_, shell_, setupFiles_, folder_, std::string(), std::string(kLinuxLinkKey)) {}
 
   Report Run() {
     report_.geometryChecked = measured_;
@@ -231,24 +230,24 @@ class Walker {
     const bool ownLinuxLink = !ValueOf(keys, kLinuxLinkKey).empty();
     const std::string linuxKey = ownLinuxLink ? std::string(kLinuxLinkKey) : "Link";
     OpenPlan linuxPlan, windowsPlan;
-    m.linux = Follow(rel, ini, section, caption, menu, item.Link, linuxKey, true, !ownLinuxLink,
-                     linuxPlan);
+    m.onLinux = Follow(rel, ini, section, caption, menu, item.Link, linuxKey, true, !ownLinuxLink,
+                       linuxPlan);
     if (ownLinuxLink) {
-      m.windows =
+      m.onWindows =
           Follow(rel, ini, section, caption, menu, windowsLink, "Link", false, false, windowsPlan);
     } else {
-      m.windows = m.linux;  // one link for both, checked once
+      m.onWindows = m.onLinux;  // one link for both, checked once
       windowsPlan = linuxPlan;
-      if (m.windows.kind == "shell") m.windows.opens = OpensOnWindows(windowsPlan);
+      if (m.onWindows.kind == "shell") m.onWindows.opens = OpensOnWindows(windowsPlan);
     }
-    if (m.windows.kind == "shell") {
+    if (m.onWindows.kind == "shell") {
       rules::LinuxOnlyTarget(findings_, {rel, LineOf(ini, section, "Link")},
                              "[" + section + "] Link: ", windowsLink, windowsPlan, !ownLinuxLink);
     }
     // The Link key as before: what Windows opens, and Linux where no LinuxLink is there.
-    m.link = m.windows.link;
-    m.kind = m.windows.kind;
-    m.target = m.windows.target;
+    m.link = m.onWindows.link;
+    m.kind = m.onWindows.kind;
+    m.target = m.onWindows.target;
     return m;
   }
 
@@ -333,8 +332,7 @@ class Walker {
         }
         rules::ShellTarget(findings_, at, where, link, plan, p.target, forBoth);
         if (plan.head != OpenPlan::Head::Other) {
-          rules::ProgramWithoutExecBit(findings_, at, where, link, plan.head,
-                                       ExecBitOf(plan.path));
+          rules::ProgramWithoutExecBit(findings_, at, where, link, plan.head, ExecBitOf(plan.path));
         }
         break;
       }

@@ -33,9 +33,9 @@ void TMainForm::LoadMenu(std::string menuName) {
     const std::string_view caption = ValueOf(section, "Caption");
     if (caption.empty()) break;  // the first section without a caption ends the menu
     // Language lines are not item sections: only these take the platform's key.
-    auto item = std::make_unique<TSetupItem>(
-        TSetupItem{std::string(ItemLink(section, platformLinkKey_)),
-                   std::string(ValueOf(section, "Description"))});
+    auto item =
+        std::make_unique<TSetupItem>(TSetupItem{std::string(ItemLink(section, platformLinkKey_)),
+                                                std::string(ValueOf(section, "Description"))});
     if (title.empty()) title = ValueOf(section, "Title");
     itemList_.push_back({std::string(caption), std::move(item)});
   }

@@ -66,9 +66,9 @@ bool IsShellScript(std::string_view head, std::string_view path) {
   if (EndsWithIgnoringCase(BaseName(path), ".sh")) return true;
   if (head.rfind("#!", 0) != 0) return false;
   // The words of the "#!" line: the interpreter, and what it is given.
-  std::string_view line = head.substr(2, head.find('\n') == std::string_view::npos
-                                             ? std::string_view::npos
-                                             : head.find('\n') - 2);
+  const std::size_t end = head.find('\n');
+  const std::string_view line =
+      head.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
   std::vector<std::string_view> words;
   std::size_t at = 0;
   while (at < line.size()) {

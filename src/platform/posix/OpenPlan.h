@@ -10,8 +10,8 @@ namespace brenvale {
 
 struct OpenPlan {
   enum class Kind {
-    Address,   // a URL scheme: handed to the desktop's opener
-    Program,   // started directly, with no arguments
+    Address,  // a URL scheme: handed to the desktop's opener
+    Program,  // started directly, with no arguments
     // A shell script: started in a terminal window, as a batch file gets a
     // console on Windows, so that its output and its questions reach the user;
     // started directly, as a Program, where the desktop has no terminal.
