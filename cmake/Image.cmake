@@ -63,3 +63,18 @@ if(BRENVALE_TESTS)
   gtest_discover_tests(brenvale_image_tests DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS image)
 endif()
+
+# The image mounted with FUSE and the real launcher started from it, on the display.
+if(BRENVALE_TESTS AND BRENVALE_GUI)
+  add_executable(brenvale_image_mount_tests tests/image/MountedImageTest.cpp)
+  target_include_directories(brenvale_image_mount_tests PRIVATE tests)
+  target_link_libraries(brenvale_image_mount_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB}
+    GTest::gtest_main)
+  target_compile_definitions(brenvale_image_mount_tests PRIVATE
+    BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_IMAGE_EXE="$<TARGET_FILE:brenvale-image>"
+    BRENVALE_CHECK_EXE="$<TARGET_FILE:brenvale-check>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    XORRISO="${XORRISO_EXE}" FUSEISO="${FUSEISO_EXE}" FUSERMOUNT="${FUSERMOUNT_EXE}")
+  add_dependencies(brenvale_image_mount_tests brenvale brenvale-image brenvale-check)
+  gtest_discover_tests(brenvale_image_mount_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+endif()
