@@ -7,10 +7,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-// The application side of struct burn_source: this command reads the image
-// stream itself, without libburn.
-#define LIBISOFS_WITHOUT_LIBBURN 1
-#include <libisofs/libisofs.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +29,11 @@
 #include "menu/IniFile.h"
 #include "menu/Text.h"
 #include "platform/posix/Paths.h"
+
+// The application side of struct burn_source: this command reads the image
+// stream itself, without libburn.
+#define LIBISOFS_WITHOUT_LIBBURN 1
+#include <libisofs/libisofs.h>
 
 #ifndef BRENVALE_VERSION
 #error "BRENVALE_VERSION must be defined (the project's version, from CMake)"
@@ -242,8 +243,9 @@ class Survey {
       if (folder) {
         const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
         if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) {
-          problems.push_back({childRel, "a symbolic link to a folder that holds it: the disc "
-                                        "would never end"});
+          problems.push_back({childRel,
+                              "a symbolic link to a folder that holds it: the disc "
+                              "would never end"});
           continue;
         }
         IsoNode* node = add ? Add(dir, name, childAbs, childRel, st) : nullptr;
@@ -348,8 +350,8 @@ class Progress {
     }
     last_ = now;
     const int percent = total_ == 0 ? 100 : static_cast<int>(done * 100 / total_);
-    err_ << (terminal_ ? "\r" : "") << "brenvale-image: " << percent << "% ("
-         << Mebibytes(done) << " of " << Mebibytes(total_) << ")" << (terminal_ ? "" : "\n");
+    err_ << (terminal_ ? "\r" : "") << "brenvale-image: " << percent << "% (" << Mebibytes(done)
+         << " of " << Mebibytes(total_) << ")" << (terminal_ ? "" : "\n");
     if (terminal_ && done >= total_) err_ << "\n";
     err_.flush();
   }
@@ -374,7 +376,7 @@ std::string WriteImage(IsoImage* image, int fd, std::ostream& err, bool quiet, b
   // Joliet's 240 bytes of path bind no reader (its folders hold names, not
   // paths); over it libisofs would leave files out of the Joliet tree.
   iso_write_opts_set_joliet_longer_paths(opts.get(), 1);
-  iso_write_opts_set_no_force_dots(opts.get(), 2);  // "README" stays so for Windows
+  iso_write_opts_set_no_force_dots(opts.get(), 2);      // "README" stays so for Windows
   iso_write_opts_set_dir_rec_mtime(opts.get(), 1 | 2);  // Windows shows the files' own times
   iso_write_opts_set_aaip(opts.get(), 0);
 
@@ -391,10 +393,10 @@ std::string WriteImage(IsoImage* image, int fd, std::ostream& err, bool quiet, b
     // Reads of exactly what is left: the last block then ends the stream.
     const auto want = static_cast<int>(std::min<std::uint64_t>(buffer.size(), total - written));
     const int n = bs->version >= 1 && bs->read_xt != nullptr ? bs->read_xt(bs, buffer.data(), want)
-                                                              : bs->read(bs, buffer.data(), want);
+                                                             : bs->read(bs, buffer.data(), want);
     if (n <= 0) {
-      failure = "libisofs stopped after " + Thousands(written) + " of " + Thousands(total) +
-                " bytes";
+      failure =
+          "libisofs stopped after " + Thousands(written) + " of " + Thousands(total) + " bytes";
       break;
     }
     if (!WriteAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
@@ -416,8 +418,7 @@ std::string WriteImage(IsoImage* image, int fd, std::ostream& err, bool quiet, b
   return failure;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        bool terminal) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   std::string label;
   bool labelGiven = false, quiet = false;
   std::vector<std::string> files;
@@ -531,8 +532,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const fs::path outAbs = fs::weakly_canonical(fs::absolute(output, ec), ec);
   const fs::path inside = outAbs.lexically_relative(folderAbs);
   if (!inside.empty() && *inside.begin() != "..") {
-    outputProblems.push_back("the image would lie inside the folder it is made of: write it "
-                             "outside");
+    outputProblems.push_back(
+        "the image would lie inside the folder it is made of: write it "
+        "outside");
   }
   struct stat outStat {};
   if (stat(output.c_str(), &outStat) == 0 && S_ISDIR(outStat.st_mode)) {

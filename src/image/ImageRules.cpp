@@ -155,8 +155,9 @@ VolumeLabels MakeVolumeLabels(std::string_view label) {
   }
   out.passed = Encode(cps);
   if (replaced) {
-    out.changes.push_back("control characters, characters beyond UCS-2 and * / : ; ? \\ become _: " +
-                          Quoted(out.passed));
+    out.changes.push_back(
+        "control characters, characters beyond UCS-2 and * / : ; ? \\ become _: " +
+        Quoted(out.passed));
   }
 
   // Joliet: the first 16 characters; the rest of the field is blanks, which
@@ -178,8 +179,9 @@ VolumeLabels MakeVolumeLabels(std::string_view label) {
     out.iso += d ? static_cast<char>(cp) : '_';
   }
   if (out.iso != out.passed) {
-    out.changes.push_back("the ISO 9660 volume id is " + Quoted(out.iso) + ": it holds " +
-                          std::to_string(kIsoLabelMax) + " of A-Z, 0-9 and _");
+    out.changes.push_back("the ISO 9660 volume id, for systems that read no Joliet, is " +
+                          Quoted(out.iso) + " (" + std::to_string(kIsoLabelMax) +
+                          " of A-Z, 0-9 and _)");
   }
   return out;
 }

@@ -45,9 +45,9 @@ std::size_t Utf16Length(std::string_view utf8);
 // `passed`: the ISO 9660 identifier by its d-character rule, cut to 32 bytes,
 // and the Joliet one cut to 16 characters.
 struct VolumeLabels {
-  std::string passed;  // UTF-8, what libisofs is given
-  std::string joliet;  // UTF-8, as Windows shows it
-  std::string iso;     // the ISO 9660 volume identifier
+  std::string passed;                // UTF-8, what libisofs is given
+  std::string joliet;                // UTF-8, as Windows shows it
+  std::string iso;                   // the ISO 9660 volume identifier
   std::vector<std::string> changes;  // each way in which they differ from the label, in words
 };
 // `label` is valid UTF-8 with no blanks around it, not empty.

@@ -50,10 +50,14 @@ class ReadBack : public ::testing::Test {
     t.Write("medium/brenvale", ReadFile(kExe), 0755);
     t.Write("medium/install.sh", "#!/bin/sh\necho installing\n", 0755);
     t.Write("medium/setup.ini",
-            "[MainMenu0]\nCaption=Overview\nLink=\xC3\x9C" "bersicht.pdf\n"
+            "[MainMenu0]\nCaption=Overview\nLink=\xC3\x9C"
+            "bersicht.pdf\n"
             "[MainMenu1]\nCaption=Install\nLink=install.sh\n");
     t.Write("medium/autorun.inf", "[autorun]\r\nopen=brenvale.exe\r\nlabel=Brenvale Test\r\n");
-    t.Write("medium/\xC3\x9C" "bersicht.pdf", "%PDF-1.4 overview\n");
+    t.Write(
+        "medium/\xC3\x9C"
+        "bersicht.pdf",
+        "%PDF-1.4 overview\n");
     longName = "Handbuch f\xC3\xBCr die Installation und den Betrieb \xE2\x80\x93 ";
     longName += std::string(99 - Utf16(longName), 'x') + ".txt";
     ASSERT_EQ(Utf16(longName), 103u);
@@ -88,7 +92,9 @@ TEST_F(ReadBack, EveryFileWithItsModeInBothTrees) {
       {"/install.sh", "-r-xr-xr-x"},
       {"/setup.ini", "-r--r--r--"},
       {"/autorun.inf", "-r--r--r--"},
-      {"/\xC3\x9C" "bersicht.pdf", "-r--r--r--"},
+      {"/\xC3\x9C"
+       "bersicht.pdf",
+       "-r--r--r--"},
       {"/docs", "dr-xr-xr-x"},
       {"/docs/" + longName, "-r--r--r--"},
       {"/docs/Release notes.txt", "-r--r--r--"},
@@ -150,8 +156,7 @@ TEST_F(ReadBack, EveryFileWithItsModeInBothTrees) {
 }
 
 TEST_F(ReadBack, LabelInBothTrees) {
-  const std::string autorunLong =
-      "[autorun]\r\nlabel=Brenvale Demonstration Medium 2024\r\n";
+  const std::string autorunLong = "[autorun]\r\nlabel=Brenvale Demonstration Medium 2024\r\n";
   const struct {
     const char* name;
     std::string autorun;  // "" for none
@@ -159,23 +164,49 @@ TEST_F(ReadBack, LabelInBothTrees) {
     std::string iso, joliet;
     std::vector<std::string> said;  // on stderr
   } cases[] = {
-      {"from autorun.inf", "[autorun]\r\nlabel=Brenvale Test\r\n", {}, "BRENVALE_TEST",
-       "Brenvale Test", {"the ISO 9660 volume id is " + std::string(kLq) + "BRENVALE_TEST"}},
-      {"from --label, over autorun.inf's", "[autorun]\r\nlabel=Brenvale Test\r\n",
-       {"--label", "Example Setup"}, "EXAMPLE_SETUP", "Example Setup",
+      {"from autorun.inf",
+       "[autorun]\r\nlabel=Brenvale Test\r\n",
+       {},
+       "BRENVALE_TEST",
+       "Brenvale Test",
+       {"the ISO 9660 volume id, for systems that read no Joliet, is " + std::string(kLq) +
+        "BRENVALE_TEST"}},
+      {"from --label, over autorun.inf's",
+       "[autorun]\r\nlabel=Brenvale Test\r\n",
+       {"--label", "Example Setup"},
+       "EXAMPLE_SETUP",
+       "Example Setup",
        {"Windows Explorer shows autorun.inf's label= " + std::string(kLq) + "Brenvale Test"}},
-      {"cut from an over-long autorun.inf label", autorunLong, {},
-       "BRENVALE_DEMONSTRATION_MEDIUM_20", "Brenvale Demonst",
+      {"cut from an over-long autorun.inf label",
+       autorunLong,
+       {},
+       "BRENVALE_DEMONSTRATION_MEDIUM_20",
+       "Brenvale Demonst",
        {"label " + std::string(kLq) + "Brenvale Demonstration Medium 2024" + kRq +
             ": Windows shows " + kLq + "Brenvale Demonst" + kRq + ": a Joliet label holds 16",
-        "the ISO 9660 volume id is " + std::string(kLq) + "BRENVALE_DEMONSTRATION_MEDIUM_20"}},
+        "the ISO 9660 volume id, for systems that read no Joliet, is " + std::string(kLq) +
+            "BRENVALE_DEMONSTRATION_MEDIUM_20"}},
       // Windows reads autorun.inf in its code page: the project's rule for text
       // that is not UTF-8 is Windows-1252.
-      {"autorun.inf in Windows-1252", "[AutoRun]\r\nLabel=\xDC" "bersicht 2\r\n", {},
-       "_BERSICHT_2", "\xC3\x9C" "bersicht 2", {}},
-      {"characters Joliet forbids", "", {"--label", "Setup: 1/2"}, "SETUP__1_2", "Setup_ 1_2",
+      {"autorun.inf in Windows-1252",
+       "[AutoRun]\r\nLabel=\xDC"
+       "bersicht 2\r\n",
+       {},
+       "_BERSICHT_2",
+       "\xC3\x9C"
+       "bersicht 2",
+       {}},
+      {"characters Joliet forbids",
+       "",
+       {"--label", "Setup: 1/2"},
+       "SETUP__1_2",
+       "Setup_ 1_2",
        {"become _: " + std::string(kLq) + "Setup_ 1_2" + kRq}},
-      {"label= outside [autorun]", "[other]\r\nlabel=Not This\r\n", {}, "MEDIUM", "medium",
+      {"label= outside [autorun]",
+       "[other]\r\nlabel=Not This\r\n",
+       {},
+       "MEDIUM",
+       "medium",
        {"no --label and no label= in autorun.inf's [autorun]: the volume label is " +
         std::string(kLq) + "medium" + kRq}},
       {"no autorun.inf", "", {}, "MEDIUM", "medium", {"the volume label is "}},
@@ -281,7 +312,8 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
          ASSERT_EQ(mkfifo((m + "pipe").c_str(), 0644), 0);
        },
        {"medium/pipe: error: a named pipe, not a file or a folder"}},
-      {"the image inside the folder", [](const TempFolder&, const std::string&) {},
+      {"the image inside the folder",
+       [](const TempFolder&, const std::string&) {},
        {"medium/image.iso: error: the image would lie inside the folder it is made of"},
        false,
        "medium/image.iso"},
@@ -376,8 +408,9 @@ TEST(ImageCommand, WarningsAndFindingsDoNotStopIt) {
       medium + "a|b.txt: warning: the name holds " + kLq + "|" + kRq,
       medium + "Readme.txt: warning: differs from " + kLq + "README.TXT" + kRq +
           " only in letter case, which Windows ignores",
-      medium + part + "/" + part + "/" + part + ": warning: its path on the disc is 275 "
-                                                "characters long with the drive",
+      medium + part + "/" + part + "/" + part +
+          ": warning: its path on the disc is 275 "
+          "characters long with the drive",
   };
   for (const std::string& s : said) EXPECT_TRUE(Has(r.err, s)) << s << "\n" << r.err;
   // One warning for the long path, not one more for each thing in it.
@@ -438,8 +471,8 @@ TEST(ImageCommand, InterruptedLeavesNothing) {
   while (!growing && std::chrono::steady_clock::now() < end) {
     for (const std::string& name : Entries(out)) {
       std::error_code ec;
-      growing = growing || (name.rfind(".image.iso.", 0) == 0 &&
-                            fs::file_size(out + name, ec) > (1u << 20));
+      growing = growing ||
+                (name.rfind(".image.iso.", 0) == 0 && fs::file_size(out + name, ec) > (1u << 20));
     }
     if (!growing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -91,7 +91,8 @@ inline std::map<std::string, Listed> ListTree(const std::string& image, bool jol
     fields >> l.mode >> links >> uid >> gid >> l.size;
     std::string path = line.substr(quote + 2, line.size() - quote - 3);
     // xorriso writes a quote inside a name as '"'"'.
-    for (std::size_t at; (at = path.find("'\"'\"'")) != std::string::npos;) path.replace(at, 5, "'");
+    for (std::size_t at; (at = path.find("'\"'\"'")) != std::string::npos;)
+      path.replace(at, 5, "'");
     out[path] = l;
   }
   return out;

@@ -95,9 +95,9 @@ TEST_F(MountedImage, LauncherStartsFromTheMountAndOpensADocumentOnIt) {
   const std::string opened = bin.path() + "opened";
   PointerTo(display, 0, 0);
   Window window = 0;
-  pid = StartProgram(display, mountPoint + "/brenvale",
-                     {{"PATH", bin.path() + ":" + std::getenv("PATH")}, {"OPENED", opened}},
-                     window);
+  pid =
+      StartProgram(display, mountPoint + "/brenvale",
+                   {{"PATH", bin.path() + ":" + std::getenv("PATH")}, {"OPENED", opened}}, window);
   ASSERT_GT(pid, 0);
   ASSERT_NE(window, 0u) << "no window from the launcher on the mounted image";
   std::this_thread::sleep_for(300ms);  // first paint
