@@ -571,7 +571,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     err << "brenvale-image: " << EscapeControls(MixedToUtf8(output))
-        << ": error: cannot write: " << std::strerror(errno) << "\n";
+        << ": error: cannot write: " << std::strerror(errno) << "; nothing written\n";
     return 1;
   }
   std::string failure;

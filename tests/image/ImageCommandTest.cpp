@@ -231,8 +231,8 @@ TEST_F(ReadBack, LabelInBothTrees) {
   }
 }
 
-// Each a folder that the disc cannot carry as it is: refused, with the file
-// named, and nothing written.
+// Each a folder that the disc cannot carry as it is, or an image that cannot
+// go where it is asked: refused, with the file named, and nothing written.
 TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
   using Make = std::function<void(const TempFolder&, const std::string& medium)>;
   const std::string a104(100, 'a');
@@ -317,6 +317,11 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
        {"medium/image.iso: error: the image would lie inside the folder it is made of"},
        false,
        "medium/image.iso"},
+      {"an output folder nobody may write",
+       [](const TempFolder& t, const std::string&) { chmod(t.MakeDir("readonly").c_str(), 0755); },
+       {"readonly/image.iso: error: cannot write: Permission denied"},
+       true,
+       "readonly/image.iso"},
       {"every problem at once",
        [](const TempFolder& t, const std::string& m) {
          t.Write("medium/a:b.txt", "x");
@@ -343,7 +348,8 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
     const Ran r = RunProgram({kExe, medium, t.path() + c.output}, t.path(), c.asNobody);
     EXPECT_EQ(r.status, 1) << r.err;
     for (const std::string& s : c.said) {
-      const std::string expected = s.rfind("medium/", 0) == 0 ? t.path() + s : s;
+      const bool inFolder = s.rfind("medium/", 0) == 0 || s.rfind("readonly/", 0) == 0;
+      const std::string expected = inFolder ? t.path() + s : s;
       EXPECT_TRUE(Has(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
     }
     EXPECT_TRUE(Has(r.err, "nothing written")) << r.err;
