@@ -14,7 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-programs=(brenvale brenvale-check brenvale-brand)
+programs=(brenvale brenvale-check brenvale-brand brenvale-image)
 dist=$repo/dist
 mkdir -p "$debian11_cache"
 exec 9>"$debian11_cache/lock"
@@ -52,7 +52,7 @@ assemble() {
   rm -rf "$dist"
   mkdir -p "$dist/authoring"
   strip -o "$dist/brenvale" "$debian11_tree/root/build/brenvale"
-  for p in brenvale-check brenvale-brand; do
+  for p in brenvale-check brenvale-brand brenvale-image; do
     strip -o "$dist/authoring/$p" "$debian11_tree/root/build/$p"
   done
   cp examples/demo/autorun.sh release/autorun.inf release/setup.ini "$dist/"

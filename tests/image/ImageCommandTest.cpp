@@ -1,0 +1,494 @@
+// brenvale-image run as an author runs it, its images read back with xorriso
+// and from their volume descriptors' bytes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempFolder.h"
+#include "image/ImageTools.h"
+
+namespace brenvale::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExe = BRENVALE_IMAGE_EXE;
+const char* const kLq = "\xE2\x80\x9C";  // “
+const char* const kRq = "\xE2\x80\x9D";  // ”
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path().filename());
+  return out;
+}
+
+// A medium with what a real one holds: both kinds of program, names that only
+// Joliet's Unicode can show, one as long as Joliet holds, a folder nine deep,
+// a file its author alone may read, links to a file and to a folder.
+class ReadBack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(XORRISO)) << "xorriso is not installed (scripts/install-deps.sh)";
+    medium = t.path() + "medium/";
+    out = t.MakeDir("out") + "/";
+    t.Write("medium/brenvale", ReadFile(kExe), 0755);
+    t.Write("medium/install.sh", "#!/bin/sh\necho installing\n", 0755);
+    t.Write("medium/setup.ini",
+            "[MainMenu0]\nCaption=Overview\nLink=\xC3\x9C"
+            "bersicht.pdf\n"
+            "[MainMenu1]\nCaption=Install\nLink=install.sh\n");
+    t.Write("medium/autorun.inf", "[autorun]\r\nopen=brenvale.exe\r\nlabel=Brenvale Test\r\n");
+    t.Write(
+        "medium/\xC3\x9C"
+        "bersicht.pdf",
+        "%PDF-1.4 overview\n");
+    longName = "Handbuch f\xC3\xBCr die Installation und den Betrieb \xE2\x80\x93 ";
+    longName += std::string(99 - Utf16(longName), 'x') + ".txt";
+    ASSERT_EQ(Utf16(longName), 103u);
+    t.Write("medium/docs/" + longName, "long\n");
+    t.Write("medium/docs/Release notes.txt", "only its author may read this in the folder\n", 0600);
+    t.Write("medium/tools/run", "#!/bin/bash\necho run\n", 0700);
+    t.Write("medium/a/b/c/d/e/f/g/h/i/deep.txt", "nine folders down\n");
+    t.MakeDir("medium/empty");
+    fs::create_symlink("docs/Release notes.txt", medium + "latest.txt");
+    fs::create_symlink("tools", medium + "current");
+  }
+  static std::size_t Utf16(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  }
+
+  TempFolder t;
+  std::string medium, out, longName;
+};
+
+TEST_F(ReadBack, EveryFileWithItsModeInBothTrees) {
+  const std::string image = out + "test.iso";
+  const Ran r = RunProgram({kExe, medium, image}, t.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Has(r.out, "wrote " + image)) << r.out;
+
+  // Rock Ridge: the folder as it is, links followed, readable by everyone,
+  // executable where it was executable for anyone.
+  const std::map<std::string, std::string> rr = {
+      {"/brenvale", "-r-xr-xr-x"},
+      {"/install.sh", "-r-xr-xr-x"},
+      {"/setup.ini", "-r--r--r--"},
+      {"/autorun.inf", "-r--r--r--"},
+      {"/\xC3\x9C"
+       "bersicht.pdf",
+       "-r--r--r--"},
+      {"/docs", "dr-xr-xr-x"},
+      {"/docs/" + longName, "-r--r--r--"},
+      {"/docs/Release notes.txt", "-r--r--r--"},
+      {"/tools", "dr-xr-xr-x"},
+      {"/tools/run", "-r-xr-xr-x"},
+      {"/a", "dr-xr-xr-x"},
+      {"/a/b", "dr-xr-xr-x"},
+      {"/a/b/c", "dr-xr-xr-x"},
+      {"/a/b/c/d", "dr-xr-xr-x"},
+      {"/a/b/c/d/e", "dr-xr-xr-x"},
+      {"/a/b/c/d/e/f", "dr-xr-xr-x"},
+      {"/a/b/c/d/e/f/g", "dr-xr-xr-x"},
+      {"/a/b/c/d/e/f/g/h", "dr-xr-xr-x"},
+      {"/a/b/c/d/e/f/g/h/i", "dr-xr-xr-x"},
+      {"/a/b/c/d/e/f/g/h/i/deep.txt", "-r--r--r--"},
+      {"/empty", "dr-xr-xr-x"},
+      {"/latest.txt", "-r--r--r--"},
+      {"/current", "dr-xr-xr-x"},
+      {"/current/run", "-r-xr-xr-x"},
+  };
+  std::map<std::string, Listed> listed = ListTree(image, false, t.path());
+  ASSERT_EQ(listed.count("/"), 1u) << "xorriso read no tree";
+  EXPECT_EQ(listed["/"].mode, "dr-xr-xr-x");
+  listed.erase("/");
+  std::map<std::string, std::string> modes;
+  for (const auto& [path, l] : listed) modes[path] = l.mode;
+  EXPECT_EQ(modes, rr);
+  for (const auto& [path, mode] : rr) {
+    if (mode[0] == '-') {
+      EXPECT_EQ(listed[path].size, static_cast<long long>(fs::file_size(medium + path.substr(1))))
+          << path;
+    }
+  }
+
+  // Joliet, as Windows reads the disc: the same names, Unicode and long ones
+  // whole, and the folder nine deep where it is.
+  std::map<std::string, Listed> joliet = ListTree(image, true, t.path());
+  joliet.erase("/");
+  std::vector<std::string> jolietPaths, rrPaths;
+  for (const auto& [path, l] : joliet) jolietPaths.push_back(path);
+  for (const auto& [path, mode] : rr) rrPaths.push_back(path);
+  EXPECT_EQ(jolietPaths, rrPaths);
+
+  // The contents, byte for byte.
+  const std::string copy = t.path() + "extracted";
+  const Ran x = RunProgram({XORRISO, "-abort_on", "NEVER", "-charset", "UTF-8", "-osirrox", "on",
+                            "-indev", image, "-extract", "/", copy},
+                           t.path());
+  ASSERT_EQ(x.status, 0) << x.err;
+  for (const auto& [path, mode] : rr) {
+    if (mode[0] != '-') continue;
+    EXPECT_EQ(ReadFile(copy + path), ReadFile(medium + path.substr(1))) << path;
+  }
+  // Links became copies, which the messages say.
+  EXPECT_TRUE(Has(r.err, medium + "latest.txt: note: a symbolic link to " + kLq +
+                             "docs/Release notes.txt" + kRq))
+      << r.err;
+  EXPECT_TRUE(Has(r.err, medium + "current: note: a symbolic link to ")) << r.err;
+}
+
+TEST_F(ReadBack, LabelInBothTrees) {
+  const std::string autorunLong = "[autorun]\r\nlabel=Brenvale Demonstration Medium 2024\r\n";
+  const struct {
+    const char* name;
+    std::string autorun;  // "" for none
+    std::vector<std::string> args;
+    std::string iso, joliet;
+    std::vector<std::string> said;  // on stderr
+  } cases[] = {
+      {"from autorun.inf",
+       "[autorun]\r\nlabel=Brenvale Test\r\n",
+       {},
+       "BRENVALE_TEST",
+       "Brenvale Test",
+       {"the ISO 9660 volume id, for systems that read no Joliet, is " + std::string(kLq) +
+        "BRENVALE_TEST"}},
+      {"from --label, over autorun.inf's",
+       "[autorun]\r\nlabel=Brenvale Test\r\n",
+       {"--label", "Example Setup"},
+       "EXAMPLE_SETUP",
+       "Example Setup",
+       {"Windows Explorer shows autorun.inf's label= " + std::string(kLq) + "Brenvale Test"}},
+      {"cut from an over-long autorun.inf label",
+       autorunLong,
+       {},
+       "BRENVALE_DEMONSTRATION_MEDIUM_20",
+       "Brenvale Demonst",
+       {"label " + std::string(kLq) + "Brenvale Demonstration Medium 2024" + kRq +
+            ": Windows shows " + kLq + "Brenvale Demonst" + kRq + ": a Joliet label holds 16",
+        "the ISO 9660 volume id, for systems that read no Joliet, is " + std::string(kLq) +
+            "BRENVALE_DEMONSTRATION_MEDIUM_20"}},
+      // Windows reads autorun.inf in its code page: the project's rule for text
+      // that is not UTF-8 is Windows-1252.
+      {"autorun.inf in Windows-1252",
+       "[AutoRun]\r\nLabel=\xDC"
+       "bersicht 2\r\n",
+       {},
+       "_BERSICHT_2",
+       "\xC3\x9C"
+       "bersicht 2",
+       {}},
+      {"characters Joliet forbids",
+       "",
+       {"--label", "Setup: 1/2"},
+       "SETUP__1_2",
+       "Setup_ 1_2",
+       {"become _: " + std::string(kLq) + "Setup_ 1_2" + kRq}},
+      {"label= outside [autorun]",
+       "[other]\r\nlabel=Not This\r\n",
+       {},
+       "MEDIUM",
+       "medium",
+       {"no --label and no label= in autorun.inf's [autorun]: the volume label is " +
+        std::string(kLq) + "medium" + kRq}},
+      {"no autorun.inf", "", {}, "MEDIUM", "medium", {"the volume label is "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder f;
+    f.Write("medium/Readme.txt", "read me\n");
+    if (!c.autorun.empty()) f.Write("medium/autorun.inf", c.autorun);
+    const std::string image = f.path() + "label.iso";
+    std::vector<std::string> argv = {kExe};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {f.path() + "medium", image});
+    const Ran r = RunProgram(argv, f.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    // xorriso shows the primary descriptor's; the Joliet one is read from its bytes.
+    const Ran pvd = RunProgram({XORRISO, "-indev", image, "-pvd_info"}, f.path());
+    EXPECT_TRUE(Has(pvd.out, "Volume Id    : " + c.iso + "\n")) << pvd.out;
+    EXPECT_EQ(VolumeId(image, false), c.iso);
+    EXPECT_EQ(VolumeId(image, true), c.joliet);
+    for (const std::string& s : c.said) EXPECT_TRUE(Has(r.err, s)) << r.err;
+  }
+}
+
+// Each a folder that the disc cannot carry as it is, or an image that cannot
+// go where it is asked: refused, with the file named, and nothing written.
+TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
+  using Make = std::function<void(const TempFolder&, const std::string& medium)>;
+  const std::string a104(100, 'a');
+  const struct {
+    const char* name;
+    Make make;
+    std::vector<std::string> said;  // on stderr; the medium's path put in front of "medium/"
+    bool asNobody = false;          // root reads any file; nobody does not
+    std::string output = "out/image.iso";
+  } cases[] = {
+      {"a name with a colon",
+       [](const TempFolder& t, const std::string&) { t.Write("medium/a:b.txt", "x"); },
+       {"medium/a:b.txt: error: it holds " + std::string(kLq) + ":" + kRq}},
+      {"a question mark in a sub-folder",
+       [](const TempFolder& t, const std::string&) { t.Write("medium/docs/what?.txt", "x"); },
+       {"medium/docs/what?.txt: error: it holds " + std::string(kLq) + "?"}},
+      {"a name too long for Joliet",
+       [a104](const TempFolder& t, const std::string&) { t.Write("medium/" + a104 + ".txt", "x"); },
+       {"medium/" + a104 + ".txt: error: the name is 104 characters long, and Joliet holds 103"}},
+      {"a folder's name too long for Joliet",
+       [a104](const TempFolder& t, const std::string&) {
+         t.Write("medium/" + a104 + "abcd/in.txt", "x");
+       },
+       {"medium/" + a104 + "abcd: error: the name is 104 characters long"}},
+      {"a character beyond UCS-2",
+       [](const TempFolder& t, const std::string&) {
+         t.Write("medium/party \xF0\x9F\x8E\x89.txt", "x");
+       },
+       {"medium/party \xF0\x9F\x8E\x89.txt: error: it holds U+1F389"}},
+      {"a name that is not UTF-8",
+       [](const TempFolder& t, const std::string&) { t.Write("medium/caf\xE9.txt", "x"); },
+       {"error: the name is not UTF-8 text (caf\\xE9.txt)"}},
+      {"a control character",
+       [](const TempFolder& t, const std::string&) { t.Write("medium/bell\x07.txt", "x"); },
+       {"medium/bell\\x07.txt: error: it holds the control character U+0007"}},
+      {"a file of 4 GiB",
+       [](const TempFolder& t, const std::string&) {
+         // Sparse: it costs no disk.
+         const std::string big = t.Write("medium/video.mp4", "");
+         ASSERT_EQ(truncate(big.c_str(), 4294967296LL), 0);
+       },
+       {"medium/video.mp4: error: 4,294,967,296 bytes: ISO 9660 holds files of up to 4 GiB less "
+        "one byte (4,294,967,295)"}},
+      {"a file nobody may read",
+       [](const TempFolder& t, const std::string&) { t.Write("medium/secret.txt", "x", 0000); },
+       {"medium/secret.txt: error: cannot be read: Permission denied"},
+       true},
+      {"a folder nobody may read",
+       [](const TempFolder& t, const std::string& m) {
+         t.Write("medium/private/notes.txt", "x");
+         chmod((m + "private").c_str(), 0000);
+       },
+       {"medium/private: error: the folder cannot be read: Permission denied"},
+       true},
+      {"a symbolic link to nothing",
+       [](const TempFolder&, const std::string& m) {
+         fs::create_symlink("gone.pdf", m + "manual.pdf");
+       },
+       {"medium/manual.pdf: error: a symbolic link to " + std::string(kLq) + "gone.pdf" + kRq +
+        ", which does not exist"}},
+      {"links in a circle",
+       [](const TempFolder&, const std::string& m) {
+         fs::create_symlink("b", m + "a");
+         fs::create_symlink("a", m + "b");
+       },
+       {"medium/a: error: a symbolic link to " + std::string(kLq) + "b" + kRq +
+            " in a circle of links",
+        "medium/b: error: a symbolic link to " + std::string(kLq) + "a" + kRq}},
+      {"a link to a folder above it",
+       [](const TempFolder& t, const std::string& m) {
+         t.MakeDir("medium/docs");
+         fs::create_symlink("..", m + "docs/up");
+       },
+       {"medium/docs/up: error: a symbolic link to a folder that holds it"}},
+      {"a named pipe",
+       [](const TempFolder&, const std::string& m) {
+         ASSERT_EQ(mkfifo((m + "pipe").c_str(), 0644), 0);
+       },
+       {"medium/pipe: error: a named pipe, not a file or a folder"}},
+      {"the image inside the folder",
+       [](const TempFolder&, const std::string&) {},
+       {"medium/image.iso: error: the image would lie inside the folder it is made of"},
+       false,
+       "medium/image.iso"},
+      {"an output folder nobody may write",
+       [](const TempFolder& t, const std::string&) { chmod(t.MakeDir("readonly").c_str(), 0755); },
+       {"readonly/image.iso: error: cannot write: Permission denied"},
+       true,
+       "readonly/image.iso"},
+      {"every problem at once",
+       [](const TempFolder& t, const std::string& m) {
+         t.Write("medium/a:b.txt", "x");
+         t.Write("medium/docs/what?.txt", "x");
+         fs::create_symlink("gone.pdf", m + "manual.pdf");
+       },
+       {"medium/a:b.txt: error:", "medium/docs/what?.txt: error:", "medium/manual.pdf: error:",
+        "brenvale-image: refused: 3 things above cannot go on the disc as it is; nothing written"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    const std::string medium = t.MakeDir("medium") + "/";
+    t.Write("medium/setup.ini", "[MainMenu0]\nCaption=Read me\nLink=Readme.txt\n");
+    t.Write("medium/Readme.txt", "read me\n");
+    t.MakeDir("out");
+    c.make(t, medium);
+    if (c.asNobody) {
+      // Nobody reaches the medium and may write the image's folder.
+      chmod(t.path().c_str(), 0755);
+      chmod(medium.c_str(), 0755);
+      chmod((t.path() + "out").c_str(), 0777);
+    }
+    const Ran r = RunProgram({kExe, medium, t.path() + c.output}, t.path(), c.asNobody);
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const std::string& s : c.said) {
+      const bool inFolder = s.rfind("medium/", 0) == 0 || s.rfind("readonly/", 0) == 0;
+      const std::string expected = inFolder ? t.path() + s : s;
+      EXPECT_TRUE(Has(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
+    }
+    EXPECT_TRUE(Has(r.err, "nothing written")) << r.err;
+    EXPECT_FALSE(fs::exists(t.path() + c.output));
+    EXPECT_EQ(Entries(t.path() + "out"), std::vector<std::string>{});
+  }
+}
+
+TEST(ImageCommand, UsageAndFoldersItCannotRead) {
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  t.Write("plain-file", "x");
+  const std::string medium = t.path() + "medium", image = t.path() + "out.iso";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // on stdout for status 0, else on stderr
+  } cases[] = {
+      {{}, 2, "give MEDIUM_FOLDER and IMAGE.iso"},
+      {{medium}, 2, "give MEDIUM_FOLDER and IMAGE.iso"},
+      {{"--bogus", medium, image}, 2, "unknown option --bogus"},
+      {{medium, image, "--label"}, 2, "--label needs a value"},
+      {{"--label", "A", "--label", "B", medium, image}, 2, "--label given twice"},
+      {{"--label", "  ", medium, image}, 2, "--label needs at least one character"},
+      {{t.path() + "no-such-folder", image}, 2, "no-such-folder: cannot read this folder"},
+      {{t.path() + "plain-file", image}, 2, "plain-file: cannot read this folder"},
+      {{"--version"}, 0, "brenvale-image " BRENVALE_VERSION "\n"},
+      {{"--help"}, 0, "usage: brenvale-image [--label LABEL] [--quiet] MEDIUM_FOLDER IMAGE.iso"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {kExe};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const Ran r = RunProgram(argv, t.path());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(Has(c.status == 0 ? r.out : r.err, c.said)) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(image));
+  }
+  const Ran v = RunProgram({kExe, "--version"}, t.path());
+  EXPECT_EQ(v.out, "brenvale-image " BRENVALE_VERSION "\n");
+}
+
+// What only troubles Windows, and what the checker finds, is said; the image
+// is written all the same, with those names in its Joliet tree.
+TEST(ImageCommand, WarningsAndFindingsDoNotStopIt) {
+  TempFolder t;
+  t.Write("medium/setup.ini", "[MainMenu0]\nCaption=Manual\nLink=missing.pdf\n");
+  t.Write("medium/CON.txt", "x");
+  t.Write("medium/a|b.txt", "x");
+  t.Write("medium/Readme.txt", "x");
+  t.Write("medium/README.TXT", "y");
+  const std::string part(90, 'p');
+  t.Write("medium/" + part + "/" + part + "/" + part + "/deep.txt", "x");
+  const std::string medium = t.path() + "medium/", image = t.path() + "out.iso";
+  const Ran r = RunProgram({kExe, medium, image}, t.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> said = {
+      "setup.ini:3: warning: [MainMenu0] Link: " + std::string(kLq) + "missing.pdf" + kRq +
+          " names nothing that exists",
+      "brenvale-image: note: the check had no display: places, sizes and fitting were not checked",
+      medium + "CON.txt: warning: " + kLq + "CON" + kRq + " is the name of a device on Windows",
+      medium + "a|b.txt: warning: the name holds " + kLq + "|" + kRq,
+      medium + "Readme.txt: warning: differs from " + kLq + "README.TXT" + kRq +
+          " only in letter case, which Windows ignores",
+      medium + part + "/" + part + "/" + part +
+          ": warning: its path on the disc is 275 "
+          "characters long with the drive",
+  };
+  for (const std::string& s : said) EXPECT_TRUE(Has(r.err, s)) << s << "\n" << r.err;
+  // One warning for the long path, not one more for each thing in it.
+  EXPECT_FALSE(Has(r.err, "deep.txt: warning")) << r.err;
+  const std::map<std::string, Listed> joliet = ListTree(image, true, t.path());
+  for (const char* name : {"/CON.txt", "/a|b.txt", "/Readme.txt", "/README.TXT"}) {
+    EXPECT_EQ(joliet.count(name), 1u) << name;
+  }
+  EXPECT_EQ(joliet.count("/" + part + "/" + part + "/" + part + "/deep.txt"), 1u);
+}
+
+TEST(ImageCommand, ProgressForLargeImagesUnlessQuiet) {
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  const std::string small = t.path() + "small.iso";
+  const Ran quietSmall = RunProgram({kExe, t.path() + "medium", small}, t.path());
+  ASSERT_EQ(quietSmall.status, 0) << quietSmall.err;
+  EXPECT_FALSE(Has(quietSmall.err, "%")) << quietSmall.err;
+
+  const std::string big = t.Write("medium/data.bin", "");
+  ASSERT_EQ(truncate(big.c_str(), 70LL << 20), 0);  // sparse, over the 64 MiB
+  const std::string image = t.path() + "big.iso";
+  const Ran r = RunProgram({kExe, t.path() + "medium", image}, t.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("brenvale-image: 100% \\(70\\.[0-9] MiB of "
+                                                  "70\\.[0-9] MiB\\)\n")))
+      << r.err;
+  EXPECT_TRUE(Has(r.out, "wrote " + image)) << r.out;
+  fs::remove(image);
+
+  const Ran q = RunProgram({kExe, "--quiet", t.path() + "medium", image}, t.path());
+  ASSERT_EQ(q.status, 0) << q.err;
+  EXPECT_FALSE(Has(q.err, "%")) << q.err;
+  EXPECT_EQ(q.out, "");
+  EXPECT_EQ(fs::file_size(image) % 2048, 0u);
+  EXPECT_GT(fs::file_size(image), 70u << 20);
+}
+
+// Stopped while it writes, it leaves neither the image nor its partial file.
+TEST(ImageCommand, InterruptedLeavesNothing) {
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  const std::string big = t.Write("medium/data.bin", "");
+  ASSERT_EQ(truncate(big.c_str(), 1LL << 30), 0);
+  const std::string out = t.MakeDir("out") + "/";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execl(kExe.c_str(), kExe.c_str(), "--quiet", (t.path() + "medium").c_str(),
+          (out + "image.iso").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Once the partial image has grown a little, stop the program.
+  bool growing = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!growing && std::chrono::steady_clock::now() < end) {
+    for (const std::string& name : Entries(out)) {
+      std::error_code ec;
+      growing = growing ||
+                (name.rfind(".image.iso.", 0) == 0 && fs::file_size(out + name, ec) > (1u << 20));
+    }
+    if (!growing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(growing) << "no partial image beside the output";
+  kill(pid, SIGTERM);
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM);
+  EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace brenvale::test
