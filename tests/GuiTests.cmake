@@ -17,6 +17,14 @@ add_test(NAME launcher_asks_for_the_loader_of_autorun
           -DAUTORUN=${PROJECT_SOURCE_DIR}/examples/demo/autorun.sh
           -P ${CMAKE_CURRENT_SOURCE_DIR}/LauncherInterpreter.cmake)
 
+# Each program answers --version with its name and the project's version.
+foreach(program brenvale brenvale-check brenvale-brand)
+  add_test(NAME version_${program}
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${program}> -DNAME=${program}
+            -DVERSION=${PROJECT_VERSION} -DNO_OTHER_ARGUMENTS=$<STREQUAL:${program},brenvale>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/ProgramVersion.cmake)
+endforeach()
+
 add_executable(brenvale_e2e_tests gui/EndToEndTest.cpp)
 target_link_libraries(brenvale_e2e_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB} GTest::gtest_main)
 target_include_directories(brenvale_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
