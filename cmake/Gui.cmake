@@ -66,3 +66,10 @@ target_compile_definitions(brenvale-check PRIVATE BRENVALE_VERSION="${PROJECT_VE
 target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui
   ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})
 target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)
+
+# docs/layout.png: the window's layout, drawn by the window itself with the
+# places and sizes of its controls and labels (scripts/layout-picture.sh).
+add_executable(layout_picture tools/LayoutPicture.cpp src/checker/Preview.cpp)
+target_include_directories(layout_picture PRIVATE ${PNG_INCLUDE_DIR})
+target_link_libraries(layout_picture PRIVATE brenvale_checker brenvale_ui
+  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})
