@@ -16,6 +16,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386 qemu-user-static
   python3-pefile osslsigncode openssl
+  xorriso fuseiso
 )
 
 missing=()
