@@ -48,7 +48,7 @@ cmake -DEXE="$medium_dist/brenvale" -DAUTORUN="$medium_dist/autorun.sh" \
 for p in "$medium_dist/brenvale" "$dist"/authoring/*; do
   cmake -DEXE="$p" -DNAME="${p##*/}" -DVERSION="$release_version" \
     -DNO_OTHER_ARGUMENTS="$([ "${p##*/}" = brenvale ] && echo ON || echo OFF)" \
-    -P tests/ProgramVersion.cmake >/dev/null || fail=1
+    -P tests/ProgramVersion.cmake || fail=1
 done
 # The exe has no console to print on: its version is in its version information
 # (UTF-16 strings, each value after its name).

@@ -171,8 +171,10 @@ outcome() {
       xorriso -indev "$iso" -pvd_info 2>/dev/null | grep -q "^Volume Id *: $label\$" ||
         fail "$iso is not labelled $label, the label= of autorun.inf"
       listing=$(xorriso -indev "$iso" -find / -exec lsdl 2>/dev/null)
-      grep -q "^-r.x.*'/brenvale'$" <<<"$listing" && grep -q "^-r.x.*'/autorun.sh'$" <<<"$listing" ||
-        fail "$iso does not keep the launcher's exec bits: $listing"
+      # Without Rock Ridge every file reads as r-x: a document must read without it.
+      grep -q "^-r.x.*'/brenvale'$" <<<"$listing" && grep -q "^-r.x.*'/autorun.sh'$" <<<"$listing" &&
+        grep -q "^-..[^x]..[^x]..[^x] .*'/setup.ini'$" <<<"$listing" ||
+        fail "$iso does not keep the medium's modes (Rock Ridge): $listing"
       grep -qF "'/docs/Release notes.txt'" <<<"$listing" || fail "$iso lacks the medium's documents"
       ;;
     *fuseiso*)
@@ -188,6 +190,7 @@ outcome() {
 }
 
 n=0
+skipped=0
 skipping=0
 while IFS= read -r cmd; do
   n=$((n + 1))
@@ -197,6 +200,7 @@ while IFS= read -r cmd; do
   fi
   if [ "$skipping" -eq 1 ]; then
     echo "SKIPPED (no brenvale-image in this source tree): $cmd"
+    skipped=$((skipped + 1))
     continue
   fi
   # The author has written the menu before branding and checking it.
@@ -216,4 +220,4 @@ while IFS= read -r cmd; do
   echo "ok ($((SECONDS - start)) s): $cmd"
 done <<<"$commands"
 [ "$edited" -eq 1 ] || fail "the steps never run a program of the release"
-echo "README author steps: $n commands passed on $release_archive"
+echo "README author steps: $((n - skipped)) commands passed, $skipped skipped, on $release_archive"
