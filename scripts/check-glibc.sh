@@ -79,14 +79,14 @@ elif ! tar -C "$unpacked" -xzf "$dist/$release_archive" ||
   fail=1
 else
   listing() { (cd "$1" && find . -mindepth 1 "${@:2}" -printf '%M %P\n' | sort); }
+  compare() { diff -r --exclude="$release_archive" --exclude=SHA256SUMS "$dist" "$unpacked/$release_name"; }
   if [ "$(listing "$unpacked/$release_name")" = \
-    "$(listing "$dist" ! -name "$release_archive" ! -name SHA256SUMS)" ] &&
-    diff -r --exclude="$release_archive" --exclude=SHA256SUMS "$dist" "$unpacked/$release_name" >/dev/null; then
+    "$(listing "$dist" ! -name "$release_archive" ! -name SHA256SUMS)" ] && compare >/dev/null; then
     echo "archive: $release_archive, $(stat -c %s "$dist/$release_archive") bytes," \
       "$(listing "$unpacked/$release_name" | wc -l) files and folders, modes and bytes as in dist/"
   else
     echo "FAIL: $release_archive does not hold what dist/ holds" >&2
-    diff -r --exclude="$release_archive" --exclude=SHA256SUMS "$dist" "$unpacked/$release_name" >&2 || true
+    compare >&2 || true
     fail=1
   fi
 fi

@@ -86,7 +86,8 @@ package() {
   cp -a "$dist/medium/brenvale" "$dist/medium/brenvale.exe" "$dist/examples/demo/"
   cp README.md "$dist/"
   cp docs/*.png docs/*.md "$dist/docs/"
-  cp resources/fonts/*.copyright resources/fonts/*.GPL-2 resources/fonts/*.LGPL-2.1 "$dist/licences/"
+  cp resources/fonts/*.copyright resources/fonts/*.GPL-2 resources/fonts/*.LGPL-2.1 \
+    "$dist/licences/"
   # The same bytes from the same build: names sorted, no owner, times of the last commit.
   local when
   when=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}

@@ -51,7 +51,9 @@ grep -rqs 'add_executable(brenvale-image' CMakeLists.txt cmake && image_expected
 work=$(mktemp -d)
 mounted=
 cleanup() {
-  if [ -n "$mounted" ]; then fusermount -u "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true; fi
+  if [ -n "$mounted" ]; then
+    fusermount -u "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -131,7 +133,8 @@ outcome() {
       grep -qx "$release_archive: OK" <<<"$out" || fail "sha256sum did not check $release_archive"
       ;;
     "tar -xzf "*)
-      [ -x "$release_name/medium/brenvale" ] || fail "the archive has no $release_name/medium/brenvale"
+      [ -x "$release_name/medium/brenvale" ] ||
+        fail "the archive has no $release_name/medium/brenvale"
       cmp -s "$release_name/README.md" "$repo/README.md" ||
         fail "the release carries another README.md than this one: run scripts/release.sh again"
       ;;
@@ -159,20 +162,23 @@ outcome() {
       [ -f "$dir/index.html" ] && [ -f "$dir/menu-1.png" ] || fail "no previews in $dir"
       [ "$(png_size "$dir/menu-1.png")" = "$picture_size" ] ||
         fail "the previews are $(png_size "$dir/menu-1.png"), not the brand's $picture_size"
-      [ "$(grep -c '<figure>' "$dir/index.html")" -ge 4 ] || fail "$dir/index.html shows too few menus"
+      [ "$(grep -c '<figure>' "$dir/index.html")" -ge 4 ] ||
+        fail "$dir/index.html shows too few menus"
       [ -z "$out" ] || fail "the preview run printed: $out"
       ;;
     *brenvale-check*)
-      [ -z "$out" ] || fail "the check prints something"
+      [ -z "$out" ] || fail "the check printed: $out"
       ;;
     *brenvale-image*)
-      local iso=${w[-1]} listing
+      local iso=${w[-1]} listing pvd
       [ -s "$iso" ] || fail "no image $iso"
-      xorriso -indev "$iso" -pvd_info 2>/dev/null | grep -q "^Volume Id *: $label\$" ||
-        fail "$iso is not labelled $label, the label= of autorun.inf"
+      pvd=$(xorriso -indev "$iso" -pvd_info 2>/dev/null)
+      grep -q "^Volume Id *: $label\$" <<<"$pvd" ||
+        fail "$iso is not labelled $label, the label= of autorun.inf: $pvd"
       listing=$(xorriso -indev "$iso" -find / -exec lsdl 2>/dev/null)
       # Without Rock Ridge every file reads as r-x: a document must read without it.
-      grep -q "^-r.x.*'/brenvale'$" <<<"$listing" && grep -q "^-r.x.*'/autorun.sh'$" <<<"$listing" &&
+      grep -q "^-r.x.*'/brenvale'$" <<<"$listing" &&
+        grep -q "^-r.x.*'/autorun.sh'$" <<<"$listing" &&
         grep -q "^-..[^x]..[^x]..[^x] .*'/setup.ini'$" <<<"$listing" ||
         fail "$iso does not keep the medium's modes (Rock Ridge): $listing"
       grep -qF "'/docs/Release notes.txt'" <<<"$listing" || fail "$iso lacks the medium's documents"
@@ -194,8 +200,10 @@ skipped=0
 skipping=0
 while IFS= read -r cmd; do
   n=$((n + 1))
-  if [ "$skipping" -eq 0 ] && [[ "$cmd" == *brenvale-image* ]] && [ ! -e "$release_name/authoring/brenvale-image" ]; then
-    [ "$image_expected" -eq 0 ] || fail "the release has no authoring/brenvale-image, though this source builds it"
+  if [ "$skipping" -eq 0 ] && [[ "$cmd" == *brenvale-image* ]] &&
+    [ ! -e "$release_name/authoring/brenvale-image" ]; then
+    [ "$image_expected" -eq 0 ] ||
+      fail "the release has no authoring/brenvale-image, though this source builds it"
     skipping=1
   fi
   if [ "$skipping" -eq 1 ]; then
