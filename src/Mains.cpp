@@ -12,12 +12,13 @@ std::string AppErrorText(const std::string& message) {
 }
 
 TMainForm::TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles,
-                     std::string programFolder, std::string webSite)
+                     std::string programFolder, std::string webSite, std::string platformLinkKey)
     : surface_(surface),
       shell_(shell),
       setupFiles_(setupFiles),
       programFolder_(std::move(programFolder)),
-      webSite_(std::move(webSite)) {}
+      webSite_(std::move(webSite)),
+      platformLinkKey_(std::move(platformLinkKey)) {}
 
 void TMainForm::FormCreate() {
   itemList_.clear();

@@ -67,8 +67,10 @@ struct ItemListEntry {
 class TMainForm {
  public:
   // `programFolder` ends in a separator; `webSite` is what the hotspots open.
+  // `platformLinkKey`: the key an item section may hold in place of "Link" for
+  // this platform's launcher (kLinuxLinkKey on Linux), empty where there is none.
   TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles, std::string programFolder,
-            std::string webSite);
+            std::string webSite, std::string platformLinkKey = std::string());
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
@@ -112,6 +114,7 @@ class TMainForm {
   // for the title and the Exit entry.
   const TSetupItem* ItemOf(const EntryLabel& label) const;
   const std::string& ProgramFolder() const { return programFolder_; }
+  const std::string& PlatformLinkKey() const { return platformLinkKey_; }
   int DictionaryReads() const { return dictionaryReads_; }
 
  private:
@@ -150,6 +153,7 @@ class TMainForm {
   SetupSource& setupFiles_;
   const std::string programFolder_;
   const std::string webSite_;
+  const std::string platformLinkKey_;
 
   std::string setupFileName_;
   std::string menuName_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Mains.h"
+#include "menu/Link.h"
 #include "platform/OwnBrand.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/ProgramFolder.h"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
   DesktopOpener shell;
   const std::string folder = ProgramFolder();
   DiskSetupSource setupFiles(folder);
-  TMainForm form(surface, shell, setupFiles, folder, site);
+  // An item's LinuxLink, where it has one, is what this launcher opens.
+  TMainForm form(surface, shell, setupFiles, folder, site, std::string(kLinuxLinkKey));
   surface.Attach(&form);
   form.Dispatch([&form] { form.FormCreate(); });
   surface.Show();

@@ -45,6 +45,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   win32::ShellOpener shell(folder);
   win32::WinSetupSource setupFiles(folder);
+  // No platform key: this launcher reads Link alone, as the setup files
+  // written for Windows expect, and passes over any LinuxLink.
   TMainForm form(surface, shell, setupFiles, folder, site);
   surface.Attach(&form);
   surface.Start();

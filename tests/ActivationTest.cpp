@@ -1,4 +1,5 @@
 #include "MenuFixture.h"
+#include "menu/Link.h"
 
 namespace brenvale::test {
 namespace {
@@ -211,6 +212,80 @@ TEST_F(ActivationState, HotspotOpensTheWebSiteWithoutWorkingDirectory) {
   ASSERT_EQ(shell.opened.size(), 2u);
   EXPECT_EQ(shell.opened[0], (std::pair<std::string, std::string>{"https://example.org/", ""}));
   EXPECT_TRUE(surface.errorBoxes.empty());
+}
+
+// What one item does on each platform when its section gives Link and
+// LinuxLink: the Linux launcher reads LinuxLink where it is there and not
+// empty, the Windows launcher (no platform key) never reads it.
+TEST_F(ActivationState, LinuxLinkStandsInForLinkOnLinuxOnly) {
+  struct Case {
+    const char* keys;     // the item section's lines after its Caption
+    const char* linux;    // what activation does there: "open TARGET", "menu NAME",
+    const char* windows;  // "file NAME" (a setup file switch) or "range error"
+  } cases[] = {
+      {"Link=setup.exe\nLinuxLink=install.sh\n", "open /media/disc/install.sh",
+       "open /media/disc/setup.exe"},
+      {"LinuxLink=install.sh\nLink=setup.exe\n", "open /media/disc/install.sh",
+       "open /media/disc/setup.exe"},
+      // Empty, blank or an empty pair of quotes: Link it is, on Linux too.
+      {"Link=setup.exe\nLinuxLink=\n", "open /media/disc/setup.exe", "open /media/disc/setup.exe"},
+      {"Link=setup.exe\nLinuxLink=   \n", "open /media/disc/setup.exe",
+       "open /media/disc/setup.exe"},
+      {"Link=setup.exe\nLinuxLink=\"\"\n", "open /media/disc/setup.exe",
+       "open /media/disc/setup.exe"},
+      // With no Link, Windows has the empty link's error.
+      {"LinuxLink=install.sh\n", "open /media/disc/install.sh", "range error"},
+      {"Link=\nLinuxLink=install.sh\n", "open /media/disc/install.sh", "range error"},
+      {"Link=setup.exe\n", "open /media/disc/setup.exe", "open /media/disc/setup.exe"},
+      // Every form of a link, by the same rules as Link.
+      {"Link=setup.exe\nLinuxLink={Tools}\n", "menu Tools", "open /media/disc/setup.exe"},
+      {"Link={Tools}\nLinuxLink=tools/run.sh\n", "open /media/disc/tools/run.sh", "menu Tools"},
+      {"Link=setup.exe\nLinuxLink=#linux.ini\n", "file linux.ini", "open /media/disc/setup.exe"},
+      {"Link=setup.exe\nLinuxLink=https://example.org/linux\n", "open https://example.org/linux",
+       "open /media/disc/setup.exe"},
+      {"Link=D:\\setup.exe\nLinuxLink=/opt/tool:2/run\n", "open /opt/tool:2/run",
+       "open D:\\setup.exe"},
+      {"Link=setup.exe\nLinuxLink=tools\\run.sh\n", "open /media/disc/tools\\run.sh",
+       "open /media/disc/setup.exe"},
+      // Key names ignore letter case, and the first of two keys counts.
+      {"Link=setup.exe\nlinuxlink=install.sh\n", "open /media/disc/install.sh",
+       "open /media/disc/setup.exe"},
+      {"Link=setup.exe\nLinuxLink=first.sh\nLinuxLink=second.sh\n", "open /media/disc/first.sh",
+       "open /media/disc/setup.exe"},
+  };
+  for (const Case& c : cases) {
+    for (const bool onLinux : {true, false}) {
+      SCOPED_TRACE(std::string(c.keys) + (onLinux ? "on Linux" : "on Windows"));
+      platformLinkKey = onLinux ? std::string(kLinuxLinkKey) : std::string();
+      shell.opened.clear();
+      surface.appErrorBoxes.clear();
+      Start(std::string("[MainMenu0]\nCaption=Install\n") + c.keys +
+            "[Tools0]\nCaption=Tool\nLink={MainMenu}\n[Languages]\nEnglish=setup.ini\n");
+      Activate("Install");
+      std::string did;
+      if (!shell.opened.empty()) {
+        did = "open " + shell.opened.back().first;
+      } else if (!surface.appErrorBoxes.empty()) {
+        did = surface.appErrorBoxes.back() == "Range check error." ? "range error" : "?";
+      } else if (form->SetupFileName() != "setup.ini") {
+        did = "file " + form->SetupFileName();
+      } else {
+        did = "menu " + form->MenuName();
+      }
+      EXPECT_EQ(did, onLinux ? c.linux : c.windows);
+    }
+  }
+}
+
+TEST_F(ActivationState, LanguageLinesTakeNoPlatformKey) {
+  // A language named LinuxLink is a language like any other, on Linux too.
+  platformLinkKey = std::string(kLinuxLinkKey);
+  Start(
+      "[MainMenu0]\nCaption=A\nLink=a.txt\n[Languages]\nLinuxLink=linux.ini\nEnglish=setup.ini\n");
+  EXPECT_EQ(ItemOf("LinuxLink").Link, "#linux.ini");
+  EXPECT_EQ(ItemOf("English").Link, "#setup.ini");
+  Activate("LinuxLink");
+  EXPECT_EQ(form->SetupFileName(), "linux.ini");
 }
 
 TEST(AppErrorText, FullStopRule) {

@@ -85,7 +85,7 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
   struct Target {
     std::string name, bytes;
     unsigned mode;
-    std::string finding;  // after "[MainMenuN] Link: “name” is a program but "; "" for none
+    std::string finding;  // after "[MainMenuN] LinuxLink: “name” is a program but "; "" for none
   } targets[] = {
       {"install.sh", "#!/bin/sh\n", 0644, noBit + "shows the script as text" + keep},
       {"setup", "\177ELF\2\1\1", 0644, noBit + "cannot open it" + keep},
@@ -117,10 +117,12 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
     for (std::size_t i = 0; i < std::size(targets); ++i) {
       const Target& t = targets[i];
       dir.Write(t.name, t.bytes, t.mode);
-      ini += "[MainMenu" + std::to_string(i) + "]\nCaption=" + t.name + "\nLink=" + t.name + "\n";
+      // Linux's own link: Windows gets a document, and nothing but the bit is wrong.
+      ini += "[MainMenu" + std::to_string(i) + "]\nCaption=" + t.name +
+             "\nLink=readme.txt\nLinuxLink=" + t.name + "\n";
       if (!t.finding.empty()) {
-        report += "setup.ini:" + std::to_string(3 * i + 3) + ": warning: [MainMenu" +
-                  std::to_string(i) + "] Link: \xE2\x80\x9C" + t.name +
+        report += "setup.ini:" + std::to_string(4 * i + 4) + ": warning: [MainMenu" +
+                  std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name +
                   "\xE2\x80\x9D is a program but " + t.finding + "\n";
       }
     }
@@ -132,7 +134,8 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
     const Report r = Check(dir);
     EXPECT_EQ(FormatFindings(r), report) << std::oct << c.launcherMode;
     // The same findings in the JSON model, as every other one.
-    EXPECT_NE(ModelJson(r).find("\"line\": 6, \"text\": \"[MainMenu1] Link: "), std::string::npos);
+    EXPECT_NE(ModelJson(r).find("\"line\": 8, \"text\": \"[MainMenu1] LinuxLink: "),
+              std::string::npos);
   }
 }
 

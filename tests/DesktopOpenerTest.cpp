@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "TempFolder.h"
 #include "platform/posix/DesktopOpener.h"
+#include "platform/posix/OpenPlan.h"
 
 namespace brenvale {
 namespace {
@@ -64,7 +67,8 @@ class Opener : public ::testing::Test {
 
   TempFolder folder;  // the program folder
   TempFolder bin;
-  DesktopOpener opener;
+  // Terminals only from `bin`, which holds none unless a test puts one there.
+  DesktopOpener opener{"xdg-open", 2000, bin.path()};
   std::string oldPath_;
 };
 
@@ -164,6 +168,157 @@ TEST_F(Opener, OpenerFailuresMapToResults) {
   }
   DesktopOpener none("no-such-opener-anywhere");
   EXPECT_EQ(none.Open("https://example.org/", folder.path()), kNoAssociation);
+}
+
+// A folder name that a shell or a terminal splitting its command line would
+// take apart or run: blanks, quotes, ';' and a command substitution.
+const std::string kOddFolder = "it's \"odd\" $(touch pwned); x";
+
+// A stand-in terminal: records each argument on a line and its working
+// directory, then runs the program it was given, found after the terminal's
+// own options as the "/bin/sh" that starts it.
+std::string StandInTerminal(const std::string& record) {
+  return "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd; } > \"" + record +
+         ".tmp\"\nmv \"" + record + ".tmp\" \"" + record +
+         "\"\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\nexec \"$@\"\n";
+}
+
+// A script that records where it runs and how many arguments it got.
+std::string RecordingScript(const std::string& record) {
+  return "#!/bin/sh\n{ pwd; echo \"args=$#\"; } > \"" + record + ".tmp\"\nmv \"" + record +
+         ".tmp\" \"" + record + "\"\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST_F(Opener, ShellScriptStartsThroughEachTerminalInTheProgramFolderAsOneArgument) {
+  const std::string link = kOddFolder + "/run me.sh";
+  const std::string script = folder.Write(link, RecordingScript(folder.path() + "ran"), 0755);
+  const std::string here = folder.path().substr(0, folder.path().size() - 1);
+  for (const std::string& name : TerminalNames()) {
+    SCOPED_TRACE(name);
+    TempFolder terminals;
+    terminals.Write(name, StandInTerminal(terminals.path() + "args"), 0755);
+    std::filesystem::remove(folder.path() + "ran");
+    DesktopOpener viaTerminal("xdg-open", 2000, terminals.path());
+    EXPECT_EQ(viaTerminal.Open(folder.path() + link, folder.path()), kOpenOk);
+    const std::vector<std::string> args = Lines(WaitForFile(terminals.path() + "args"));
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.back(), here);  // the terminal's working directory
+    EXPECT_EQ(std::count(args.begin(), args.end(), script), 1);
+    // Through the terminal, the script runs in the program folder with no arguments.
+    EXPECT_EQ(WaitForFile(folder.path() + "ran"), here + "\nargs=0\n");
+  }
+  for (const std::string& place : {folder.path(), folder.path() + kOddFolder + "/", bin.path()}) {
+    EXPECT_FALSE(std::filesystem::exists(place + "pwned")) << place;
+  }
+}
+
+TEST_F(Opener, WhichWayAShellScriptAndAProgramStart) {
+  struct Case {
+    const char* name;
+    const char* file;   // written into the program folder, executable
+    const char* bytes;  // its content; "ELF" is a copy of a real ELF program
+    bool terminal;      // with a terminal at hand, started in it
+  } cases[] = {
+      {"#!/bin/sh", "tools/a", "#!/bin/sh\n", true},
+      {"#! /bin/bash -e", "tools/b", "#! /bin/bash -e\n", true},
+      {"env bash", "tools/c", "#!/usr/bin/env bash\n", true},
+      {"env -S with a variable", "tools/d", "#!/usr/bin/env -S LANG=C dash -e\n", true},
+      {"ksh", "tools/e", "#!/bin/ksh\n", true},
+      {"zsh", "tools/f", "#!/usr/bin/zsh\n", true},
+      {"another interpreter", "tools/g.py", "#!/bin/true\n", false},
+      {"another interpreter named .sh", "tools/h.SH", "#!/bin/true -x\n", true},
+      {"a shell's name inside another", "tools/i", "#!/usr/bin/env bashful\n", false},
+      {"ELF", "tools/j", "ELF", false},
+      {"ELF named .sh", "tools/k.sh", "ELF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string(c.bytes) == "ELF"
+                                 ? folder.Write(c.file, ReadFile("/bin/true"), 0755)
+                                 : folder.Write(c.file, std::string(c.bytes) + "exit 0\n", 0755);
+    const OpenPlan plan = PlanOpen(path, folder.path());
+    EXPECT_EQ(plan.kind, c.terminal ? OpenPlan::Kind::ShellScript : OpenPlan::Kind::Program);
+    if (!c.terminal) {
+      // Started directly: a terminal at hand is never asked.
+      TempFolder terminals;
+      terminals.Write("xterm", StandInTerminal(terminals.path() + "args"), 0755);
+      DesktopOpener viaTerminal("xdg-open", 2000, terminals.path());
+      EXPECT_EQ(viaTerminal.Open(path, folder.path()), kOpenOk);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_FALSE(std::filesystem::exists(terminals.path() + "args"));
+    }
+  }
+}
+
+TEST_F(Opener, WithoutATerminalThatStartsAShellScriptStartsDirectly) {
+  folder.Write("run.sh", RecordingScript(folder.path() + "ran"), 0755);
+  const std::string here = folder.path().substr(0, folder.path().size() - 1);
+  // None at all; then one that is a file but no program, which cannot start.
+  TempFolder broken;
+  broken.Write("xdg-terminal-exec", "not a program\n", 0755);
+  for (const std::string& terminals : {bin.path(), broken.path()}) {
+    SCOPED_TRACE(terminals);
+    std::filesystem::remove(folder.path() + "ran");
+    DesktopOpener o("xdg-open", 2000, terminals);
+    EXPECT_EQ(o.Open(folder.path() + "run.sh", folder.path()), kOpenOk);
+    EXPECT_EQ(WaitForFile(folder.path() + "ran"), here + "\nargs=0\n");
+  }
+}
+
+TEST(TerminalCommand, PreferenceAndWhereTerminalsAreLookedFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> first, second;  // executables in the two PATH folders
+    const char* chosen;                      // "" for none
+  } cases[] = {
+      {"the desktop's choice first",
+       {"xterm", "x-terminal-emulator"},
+       {"xdg-terminal-exec"},
+       "xdg-terminal-exec"},
+      {"then the system's alternative",
+       {"xterm"},
+       {"x-terminal-emulator", "konsole"},
+       "x-terminal-emulator"},
+      {"then the list's order, not PATH's", {"xterm"}, {"gnome-terminal"}, "gnome-terminal"},
+      {"the last of the list", {}, {"xterm"}, "xterm"},
+      {"no terminal", {"xdg-open", "sh"}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder one, two;
+    for (const std::string& n : c.first) one.Write(n, "#!/bin/sh\n", 0755);
+    for (const std::string& n : c.second) two.Write(n, "#!/bin/sh\n", 0755);
+    const std::vector<std::string> argv =
+        TerminalCommand("/disc/run.sh", one.path() + ":" + two.path(), "/disc/");
+    if (*c.chosen == '\0') {
+      EXPECT_TRUE(argv.empty());
+      continue;
+    }
+    ASSERT_FALSE(argv.empty());
+    EXPECT_EQ(std::filesystem::path(argv[0]).filename(), c.chosen);
+    EXPECT_EQ(argv.back(), "/disc/run.sh");
+  }
+
+  // What is not an executable file, and what a relative PATH folder holds, do not count.
+  TempFolder skipped, real;
+  skipped.Write("xdg-terminal-exec", "#!/bin/sh\n", 0644);
+  skipped.MakeDir("x-terminal-emulator");
+  real.Write("xterm", "#!/bin/sh\n", 0755);
+  real.Write("rel/gnome-terminal", "#!/bin/sh\n", 0755);
+  const std::string relative =
+      std::filesystem::relative(real.path() + "rel", std::filesystem::current_path()).string();
+  ASSERT_NE(relative[0], '/');
+  const std::vector<std::string> argv = TerminalCommand(
+      "/disc/run.sh", relative + "::" + skipped.path() + ":" + real.path(), "/disc/");
+  ASSERT_FALSE(argv.empty());
+  EXPECT_EQ(argv[0], real.path() + "xterm");
 }
 
 // Children of this process that have exited but were never reaped.

@@ -28,7 +28,7 @@ class MenuFixture : public ::testing::Test {
   }
   void Start() {
     form = std::make_unique<TMainForm>(surface, shell, *setupFiles, programFolder,
-                                       "https://example.org/");
+                                       "https://example.org/", platformLinkKey);
     form->Dispatch([&] { form->FormCreate(); });
   }
 
@@ -85,6 +85,7 @@ class MenuFixture : public ::testing::Test {
 
   MemoryFolder folder;
   std::string programFolder = "/media/disc/";
+  std::string platformLinkKey;  // empty: the Windows launcher's reading
   SetupSource* setupFiles = &folder;
   FakeSurface surface;
   FakeShell shell;

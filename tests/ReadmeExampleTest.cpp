@@ -8,6 +8,7 @@
 
 #include "MenuFixture.h"
 #include "menu/IniFile.h"
+#include "menu/Link.h"
 
 namespace brenvale {
 namespace {
@@ -41,6 +42,11 @@ TEST(ReadmeExample, ReadsAsItSays) {
   EXPECT_EQ(ini.ReadString("MainMenu0", "Link"), "Readme.txt");
   EXPECT_EQ(ini.ReadString("MainMenu0", "Description"),
             "Shown beside the entry while it is highlighted.");
+  // The entry with a target for each platform.
+  SectionView install;
+  ini.ReadSection("MainMenu1", install);
+  EXPECT_EQ(ItemLink(install, kLinuxLinkKey), "install.sh");
+  EXPECT_EQ(ItemLink(install, {}), "setup.exe");
   const SectionValues languages = ini.ReadSectionValues("Languages");
   const SectionValues expected = {{"English", "setup.ini"}, {"Deutsch", "de.ini"}};
   EXPECT_EQ(languages, expected);
@@ -60,11 +66,12 @@ TEST_F(ReadmeExampleMenus, ShowAsDescribed) {
   const std::string text = ReadmeExample();
   ASSERT_FALSE(text.empty());
   Start(text);
-  const std::vector<std::string> main = {"Read me", "More", "Beenden", "English", "Deutsch"};
+  const std::vector<std::string> main = {"Read me", "Install", "More",
+                                         "Beenden", "English", "Deutsch"};
   EXPECT_EQ(Captions(), main);
   Activate("More");
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"More things", "Release notes", "Back",
-                                                  "English", "Deutsch"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"More things", "Release notes", "Back", "English",
+                                                  "Deutsch"}));
   EXPECT_EQ(form->Labels().front().Kind, EntryLabel::Role::Title);
   Activate("Back");
   EXPECT_EQ(Captions(), main);

@@ -39,6 +39,7 @@ class ShellTargets : public ::testing::Test {
     folder.Write("install.sh", "#!/bin/sh\nexit 0\n", 0644);
     folder.Write("setup.exe", std::string("MZ\x90\0\3\0", 6), 0755);
     folder.Write("tools/run.sh", "#!/bin/sh\nexit 0\n", 0755);
+    std::filesystem::copy_file("/bin/true", folder.path() + "tools/true");
   }
   void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
 
@@ -74,9 +75,12 @@ TEST_F(ShellTargets, PlanOpenerAndCheckerAgree) {
       {"script without execute bit", "install.sh", Kind::Document, kOpenOk,
        "is a program but has no exec bit: the launcher does not start it"},
       {"Windows program", "setup.exe", Kind::Document, kOpenOk, "is a Windows program"},
-      {"program", "tools\\run.sh", Kind::Program, kOpenOk, ""},
+      {"shell script", "tools\\run.sh", Kind::ShellScript, kOpenOk,
+       "is a script for Linux: on Windows it gives"},
+      {"program", "tools/true", Kind::Program, kOpenOk, "is a program for Linux"},
   };
-  DesktopOpener opener;
+  // Terminals only from `bin`, which has none: a script starts directly.
+  DesktopOpener opener("xdg-open", 2000, bin.path());
   for (const TargetCase& c : cases) {
     // The target exactly as activation hands it to the shell.
     const std::string target =

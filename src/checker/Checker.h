@@ -24,11 +24,27 @@ struct LabelBox {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
-struct ItemModel {
-  std::string caption, link, description;
+// What one platform's launcher does with an item: the link it reads and where
+// that leads.
+struct PlatformLink {
+  std::string key;  // the key the link comes from: "LinuxLink" or "Link"
+  std::string link;
   std::string kind;    // "submenu", "language", "shell", "empty"
   std::string target;  // resolved: a menu name, a setup file or a path, relative to the folder
+  // For a shell link, how it opens: "program", "terminal" (a shell script in
+  // a terminal window), "document", "folder", "address" (all three handed to
+  // the desktop's opener or shell), "nothing" (it names nothing that exists);
+  // empty for other links.
+  std::string opens;
+};
+
+struct ItemModel {
+  std::string caption, link, description;  // link: the Link key, as Windows reads it
+  std::string kind;                        // of `link`: "submenu", "language", "shell", "empty"
+  std::string target;  // of `link`, resolved: a menu name, a setup file or a path
   LabelBox label;
+  // The `linux` macro of GNU dialects rules out the plain names.
+  PlatformLink onLinux, onWindows;  // onLinux: LinuxLink where it is not empty, else Link
 };
 
 struct LanguageModel {

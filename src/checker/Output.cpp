@@ -35,6 +35,12 @@ void JsonBox(std::ostringstream& o, const LabelBox& b, bool measured) {
   }
 }
 
+void JsonPlatform(std::ostringstream& o, const PlatformLink& p) {
+  o << "{\"key\": " << JsonString(p.key) << ", " << Field("link", p.link)
+    << ", \"kind\": " << JsonString(p.kind) << ", " << Field("target", p.target)
+    << ", \"opens\": " << (p.opens.empty() ? std::string("null") : JsonString(p.opens)) << "}";
+}
+
 void JsonCaptioned(std::ostringstream& o, const std::optional<CaptionedLabel>& c, bool measured) {
   if (!c) {
     o << "null";
@@ -96,7 +102,12 @@ std::string ModelJson(const Report& report) {
         << ", \"kind\": " << JsonString(it.kind) << ", " << Field("target", it.target)
         << ", \"label\": ";
       JsonBox(o, it.label, m);
-      o << "}";
+      // Each launcher's own reading: Linux takes LinuxLink before Link.
+      o << ", \"platforms\": {\"linux\": ";
+      JsonPlatform(o, it.onLinux);
+      o << ", \"windows\": ";
+      JsonPlatform(o, it.onWindows);
+      o << "}}";
     }
     o << (menu.items.empty() ? "]" : "\n      ]") << ",\n      \"exit\": ";
     JsonCaptioned(o, menu.exit, m);

@@ -128,7 +128,7 @@ void LooksLikeArguments(Findings& out, Place at, const std::string& where,
 }
 
 void ShellTarget(Findings& out, Place at, const std::string& where, const std::string& link,
-                 const OpenPlan& plan, const std::string& shownPath) {
+                 const OpenPlan& plan, const std::string& shownPath, bool forBoth) {
   if (plan.kind == OpenPlan::Kind::Missing) {
     const bool dangling = plan.why.find("symbolic link") != std::string::npos;
     out.Add(
@@ -144,8 +144,35 @@ void ShellTarget(Findings& out, Place at, const std::string& where, const std::s
   if (plan.kind != OpenPlan::Kind::Missing && plan.windowsProgram) {
     out.Add(at.file, at.line,
             where + Quote(link) +
-                " is a Windows program: on Linux it goes to the desktop, which may not run it");
+                " is a Windows program: on Linux it goes to the desktop, which may not run it" +
+                (forBoth ? "; give Linux its own target in LinuxLink" : ""));
   }
+}
+
+void LinuxOnlyTarget(Findings& out, Place at, const std::string& where, const std::string& link,
+                     const OpenPlan& plan, bool forBoth) {
+  if (plan.kind == OpenPlan::Kind::Missing || plan.kind == OpenPlan::Kind::Address ||
+      plan.kind == OpenPlan::Kind::Folder || HasWindowsProgramSuffix(plan.path)) {
+    return;
+  }
+  // A name ending in .sh is a script whatever its first line: Windows has no program for it.
+  const char* what = plan.head == OpenPlan::Head::Elf ? "a program for Linux"
+                     : plan.head == OpenPlan::Head::Script || IsShellScript({}, plan.path)
+                         ? "a script for Linux"
+                         : nullptr;
+  if (what == nullptr) return;
+  out.Add(at.file, at.line,
+          where + Quote(link) + " is " + what + ": on Windows it gives " +
+              Quote("An error 31 occured while executing") +
+              (forBoth ? "; give Windows its own target in Link and this one in LinuxLink"
+                       : "; LinuxLink serves Linux alone, so give Windows its own target here"));
+}
+
+void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
+                      const std::string& caption) {
+  out.Add(at.file, at.line,
+          where + "empty: on Windows, activating " + Quote(caption) + " shows the error " +
+              Quote("Range check error.") + " (LinuxLink serves Linux alone)");
 }
 
 void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,

@@ -57,9 +57,19 @@ void SubMenuLink(Findings& out, Place at, const std::string& where, const std::s
                  const std::string& menu, const IniFile& ini);
 void MissingSetupFile(Findings& out, Place at, const std::string& where, const std::string& name);
 void LooksLikeArguments(Findings& out, Place at, const std::string& where, const std::string& link);
-// What the opener's plan says about a shell link's target.
+// What the opener's plan says about a shell link's target. `forBoth`: the link
+// is Link, read by both launchers, as there is no LinuxLink beside it.
 void ShellTarget(Findings& out, Place at, const std::string& where, const std::string& link,
-                 const OpenPlan& plan, const std::string& shownPath);
+                 const OpenPlan& plan, const std::string& shownPath, bool forBoth = false);
+
+// Both platforms from one setup file.
+// Link names what only Linux runs (a script or an ELF program): Windows
+// reports error 31. `forBoth`: no LinuxLink takes its place on Linux.
+void LinuxOnlyTarget(Findings& out, Place at, const std::string& where, const std::string& link,
+                     const OpenPlan& plan, bool forBoth);
+// Link is empty beside a LinuxLink: on Windows the entry shows the range error.
+void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
+                      const std::string& caption);
 
 // A target that starts as a program but will have no exec bit: it is opened as a document.
 void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,

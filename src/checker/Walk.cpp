@@ -73,7 +73,8 @@ class Walker {
         describe_(describe),
         shown_(shown),
         setupFiles_(folder_),
-        form_(*surface_, shell_, setupFiles_, folder_, std::string()) {}
+        // The Linux launcher's reading: LinuxLink before Link.
+        form_(*surface_, shell_, setupFiles_, folder_, std::string(), std::string(kLinuxLinkKey)) {}
 
   Report Run() {
     report_.geometryChecked = measured_;
@@ -221,41 +222,122 @@ class Walker {
                  const std::string& caption, const TSetupItem& item, const std::string& menu) {
     ItemModel m;
     m.caption = caption;
-    m.link = item.Link;
     m.description = item.Description;
-    const Place at{rel, LineOf(ini, section, "Link")};
-    const std::string where = "[" + section + "] Link: ";
-    const LinkMeaning meaning = MeaningOf(item.Link, folder_);
+    // The form read the Linux launcher's link; the Windows launcher reads Link alone.
+    SectionView keys;
+    ini.ReadSection(section, keys);
+    const std::string windowsLink(ItemLink(keys, {}));
+    const bool ownLinuxLink = !ValueOf(keys, kLinuxLinkKey).empty();
+    const std::string linuxKey = ownLinuxLink ? std::string(kLinuxLinkKey) : "Link";
+    OpenPlan linuxPlan, windowsPlan;
+    m.onLinux = Follow(rel, ini, section, caption, menu, item.Link, linuxKey, true, !ownLinuxLink,
+                       linuxPlan);
+    if (ownLinuxLink) {
+      m.onWindows =
+          Follow(rel, ini, section, caption, menu, windowsLink, "Link", false, false, windowsPlan);
+    } else {
+      m.onWindows = m.onLinux;  // one link for both, checked once
+      windowsPlan = linuxPlan;
+      if (m.onWindows.kind == "shell") m.onWindows.opens = OpensOnWindows(windowsPlan);
+    }
+    if (m.onWindows.kind == "shell") {
+      rules::LinuxOnlyTarget(findings_, {rel, LineOf(ini, section, "Link")},
+                             "[" + section + "] Link: ", windowsLink, windowsPlan, !ownLinuxLink);
+    }
+    // The Link key as before: what Windows opens, and Linux where no LinuxLink is there.
+    m.link = m.onWindows.link;
+    m.kind = m.onWindows.kind;
+    m.target = m.onWindows.target;
+    return m;
+  }
+
+  // How the Windows launcher's shell opens a target: programs by their name's suffix.
+  static std::string OpensOnWindows(const OpenPlan& plan) {
+    switch (plan.kind) {
+      case OpenPlan::Kind::Address:
+        return "address";
+      case OpenPlan::Kind::Missing:
+        return "nothing";
+      case OpenPlan::Kind::Folder:
+        return "folder";
+      default:
+        return HasWindowsProgramSuffix(plan.path) ? "program" : "document";
+    }
+  }
+
+  static std::string OpensOnLinux(const OpenPlan& plan) {
+    switch (plan.kind) {
+      case OpenPlan::Kind::Address:
+        return "address";
+      case OpenPlan::Kind::Program:
+        return "program";
+      case OpenPlan::Kind::ShellScript:
+        return "terminal";
+      case OpenPlan::Kind::Document:
+        return "document";
+      case OpenPlan::Kind::Folder:
+        return "folder";
+      case OpenPlan::Kind::Missing:
+        break;
+    }
+    return "nothing";
+  }
+
+  // One platform's link of an item: where it leads, what it opens, and the
+  // findings about it. `forLinux`: the Linux launcher's link, checked for all
+  // that Linux does with it; else the Windows launcher's own Link, checked
+  // for what Windows does. `forBoth`: one Link serves both.
+  PlatformLink Follow(const std::string& rel, const IniFile& ini, const std::string& section,
+                      const std::string& caption, const std::string& menu, const std::string& link,
+                      const std::string& key, bool forLinux, bool forBoth, OpenPlan& plan) {
+    PlatformLink p;
+    p.key = key;
+    p.link = link;
+    const Place at{rel, LineOf(ini, section, key)};
+    const std::string where = "[" + section + "] " + key + ": ";
+    const LinkMeaning meaning = MeaningOf(link, folder_);
     switch (meaning.kind) {
       case LinkMeaning::Kind::Empty:
-        m.kind = "empty";
-        rules::EmptyLink(findings_, at, where, caption);
+        p.kind = "empty";
+        if (forLinux) {
+          rules::EmptyLink(findings_, at, where, caption);
+        } else {
+          rules::EmptyWindowsLink(findings_, at, where, caption);
+        }
         break;
       case LinkMeaning::Kind::SubMenu:
-        m.kind = "submenu";
-        m.target = meaning.name;
-        rules::SubMenuLink(findings_, at, where, item.Link, meaning.name, ini);
+        p.kind = "submenu";
+        p.target = meaning.name;
+        rules::SubMenuLink(findings_, at, where, link, meaning.name, ini);
         Enqueue(rel, meaning.name);
         break;
       case LinkMeaning::Kind::SetupFile:
-        m.kind = "language";
-        m.target = FollowLanguage(at, "[" + section + "] Link", meaning.name, menu, ini);
+        p.kind = "language";
+        p.target = FollowLanguage(at, "[" + section + "] " + key, meaning.name, menu, ini);
         break;
       case LinkMeaning::Kind::Shell: {
-        m.kind = "shell";
-        rules::LooksLikeArguments(findings_, at, where, item.Link);
+        p.kind = "shell";
+        rules::LooksLikeArguments(findings_, at, where, link);
         // What the desktop opener will do with it, worked out as the opener does.
-        const OpenPlan plan = PlanOpen(meaning.target, folder_);
-        m.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
-        rules::ShellTarget(findings_, at, where, item.Link, plan, m.target);
+        plan = PlanOpen(meaning.target, folder_);
+        p.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
+        p.opens = forLinux ? OpensOnLinux(plan) : OpensOnWindows(plan);
+        if (!forLinux) {
+          // Windows ignores letter case and runs its own programs: only a
+          // target that is not there concerns it.
+          if (plan.kind == OpenPlan::Kind::Missing) {
+            rules::ShellTarget(findings_, at, where, link, plan, p.target);
+          }
+          break;
+        }
+        rules::ShellTarget(findings_, at, where, link, plan, p.target, forBoth);
         if (plan.head != OpenPlan::Head::Other) {
-          rules::ProgramWithoutExecBit(findings_, at, where, item.Link, plan.head,
-                                       ExecBitOf(plan.path));
+          rules::ProgramWithoutExecBit(findings_, at, where, link, plan.head, ExecBitOf(plan.path));
         }
         break;
       }
     }
-    return m;
+    return p;
   }
 
   // A setup file named by a '#' link: checked, and its menu queued.

@@ -3,6 +3,14 @@
 
 namespace brenvale {
 
+std::string_view ItemLink(const SectionView& section, std::string_view platformKey) {
+  if (!platformKey.empty()) {
+    const std::string_view own = ValueOf(section, platformKey);
+    if (!own.empty()) return own;
+  }
+  return ValueOf(section, "Link");
+}
+
 bool HasUrlScheme(const std::string& target) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (target.empty() || !letter(target[0])) return false;

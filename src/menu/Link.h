@@ -6,7 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "menu/IniFile.h"
+
 namespace brenvale {
+
+// The key of an item section that the Linux launcher reads before "Link", so
+// that one setup file can give each platform its own target; the Windows
+// launcher, like the setup files written for it, knows no such key.
+inline constexpr std::string_view kLinuxLinkKey = "LinuxLink";
+
+// The link of an item section for a launcher that reads `platformKey` (empty:
+// none) before "Link": its value where it is there and not empty, else the
+// value of "Link". Either way the link then means what any link means.
+std::string_view ItemLink(const SectionView& section, std::string_view platformKey);
 
 // A language link names at most this many bytes of setup file name.
 inline constexpr std::size_t kMaxSetupFileName = 255;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Mains.h"
+#include "menu/Link.h"
 
 namespace brenvale {
 
@@ -31,8 +32,10 @@ void TMainForm::LoadMenu(std::string menuName) {
     setup.ReadSection(name, section);
     const std::string_view caption = ValueOf(section, "Caption");
     if (caption.empty()) break;  // the first section without a caption ends the menu
-    auto item = std::make_unique<TSetupItem>(TSetupItem{
-        std::string(ValueOf(section, "Link")), std::string(ValueOf(section, "Description"))});
+    // Language lines are not item sections: only these take the platform's key.
+    auto item =
+        std::make_unique<TSetupItem>(TSetupItem{std::string(ItemLink(section, platformLinkKey_)),
+                                                std::string(ValueOf(section, "Description"))});
     if (title.empty()) title = ValueOf(section, "Title");
     itemList_.push_back({std::string(caption), std::move(item)});
   }

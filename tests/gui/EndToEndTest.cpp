@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,39 @@ TEST_F(EndToEnd, MenuLinksSubMenuErrorBoxAndEscape) {
   pid = -1;
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(EndToEnd, LinuxLinkOpensAScriptThroughTheDesktopsTerminal) {
+  // Windows would open setup.exe; this launcher opens the LinuxLink, a shell
+  // script, and starts it in the terminal that xdg-terminal-exec stands for.
+  folder.Write("tools/install me.sh",
+               "#!/bin/sh\n{ pwd; echo \"$#\"; } > ran.tmp\nmv ran.tmp ran\n", 0755);
+  folder.Write("setup.ini",
+               "[MainMenu0]\nCaption=Install\nLink=setup.exe\nLinuxLink=tools/install me.sh\n");
+  TempFolder bin;
+  bin.Write("xdg-terminal-exec",
+            "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd; } > \"" +
+                bin.path() + "args.tmp\"\nmv \"" + bin.path() + "args.tmp\" \"" + bin.path() +
+                "args\"\nexec \"$@\"\n",
+            0755);
+  const char* path = getenv("PATH");
+  Launch({{"PATH", bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+  MoveTo(90, 132);
+  Click();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(bin.path() + "args"); }));
+  std::ifstream args(bin.path() + "args");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(args, line);) lines.push_back(line);
+  const std::string here = folder.path().substr(0, folder.path().size() - 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), here);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), folder.path() + "tools/install me.sh"), 1);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "ran"); }));
+  std::ifstream ran(folder.path() + "ran");
+  std::stringstream text;
+  text << ran.rdbuf();
+  EXPECT_EQ(text.str(), here + "\n0\n");
+  EXPECT_EQ(FindWindow(display, "Error"), 0u);  // nothing failed
 }
 
 TEST_F(EndToEnd, ActivationCasesOfTheSharedTable) {

@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "menu/Link.h"
 #include "menu/Shell.h"
@@ -16,11 +17,12 @@
 namespace brenvale {
 namespace {
 
-// The first bytes of a regular file, "" when it cannot be read.
+// The first bytes of a regular file, "" when it cannot be read: enough for the
+// "#!" line as the kernel reads it.
 std::string Head(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string();
-  char head[4] = {};
+  char head[256] = {};
   const ssize_t n = read(fd, head, sizeof head);
   close(fd);
   return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
@@ -28,7 +30,7 @@ std::string Head(const std::string& path) {
 
 OpenPlan::Head HeadOf(const std::string& head) {
   if (head.rfind("#!", 0) == 0) return OpenPlan::Head::Script;
-  if (head == "\177ELF") return OpenPlan::Head::Elf;
+  if (head.rfind("\177ELF", 0) == 0) return OpenPlan::Head::Elf;
   return OpenPlan::Head::Other;
 }
 
@@ -41,7 +43,58 @@ OpenPlan Missing(std::string path, int result, std::string why) {
   return p;
 }
 
+bool EndsWithIgnoringCase(std::string_view s, std::string_view suffix) {
+  return s.size() > suffix.size() &&
+         SameIgnoringAsciiCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+bool HasWindowsProgramSuffix(std::string_view path) {
+  for (const char* suffix : {".exe", ".com", ".bat", ".cmd", ".msi"}) {
+    if (EndsWithIgnoringCase(path, suffix)) return true;
+  }
+  return false;
+}
+
+bool IsShellScript(std::string_view head, std::string_view path) {
+  if (EndsWithIgnoringCase(BaseName(path), ".sh")) return true;
+  if (head.rfind("#!", 0) != 0) return false;
+  // The words of the "#!" line: the interpreter, and what it is given.
+  const std::size_t end = head.find('\n');
+  const std::string_view line =
+      head.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t from = line.find_first_not_of(" \t", at);
+    if (from == std::string_view::npos) break;
+    const std::size_t to = std::min(line.find_first_of(" \t", from), line.size());
+    words.push_back(line.substr(from, to - from));
+    at = to;
+  }
+  if (words.empty()) return false;
+  std::string_view interpreter = BaseName(words[0]);
+  if (interpreter == "env") {
+    // "#!/usr/bin/env bash", "#!/usr/bin/env -S bash -e": the first word that
+    // is neither an option nor a variable is what env runs.
+    interpreter = std::string_view();
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      if (words[i][0] == '-' || words[i].find('=') != std::string_view::npos) continue;
+      interpreter = BaseName(words[i]);
+      break;
+    }
+  }
+  for (const char* shell : {"sh", "bash", "dash", "ksh", "zsh"}) {
+    if (interpreter == shell) return true;
+  }
+  return false;
+}
 
 std::string LocalPath(const std::string& target, const std::string& workingDir) {
   // The menu put a link without ':' behind the program folder, the working
@@ -96,24 +149,24 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
   plan.kind = OpenPlan::Kind::Document;
   plan.why = "a document: handed to the desktop's opener";
   // What Windows would run: here the desktop's opener gets it, and may not.
-  for (const char* suffix : {".exe", ".com", ".bat", ".cmd", ".msi"}) {
-    const std::size_t n = std::strlen(suffix);
-    if (path.size() > n &&
-        SameIgnoringAsciiCase(std::string_view(path).substr(path.size() - n), suffix)) {
-      plan.windowsProgram = true;
-    }
-  }
+  plan.windowsProgram = HasWindowsProgramSuffix(path);
   if (!S_ISREG(st.st_mode)) return plan;
   const std::string head = Head(path);
   plan.head = HeadOf(head);
   if (plan.head != OpenPlan::Head::Other) {
     // A program is a regular file we may execute that starts as one: an ELF
     // header or a "#!" line.
-    if (access(path.c_str(), X_OK) == 0) {
+    if (access(path.c_str(), X_OK) != 0) {
+      plan.why = "a program without permission to run: handed to the desktop's opener";
+    } else if (plan.head == OpenPlan::Head::Script && IsShellScript(head, path)) {
+      // An ELF program named *.sh is still a program: it never gets a terminal.
+      plan.kind = OpenPlan::Kind::ShellScript;
+      plan.why =
+          "a shell script: started in a terminal window, without arguments (directly where the "
+          "desktop has no terminal)";
+    } else {
       plan.kind = OpenPlan::Kind::Program;
       plan.why = "a program: started directly, without arguments";
-    } else {
-      plan.why = "a program without permission to run: handed to the desktop's opener";
     }
   } else if (head.rfind("MZ", 0) == 0) {
     plan.windowsProgram = true;

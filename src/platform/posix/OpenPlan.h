@@ -4,13 +4,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace brenvale {
 
 struct OpenPlan {
   enum class Kind {
-    Address,   // a URL scheme: handed to the desktop's opener
-    Program,   // started directly, with no arguments
+    Address,  // a URL scheme: handed to the desktop's opener
+    Program,  // started directly, with no arguments
+    // A shell script: started in a terminal window, as a batch file gets a
+    // console on Windows, so that its output and its questions reach the user;
+    // started directly, as a Program, where the desktop has no terminal.
+    ShellScript,
     Document,  // any other file: handed to the desktop's opener
     Folder,    // handed to the desktop's opener
     Missing,   // nothing is started; `result` says why
@@ -25,6 +30,15 @@ struct OpenPlan {
   int result = 0;               // the shell result when starting does not fail
   std::string why;              // one line, for reports
 };
+
+// True for a name that Windows runs as a program (.exe, .com, .bat, .cmd,
+// .msi), in any letter case.
+bool HasWindowsProgramSuffix(std::string_view path);
+
+// True for a script that is a shell's: its "#!" line (`head`, the file's first
+// bytes) names sh, bash, dash, ksh or zsh, by path or through env, or else its
+// name ends in ".sh" in any letter case.
+bool IsShellScript(std::string_view head, std::string_view path);
 
 // The path a shell target names: the part behind `workingDir` (the program
 // folder) of a target the menu put there, with '\' read as '/'.
