@@ -26,6 +26,7 @@ add_library(brenvale_brand_command STATIC
   src/brand/PeResources.cpp
   src/ui/Bitmap.cpp)
 target_include_directories(brenvale_brand_command PUBLIC ${PNG_INCLUDE_DIR})
+target_compile_definitions(brenvale_brand_command PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brenvale_brand_command PUBLIC
   brenvale_brand ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY} m)
 

@@ -46,7 +46,8 @@ target_link_libraries(brenvale_ui PUBLIC
 
 add_executable(brenvale src/setup.cpp)
 target_link_libraries(brenvale PRIVATE brenvale_ui brenvale_own_brand)
-target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}")
+target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}"
+  BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
 
@@ -61,6 +62,14 @@ find_library(PNG_STATIC_LIBRARY NAMES libpng16.a libpng.a REQUIRED)
 find_library(Z_STATIC_LIBRARY NAMES libz.a REQUIRED)
 add_executable(brenvale-check src/checker/main.cpp src/checker/Preview.cpp)
 target_include_directories(brenvale-check PRIVATE ${PNG_INCLUDE_DIR})
+target_compile_definitions(brenvale-check PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui
   ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})
 target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)
+
+# docs/layout.png: the window's layout, drawn by the window itself with the
+# places and sizes of its controls and labels (scripts/layout-picture.sh).
+add_executable(layout_picture tools/LayoutPicture.cpp src/checker/Preview.cpp)
+target_include_directories(layout_picture PRIVATE ${PNG_INCLUDE_DIR})
+target_link_libraries(layout_picture PRIVATE brenvale_checker brenvale_ui
+  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})

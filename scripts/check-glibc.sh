@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Checks the release in dist/: no Linux program there needs a glibc symbol
 # version above 2.31, the launcher asks for the loader that autorun.sh names,
-# the starter setup.ini is clean, and the release launcher shows its window
-# under Xvfb both on this machine and inside the Debian 11 tree that
-# scripts/release.sh made, started directly and, without its exec bit, by
-# autorun.sh. Prints each program's size and glibc need.
+# every program and the exe carry the project's version, the starter setup.ini
+# and the demo example are clean, the archive holds the release and SHA256SUMS
+# matches it, and the release launcher shows its window under Xvfb both on this
+# machine and inside the Debian 11 tree that scripts/release.sh made, started
+# directly and, without its exec bit, by autorun.sh. Prints each program's
+# size and glibc need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 source scripts/lib/debian11.sh
 source scripts/with-display.sh
+source scripts/lib/release-names.sh
 limit=2.31
 dist=$repo/dist
+medium_dist=$dist/medium
 fail=0
 
-[ -x "$dist/brenvale" ] || { echo "no $dist/brenvale: run scripts/release.sh first" >&2; exit 1; }
+[ -x "$medium_dist/brenvale" ] ||
+  { echo "no $medium_dist/brenvale: run scripts/release.sh first" >&2; exit 1; }
 
 echo "program                      bytes  needs"
 while IFS= read -r f; do
@@ -26,23 +31,66 @@ while IFS= read -r f; do
     objdump -T "$f" | grep -E "GLIBC_([3-9]|2\.(3[2-9]|[4-9][0-9]))" >&2 || true
     fail=1
   fi
-done < <(find "$dist" -type f | sort)
-if [ -f "$dist/brenvale.exe" ]; then
-  printf '%-24s %9d  (Windows)\n' brenvale.exe "$(stat -c %s "$dist/brenvale.exe")"
+done < <(find "$medium_dist" "$dist/authoring" -type f | sort)
+if [ -f "$medium_dist/brenvale.exe" ]; then
+  printf '%-24s %9d  (Windows)\n' medium/brenvale.exe "$(stat -c %s "$medium_dist/brenvale.exe")"
 else
-  echo "FAIL: dist/ has no brenvale.exe, so Windows users could not open the menu" >&2
+  echo "FAIL: dist/medium/ has no brenvale.exe, so Windows users could not open the menu" >&2
   fail=1
 fi
 
 # Without its exec bit the launcher starts only through the loader that
 # autorun.sh names, and only while it is dynamically linked.
-cmake -DEXE="$dist/brenvale" -DAUTORUN="$dist/autorun.sh" -P tests/LauncherInterpreter.cmake || fail=1
+cmake -DEXE="$medium_dist/brenvale" -DAUTORUN="$medium_dist/autorun.sh" \
+  -P tests/LauncherInterpreter.cmake || fail=1
 
-# The starter menu must be correct as it is copied.
-if ! "$dist/authoring/brenvale-check" "$dist"; then
-  echo "FAIL: brenvale-check finds problems in the starter setup.ini" >&2
+# Every program says the version that the archive is named after.
+for p in "$medium_dist/brenvale" "$dist"/authoring/*; do
+  cmake -DEXE="$p" -DNAME="${p##*/}" -DVERSION="$release_version" \
+    -DNO_OTHER_ARGUMENTS="$([ "${p##*/}" = brenvale ] && echo ON || echo OFF)" \
+    -P tests/ProgramVersion.cmake || fail=1
+done
+# The exe has no console to print on: its version is in its version information
+# (UTF-16 strings, each value after its name).
+exe_version=$(strings -n 3 -el "$medium_dist/brenvale.exe" | grep -A1 -x ProductVersion | tail -n 1)
+if [ "$exe_version" = "$release_version" ]; then
+  echo "versions: $release_version in every program and in brenvale.exe's version information"
+else
+  echo "FAIL: brenvale.exe's version information says \"$exe_version\", not $release_version" >&2
   fail=1
 fi
+
+# The starter menu must be correct as it is copied, and the example as it lies.
+for folder in "$medium_dist" "$dist/examples/demo"; do
+  if ! "$dist/authoring/brenvale-check" "$folder"; then
+    echo "FAIL: brenvale-check finds problems in ${folder#"$dist"/}" >&2
+    fail=1
+  fi
+done
+
+# The archive: what SHA256SUMS names, one folder holding the release as it lies in dist/.
+unpacked=$(mktemp -d)
+if ! (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then
+  echo "FAIL: dist/SHA256SUMS does not match the archive" >&2
+  fail=1
+elif ! tar -C "$unpacked" -xzf "$dist/$release_archive" ||
+  [ "$(ls -A "$unpacked")" != "$release_name" ]; then
+  echo "FAIL: $release_archive does not unpack to the one folder $release_name" >&2
+  fail=1
+else
+  listing() { (cd "$1" && find . -mindepth 1 "${@:2}" -printf '%M %P\n' | sort); }
+  compare() { diff -r --exclude="$release_archive" --exclude=SHA256SUMS "$dist" "$unpacked/$release_name"; }
+  if [ "$(listing "$unpacked/$release_name")" = \
+    "$(listing "$dist" ! -name "$release_archive" ! -name SHA256SUMS)" ] && compare >/dev/null; then
+    echo "archive: $release_archive, $(stat -c %s "$dist/$release_archive") bytes," \
+      "$(listing "$unpacked/$release_name" | wc -l) files and folders, modes and bytes as in dist/"
+  else
+    echo "FAIL: $release_archive does not hold what dist/ holds" >&2
+    compare >&2 || true
+    fail=1
+  fi
+fi
+rm -rf "$unpacked"
 
 # Runs the command after `where` and `shot`, waits for the launcher's window,
 # writes its picture to `shot` (xwd), closes it with Esc and waits for the
@@ -85,18 +133,18 @@ cleanup() {
   if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
-cp "$dist"/brenvale "$dist"/setup.ini "$medium/"
+cp "$medium_dist"/brenvale "$medium_dist"/setup.ini "$medium/"
 shows_window "on this machine" "$medium/here.xwd" "$medium/brenvale" || fail=1
 # The brand is appended after the image: a branded copy must still start.
 mkdir -p "$medium/branded"
-cp "$dist/setup.ini" "$medium/branded/"
+cp "$medium_dist/setup.ini" "$medium/branded/"
 "$dist/authoring/brenvale-brand" --picture resources/background.bmp --icon resources/brenvale.ico \
-  --site https://example.org/branded "$dist/brenvale" "$medium/branded/brenvale" >/dev/null
+  --site https://example.org/branded "$medium_dist/brenvale" "$medium/branded/brenvale" >/dev/null
 shows_window "when branded" "$medium/branded.xwd" "$medium/branded/brenvale" || fail=1
 # As a FAT stick or a disc without Rock Ridge gives it: no exec bit, so autorun.sh
 # starts it through the loader.
 mkdir -p "$medium/bare"
-cp "$dist"/brenvale "$dist"/setup.ini "$dist"/autorun.sh "$medium/bare/"
+cp "$medium_dist"/brenvale "$medium_dist"/setup.ini "$medium_dist"/autorun.sh "$medium/bare/"
 chmod 0444 "$medium/bare/brenvale"
 shows_window "without its exec bit" "$medium/bare.xwd" sh "$medium/bare/autorun.sh" || fail=1
 # The same menu, from the same folder, as when the kernel started it.
@@ -111,12 +159,13 @@ if [ "$(id -u)" -eq 0 ] && debian11_ready; then
   debian11_mount /tmp/.X11-unix "$debian11_tree/tmp/.X11-unix"
   rm -rf "$debian11_tree/root/medium"
   mkdir -p "$debian11_tree/root/medium"
-  cp "$dist"/brenvale "$dist"/setup.ini "$debian11_tree/root/medium/"
+  cp "$medium_dist"/brenvale "$medium_dist"/setup.ini "$debian11_tree/root/medium/"
   echo "in the tree: $(debian11_run /usr/bin/ldd --version | head -n 1)"
   shows_window "in Debian 11" "$medium/debian11.xwd" debian11_run /root/medium/brenvale || fail=1
   # Its loader, glibc 2.31's, must hand the launcher its own path too.
   mkdir -p "$debian11_tree/root/medium/bare"
-  cp "$dist"/brenvale "$dist"/setup.ini "$dist"/autorun.sh "$debian11_tree/root/medium/bare/"
+  cp "$medium_dist"/brenvale "$medium_dist"/setup.ini "$medium_dist"/autorun.sh \
+    "$debian11_tree/root/medium/bare/"
   chmod 0444 "$debian11_tree/root/medium/bare/brenvale"
   shows_window "in Debian 11 without its exec bit" "$medium/debian11-bare.xwd" \
     debian11_run sh /root/medium/bare/autorun.sh || fail=1

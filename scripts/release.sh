@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# Builds the release into dist/: the Linux launcher, built in a Debian 11 tree
-# so that it runs on glibc 2.31 and newer; the 32-bit Windows exe; the files
-# that lie beside them on a medium; and, in dist/authoring/, the programs an
-# author runs on their own machine (not for the medium). Needs root (debootstrap
-# and chroot). The tree is cached between runs; see scripts/lib/debian11.sh.
+# Builds the release into dist/:
+#   medium/     what goes on the medium as it is: the Linux launcher (built in a
+#               Debian 11 tree, so that it runs on glibc 2.31 and newer), the
+#               32-bit Windows exe, autorun.sh, autorun.inf and a starter setup.ini
+#   authoring/  the programs an author runs on their own machine
+#   examples/demo/  the demo medium with both launchers, ready to run
+#   README.md, docs/, licences/ (of the faces the launcher carries)
+# and all of that as one archive, brenvale-VERSION-linux-x86_64.tar.gz, with
+# SHA256SUMS beside it. VERSION is the project's version in CMakeLists.txt.
+# Needs root (debootstrap and chroot). The tree is cached between runs; see
+# scripts/lib/debian11.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 source scripts/lib/debian11.sh
+source scripts/lib/release-names.sh
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "release.sh makes and enters a Debian 11 tree: run it as root" >&2
   exit 1
 fi
 
+# The launcher first, then the authoring programs.
 programs=(brenvale brenvale-check brenvale-brand brenvale-image)
 dist=$repo/dist
 mkdir -p "$debian11_cache"
@@ -45,18 +53,39 @@ build_windows() {
     tail -n 40 "$debian11_cache/build-win32.log" >&2
     return 1
   }
-  i686-w64-mingw32-strip -o "$dist/brenvale.exe" build-release-win32/brenvale.exe
+  i686-w64-mingw32-strip -o "$dist/medium/brenvale.exe" build-release-win32/brenvale.exe
 }
 
 assemble() {
   rm -rf "$dist"
-  mkdir -p "$dist/authoring"
-  strip -o "$dist/brenvale" "$debian11_tree/root/build/brenvale"
-  for p in brenvale-check brenvale-brand brenvale-image; do
+  mkdir -p "$dist/medium" "$dist/authoring"
+  strip -o "$dist/medium/brenvale" "$debian11_tree/root/build/brenvale"
+  local p
+  for p in "${programs[@]:1}"; do
     strip -o "$dist/authoring/$p" "$debian11_tree/root/build/$p"
   done
-  cp examples/demo/autorun.sh release/autorun.inf release/setup.ini "$dist/"
-  chmod 755 "$dist/autorun.sh"
+  cp examples/demo/autorun.sh release/autorun.inf release/setup.ini "$dist/medium/"
+  chmod 755 "$dist/medium/autorun.sh"
+}
+
+# The demo medium with both launchers beside its setup files, so that it runs as
+# it lies; the README with its pictures; the faces' licences; then the archive.
+package() {
+  mkdir -p "$dist/examples" "$dist/docs" "$dist/licences"
+  cp -a examples/demo "$dist/examples/"
+  cp -a "$dist/medium/brenvale" "$dist/medium/brenvale.exe" "$dist/examples/demo/"
+  cp README.md "$dist/"
+  cp docs/*.png docs/*.md "$dist/docs/"
+  cp resources/fonts/*.copyright resources/fonts/*.GPL-2 resources/fonts/*.LGPL-2.1 \
+    "$dist/licences/"
+  # The same bytes from the same build: names sorted, no owner, times of the last commit.
+  local when
+  when=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+  tar -C "$dist" --transform "flags=r;s|^\.|$release_name|" --exclude="./$release_archive.part" \
+    --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$when" -cf - . |
+    gzip -9n >"$dist/$release_archive.part"
+  mv "$dist/$release_archive.part" "$dist/$release_archive"
+  (cd "$dist" && sha256sum "$release_archive" >SHA256SUMS)
 }
 
 t0=$(date +%s.%N)
@@ -64,6 +93,8 @@ stage "Debian 11 tree" debian11_make
 stage "Linux programs (in Debian 11)" build_linux
 stage "dist/" assemble
 stage "Windows exe" build_windows
+stage "example, archive and SHA256SUMS" package
 t1=$(date +%s.%N)
 awk -v a="$t0" -v b="$t1" 'BEGIN { printf "-- release build in all: %.1f s\n", b - a }'
-ls -l "$dist" "$dist/authoring"
+ls -l "$dist" "$dist/medium" "$dist/authoring"
+cat "$dist/SHA256SUMS"

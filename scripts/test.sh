@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: as shipped, and again with
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
-# run; between the two, builds the release into dist/ in a Debian 11 tree and
-# checks it (scripts/release.sh, scripts/check-glibc.sh); then fuzzes the
+# run; between the two, builds the release into dist/ in a Debian 11 tree,
+# checks it (scripts/release.sh, scripts/check-glibc.sh) and runs the README's
+# author steps on it (tests/release/readme-steps.sh); then fuzzes the
 # reader and whole sessions (10 million executions in all, a few minutes).
 # Window tests run under a virtual X server when no display is at hand, and
 # once more under a window manager (openbox), where focus and taskbar faults show;
@@ -42,6 +43,7 @@ stage "release build (Debian 11 tree) and its checks"
 if [ "$(id -u)" -eq 0 ]; then
   scripts/release.sh
   scripts/check-glibc.sh
+  tests/release/readme-steps.sh
 else
   echo "skipped: the release build makes a Debian 11 tree and needs root"
 fi

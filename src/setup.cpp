@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,14 @@
 #define BRENVALE_WEBSITE "https://example.org/"
 #endif
 
-int main() {
+// Takes no arguments but one: `--version` first prints the program's name and
+// version (no display needed); anything else on the command line is ignored.
+int main(int argc, char** argv) {
   using namespace brenvale;
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("brenvale " BRENVALE_VERSION);
+    return 0;
+  }
   if (!OpenDisplay()) {
     const char* name = XDisplayName(nullptr);
     std::fprintf(stderr,

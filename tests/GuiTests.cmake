@@ -17,6 +17,22 @@ add_test(NAME launcher_asks_for_the_loader_of_autorun
           -DAUTORUN=${PROJECT_SOURCE_DIR}/examples/demo/autorun.sh
           -P ${CMAKE_CURRENT_SOURCE_DIR}/LauncherInterpreter.cmake)
 
+# Each program answers --version with its name and the project's version.
+foreach(program brenvale brenvale-check brenvale-brand)
+  add_test(NAME version_${program}
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${program}> -DNAME=${program}
+            -DVERSION=${PROJECT_VERSION} -DNO_OTHER_ARGUMENTS=$<STREQUAL:${program},brenvale>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/ProgramVersion.cmake)
+endforeach()
+
+# The README's picture of the window's layout is what the window draws now.
+add_test(NAME docs_layout_picture_current
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:layout_picture>
+          -DPICTURE=${PROJECT_SOURCE_DIR}/docs/layout.png -DOUT=${CMAKE_CURRENT_BINARY_DIR}/layout.png
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/LayoutPictureCurrent.cmake)
+set_tests_properties(docs_layout_picture_current PROPERTIES RESOURCE_LOCK xdisplay
+  SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
+
 add_executable(brenvale_e2e_tests gui/EndToEndTest.cpp)
 target_link_libraries(brenvale_e2e_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB} GTest::gtest_main)
 target_include_directories(brenvale_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "MenuFixture.h"
 #include "menu/IniFile.h"
 #include "menu/Link.h"
 
@@ -54,6 +55,26 @@ TEST(ReadmeExample, ReadsAsItSays) {
   for (const IniSection& s : ini.sections()) {
     for (const IniKey& k : s.keys) EXPECT_EQ(k.value.find(';'), std::string_view::npos) << k.name;
   }
+}
+
+// The example's menus show as the README says: a plain main menu with its
+// Exit caption from the dictionary, and a sub-menu whose Title gives it the
+// titled layout without an Exit entry, left through its own Back entry.
+class ReadmeExampleMenus : public test::MenuFixture {};
+
+TEST_F(ReadmeExampleMenus, ShowAsDescribed) {
+  const std::string text = ReadmeExample();
+  ASSERT_FALSE(text.empty());
+  Start(text);
+  const std::vector<std::string> main = {"Read me", "Install", "More",
+                                         "Beenden", "English", "Deutsch"};
+  EXPECT_EQ(Captions(), main);
+  Activate("More");
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"More things", "Release notes", "Back", "English",
+                                                  "Deutsch"}));
+  EXPECT_EQ(form->Labels().front().Kind, EntryLabel::Role::Title);
+  Activate("Back");
+  EXPECT_EQ(Captions(), main);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr unsigned char kWindowBackground[3] = {20, 70, 129};
 constexpr const char* kUsage =
     "usage: brenvale-brand [--picture FILE] [--icon FILE] [--site ADDRESS] [--title TEXT]\n"
     "                      INPUT OUTPUT\n"
+    "       brenvale-brand --version\n"
     "  Copies the launcher INPUT (brenvale or brenvale.exe) to OUTPUT carrying the given\n"
     "  artwork. --picture: BMP (8 or 24 bits per pixel) or PNG, any size up to 4096 x 4096;\n"
     "  the window takes its size. --icon: ICO, or PNG made into 16, 24, 32 and 48 pixels.\n"
@@ -378,6 +379,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       out << kUsage;
+      return 0;
+    }
+    if (a == "--version") {
+      out << "brenvale-brand " BRENVALE_VERSION "\n";
       return 0;
     }
     std::optional<std::string>* slot = a == "--picture" ? &picturePath

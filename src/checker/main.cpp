@@ -4,6 +4,7 @@
 //   brenvale-check [--json] [--no-display] [FOLDER]
 //   brenvale-check --section FILE SECTION [FOLDER]
 //   brenvale-check --preview DIR [FOLDER]     (pictures of every menu into DIR)
+//   brenvale-check --version
 //
 // Exit status: 0 no findings, 1 findings, 2 the folder cannot be read.
 #include <cstdio>
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
     "       brenvale-check --section FILE SECTION [FOLDER]\n"
     "       brenvale-check --preview DIR [FOLDER]\n"
+    "       brenvale-check --version\n"
     "FOLDER is the distribution folder (default: the current one); FILE is a setup\n"
     "file name relative to FOLDER, as a language link names it.\n";
 
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
       previewDir = argv[++i];
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::puts("brenvale-check " BRENVALE_VERSION);
       return 0;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return Usage();

@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# Runs the author's steps of README.md ("From an empty folder to a finished
+# medium") on the release, command by command, as an author would: in an empty
+# folder that holds only the archive and SHA256SUMS from dist/, with a picture
+# and an icon made here, and a menu and documents written here where the steps
+# leave the editing to the author. The commands are read from the README's
+# ```sh blocks in that section, so what is tested is what authors read. Each
+# must succeed, and what it is for must show: the archive checks and unpacks to
+# the release that carries this README, the medium holds the release's files
+# with their exec bits, the brand takes (the previews have the picture's
+# size), the check prints nothing, the previews are written, the image holds
+# the medium with its exec bits and label, and the mounted image checks clean.
+#
+#   tests/release/readme-steps.sh [DIST]      (default dist/, after scripts/release.sh)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+repo=$PWD
+source scripts/lib/release-names.sh
+dist=$(realpath "${1:-dist}")
+section="## From an empty folder to a finished medium"
+
+for f in "$release_archive" SHA256SUMS; do
+  [ -f "$dist/$f" ] || { echo "no $dist/$f: run scripts/release.sh first" >&2; exit 1; }
+done
+
+# One command a line; a line ending in a backslash goes on on the next.
+commands=$(awk -v section="$section" '
+  /^## / { inside = ($0 == section); next }
+  !inside { next }
+  /^[ ]*```sh[ ]*$/ { block = 1; next }
+  block && /^[ ]*```[ ]*$/ { block = 0; next }
+  block {
+    sub(/^[ ]+/, "")
+    if ($0 == "" || $0 ~ /^#/) next
+    if (sub(/\\$/, "")) { pending = pending $0; next }
+    print pending $0
+    pending = ""
+  }' README.md)
+if [ -z "$commands" ]; then
+  echo "FAIL: README.md has no \`\`\`sh commands under \"$section\"" >&2
+  exit 1
+fi
+if ! grep -qF "$release_archive" <<<"$commands"; then
+  echo "FAIL: the README's steps do not unpack this release's archive, $release_archive" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+mounted=
+cleanup() {
+  if [ -n "$mounted" ]; then
+    fusermount -u "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$dist/$release_archive" "$dist/SHA256SUMS" "$work/"
+cd "$work"
+
+# The author's picture and icon: a 640 x 400 picture holds both hotspots.
+picture_size=640x400
+convert -size "$picture_size" gradient:'#f4f0e6-#9ab8d6' -depth 8 PNG24:back.png
+convert -size 64x64 xc:none -fill '#1d5c96' -draw 'circle 32,32 32,4' -depth 8 PNG32:logo.png
+
+# What step 3 leaves to the author: two languages, a titled sub-menu, documents, a label.
+label=EXAMPLE_SETUP
+author_edits() {
+  cat >medium/setup.ini <<'EOF'
+[MainMenu0]
+Caption=Read me
+Link=Readme.txt
+Description=What is on this medium.
+
+[MainMenu1]
+Caption=Web site
+Link=https://example.com/
+Description=News and help on the web.
+
+[MainMenu2]
+Caption=More
+Link={More}
+
+[More0]
+Title=More things
+Caption=Release notes
+Link=docs/Release notes.txt
+
+[More1]
+Caption=Back
+Link={MainMenu}
+
+[Languages]
+English=setup.ini
+Deutsch=de.ini
+
+[Dictionary]
+Exit=Exit
+EOF
+  sed -e 's/^Caption=Read me/Caption=Lies mich/' -e 's/^Caption=Back/Caption=Zurück/' \
+    -e 's/^Title=More things/Title=Mehr/' -e 's/^Caption=More$/Caption=Mehr/' \
+    -e 's/^Exit=Exit/Exit=Beenden/' medium/setup.ini >medium/de.ini
+  printf 'Example Setup 1.0\n' >medium/Readme.txt
+  mkdir -p medium/docs
+  printf 'What changed.\n' >"medium/docs/Release notes.txt"
+  sed -i "s/^label=.*/label=$label/" medium/autorun.inf
+}
+edited=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# The words of a command as the shell splits them.
+words() {
+  python3 -c 'import shlex, sys; print("\n".join(shlex.split(sys.argv[1])))' "$1"
+}
+png_size() {
+  python3 -c 'import struct, sys
+d = open(sys.argv[1], "rb").read(24)
+print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
+}
+
+# What each command is for, checked after it ran with status 0; `out` holds
+# what it printed on both streams.
+outcome() {
+  local cmd=$1 out=$2 w
+  mapfile -t w < <(words "$cmd")
+  case "$cmd" in
+    "sha256sum -c SHA256SUMS")
+      grep -qx "$release_archive: OK" <<<"$out" || fail "sha256sum did not check $release_archive"
+      ;;
+    "tar -xzf "*)
+      [ -x "$release_name/medium/brenvale" ] ||
+        fail "the archive has no $release_name/medium/brenvale"
+      cmp -s "$release_name/README.md" "$repo/README.md" ||
+        fail "the release carries another README.md than this one: run scripts/release.sh again"
+      ;;
+    mkdir*medium*cp*)
+      local f
+      for f in brenvale brenvale.exe autorun.sh autorun.inf setup.ini; do
+        cmp -s "medium/$f" "$release_name/medium/$f" || fail "medium/$f is not the release's"
+      done
+      [ -x medium/brenvale ] && [ -x medium/autorun.sh ] || fail "medium/ lost the exec bits"
+      [ -z "$out" ] || fail "the copy printed: $out"
+      ;;
+    *brenvale-brand*)
+      local input=${w[-2]} output=${w[-1]}
+      [ -f "$output" ] && ! cmp -s "$input" "$output" || fail "$output is not a branded $input"
+      if [ "${output##*.}" = exe ]; then
+        grep -q "^icon=brenvale.exe" "$(dirname "$output")/autorun.inf" ||
+          fail "autorun.inf does not name the branded exe's icon"
+      else
+        [ -x "$output" ] && [ "$("$output" --version)" = "brenvale $release_version" ] ||
+          fail "the branded $output does not run"
+      fi
+      ;;
+    *"brenvale-check --preview "*)
+      local dir=${w[-2]}
+      [ -f "$dir/index.html" ] && [ -f "$dir/menu-1.png" ] || fail "no previews in $dir"
+      [ "$(png_size "$dir/menu-1.png")" = "$picture_size" ] ||
+        fail "the previews are $(png_size "$dir/menu-1.png"), not the brand's $picture_size"
+      [ "$(grep -c '<figure>' "$dir/index.html")" -ge 4 ] ||
+        fail "$dir/index.html shows too few menus"
+      [ -z "$out" ] || fail "the preview run printed: $out"
+      ;;
+    *brenvale-check*)
+      [ -z "$out" ] || fail "the check printed: $out"
+      ;;
+    *brenvale-image*)
+      local iso=${w[-1]} listing pvd
+      [ -s "$iso" ] || fail "no image $iso"
+      pvd=$(xorriso -indev "$iso" -pvd_info 2>/dev/null)
+      grep -q "^Volume Id *: $label\$" <<<"$pvd" ||
+        fail "$iso is not labelled $label, the label= of autorun.inf: $pvd"
+      listing=$(xorriso -indev "$iso" -find / -exec lsdl 2>/dev/null)
+      # Without Rock Ridge every file reads as r-x: a document must read without it.
+      grep -q "^-r.x.*'/brenvale'$" <<<"$listing" &&
+        grep -q "^-r.x.*'/autorun.sh'$" <<<"$listing" &&
+        grep -q "^-..[^x]..[^x]..[^x] .*'/setup.ini'$" <<<"$listing" ||
+        fail "$iso does not keep the medium's modes (Rock Ridge): $listing"
+      grep -qF "'/docs/Release notes.txt'" <<<"$listing" || fail "$iso lacks the medium's documents"
+      ;;
+    *fuseiso*)
+      mounted=$PWD/${w[-1]}
+      [ -x "$mounted/brenvale" ] && [ -f "$mounted/setup.ini" ] ||
+        fail "the mounted image shows no executable launcher"
+      ;;
+    fusermount*)
+      mountpoint -q "$mounted" && fail "$mounted is still mounted"
+      mounted=
+      ;;
+  esac
+}
+
+n=0
+while IFS= read -r cmd; do
+  n=$((n + 1))
+  # The author has written the menu before branding and checking it.
+  if [ "$edited" -eq 0 ] && [[ "$cmd" == *"$release_name/authoring/"* ]]; then
+    [ -f medium/setup.ini ] || fail "the steps run $cmd before medium/ is made"
+    author_edits
+    edited=1
+  fi
+  start=$SECONDS
+  rc=0
+  out=$(timeout 600 bash -c "$cmd" 2>&1 </dev/null) || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    printf '%s\n' "$out" >&2
+    fail "step command $n ended with status $rc: $cmd"
+  fi
+  outcome "$cmd" "$out"
+  echo "ok ($((SECONDS - start)) s): $cmd"
+done <<<"$commands"
+[ "$edited" -eq 1 ] || fail "the steps never run a program of the release"
+echo "README author steps: $n commands passed on $release_archive"
