@@ -249,53 +249,60 @@ std::string DescriptionBoxFindings(const std::string& ini) {
 }
 
 TEST(Checker, CaptionUnderTheDescriptionBoxOfAnotherEntry) {
-  const std::string wide(113, 'w'), fits(112, 'f');  // at left 80 the box begins 112 further
-  const std::string q = "\xE2\x80\x9C", p = "\xE2\x80\x9D";
-  // Three lines, four with the description.
+  // The wording once, in full.
+  EXPECT_EQ(
+      DescriptionBoxFindings("[MainMenu0]\nCaption=" + std::string(115, 'w') +
+                             "\n[MainMenu1]\nCaption=B\nDescription=Said\n"),
+      "2: \xE2\x80\x9C" + std::string(115, 'w') +
+          "\xE2\x80\x9D runs 3 pixels under the description box, which shows when "
+          "\xE2\x80\x9C"
+          "B\xE2\x80\x9D is highlighted: at most 112 pixels fit (from its left at 80 to the box "
+          "at 192)\n");
+
+  // Then where, how far, over whom and what fits.
   auto item = [](int i, const std::string& caption, bool described,
                  const std::string& menu = "MainMenu", const std::string& link = "{MainMenu}") {
+    // Three lines, four with the description.
     return "[" + menu + std::to_string(i) + "]\nCaption=" + caption + "\nLink=" + link + "\n" +
            (described ? "Description=Said\n" : "");
   };
+  auto under = [](int line, const std::string& caption, int pixels, const std::string& other,
+                  int fits, int left) {
+    return std::to_string(line) + ": \xE2\x80\x9C" + caption + "\xE2\x80\x9D runs " +
+           std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels") +
+           " under the description box, which shows when \xE2\x80\x9C" + other +
+           "\xE2\x80\x9D is highlighted: at most " + std::to_string(fits) +
+           " pixels fit (from its left at " + std::to_string(left) + " to the box at 192)\n";
+  };
+  const std::string wide(113, 'w'), fits(112, 'f');  // from 80, the box begins 112 further
+  const std::string bold(84, 'b');                   // from 109, 83 further
   struct Case {
     const char* name;
     std::string ini, findings;
   } cases[] = {
       {"ends exactly at the box's left edge", item(0, fits, false) + item(1, "B", true), ""},
       {"one pixel under it", item(0, wide, false) + item(1, "B", true),
-       "2: " + q + wide + p +
-           " runs 1 pixel under the description box, which shows when " + q + "B" + p +
-           " is highlighted: at most 112 pixels fit (from its left at 80 to the box at 192)\n"},
-      {"the first other described entry is named", item(0, "A", true) + item(1, wide + "ww", true),
-       "6: " + q + wide + "ww" + p + " runs 3 pixels under the description box, which shows when " +
-           q + "A" + p + " is highlighted: at most 112 pixels fit (from its left at 80 to the box "
-           "at 192)\n"},
+       under(2, wide, 1, "B", 112, 80)},
+      {"the first other entry with a description is named",
+       item(0, "A", true) + item(1, wide + "ww", true) + item(2, "C", true),
+       under(6, wide + "ww", 3, "A", 112, 80)},
       {"its own description alone", item(0, wide, true) + item(1, "B", false), ""},
       {"no entry has one", item(0, wide, false) + item(1, "B", false), ""},
-      // Item 3 at top 210 reaches into the box's last row (82 + 129 = 211); item 4 at 240 does not.
-      {"item 3 shares the box's last row",
+      // Item 3 at top 210 shares the box's last row (82 + 129 = 211); item 4 at 240 does not.
+      {"item 3",
        item(0, "A", true) + item(1, "B", false) + item(2, "C", false) + item(3, wide, false),
-       "12: " + q + wide + p + " runs 1 pixel under the description box, which shows when " + q +
-           "A" + p + " is highlighted: at most 112 pixels fit (from its left at 80 to the box at "
-           "192)\n"},
-      {"item 4 lies below the box",
+       under(12, wide, 1, "A", 112, 80)},
+      {"item 4",
        item(0, "A", true) + item(1, "B", false) + item(2, "C", false) + item(3, "D", false) +
            item(4, wide, false),
        ""},
-      // The Exit entry and the title count too: the box shows over them as well.
-      {"the Exit entry", item(0, "A", true) + "[Dictionary]\nExit=" + wide + "\n",
-       "6: " + q + wide + p + " runs 1 pixel under the description box, which shows when " + q +
-           "A" + p + " is highlighted: at most 112 pixels fit (from its left at 80 to the box at "
-           "192)\n"},
-      {"a title, at its Title line, and a bold item at 109",
-       item(0, "Sub", false, "MainMenu", "{Sub}") + "[Sub0]\nTitle=" + wide + "\nCaption=" + std::string(84, 'i') +
+      // The box shows over the Exit entry and the title as well.
+      {"the Exit entry, at its translation",
+       item(0, "A", true) + "[Dictionary]\nExit=" + wide + "\n", under(6, wide, 1, "A", 112, 80)},
+      {"a title, at its Title key, and a bold entry at 109",
+       item(0, "Sub", false, "MainMenu", "{Sub}") + "[Sub0]\nTitle=" + wide + "\nCaption=" + bold +
            "\nLink={MainMenu}\n" + item(1, "Two", true, "Sub"),
-       "5: " + q + wide + p + " runs 1 pixel under the description box, which shows when " + q +
-           "Two" + p + " is highlighted: at most 112 pixels fit (from its left at 80 to the box at "
-           "192)\n"
-           "6: " + q + std::string(84, 'i') + p + " runs 1 pixel under the description box, which "
-           "shows when " + q + "Two" + p + " is highlighted: at most 83 pixels fit (from its left "
-           "at 109 to the box at 192)\n"},
+       under(5, wide, 1, "Two", 112, 80) + under(6, bold, 1, "Two", 83, 109)},
   };
   for (const Case& c : cases) EXPECT_EQ(DescriptionBoxFindings(c.ini), c.findings) << c.name;
 }

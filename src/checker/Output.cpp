@@ -116,7 +116,8 @@ std::string ModelJson(const Report& report) {
   for (std::size_t i = 0; i < report.findings.size(); ++i) {
     const Finding& f = report.findings[i];
     o << (i ? "," : "") << "\n    {\"file\": " << JsonString(MixedToUtf8(f.file))
-      << ", \"line\": " << (f.line > 0 ? std::to_string(f.line) : "null") << ", \"text\": " << JsonString(MixedToUtf8(f.text)) << "}";
+      << ", \"line\": " << (f.line > 0 ? std::to_string(f.line) : "null")
+      << ", \"text\": " << JsonString(MixedToUtf8(f.text)) << "}";
   }
   o << (report.findings.empty() ? "]" : "\n  ]") << "\n}\n";
   return o.str();

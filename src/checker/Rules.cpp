@@ -250,7 +250,8 @@ void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, co
     if (number == item) continue;
     const int under = right - d.left;
     out.Add(at.file, at.line,
-            Quote(caption) + " runs " + std::to_string(under) + (under == 1 ? " pixel" : " pixels") +
+            Quote(caption) + " runs " + std::to_string(under) +
+                (under == 1 ? " pixel" : " pixels") +
                 " under the description box, which shows when " + Quote(other) +
                 " is highlighted: at most " + std::to_string(d.left - box.left) +
                 " pixels fit (from its left at " + std::to_string(box.left) + " to the box at " +
@@ -319,7 +320,8 @@ void LanguageNamesDifferingInCase(Findings& out, const std::string& file, const 
 void NoWayBack(Findings& out, const std::string& file, const IniFile& ini, std::size_t files) {
   if (files > 1 && ini.ReadSectionValues("Languages").empty()) {
     // An empty [Languages] section is where the lines would go; else the file.
-    out.Add(file, LineOf(ini, "Languages", ""), "[Languages]: none here: after a switch to this file there is no way back");
+    out.Add(file, LineOf(ini, "Languages", ""),
+            "[Languages]: none here: after a switch to this file there is no way back");
   }
 }
 

@@ -342,7 +342,8 @@ void During(double seconds, std::function<void()> step) {
 // menu's Exit entry comes up under it, and an Enter after the switch must not
 // close the window.
 TEST_F(MenuWindowTest, ReloadUnderTheRestingPointerHighlightsNothing) {
-  folder.Write("de.ini", "[MainMenu0]\nCaption=Eins\nLink=x\n[Languages]\nEn=setup.ini\nDe=de.ini\n");
+  folder.Write("de.ini",
+               "[MainMenu0]\nCaption=Eins\nLink=x\n[Languages]\nEn=setup.ini\nDe=de.ini\n");
   struct Case {
     const char* name;
     bool byMouse;
