@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "FakeSurface.h"
 #include "TempFolder.h"
 #include "checker/Checker.h"
 #include "checker/Rules.h"
@@ -44,7 +45,7 @@ TEST(Checker, FolderWithTheLauncherOfOnlyOnePlatform) {
     if (c.finding.empty()) {
       EXPECT_EQ(report, "") << c.programs.size();
     } else {
-      EXPECT_EQ(report, "setup.ini:1: warning: " + c.finding + "\n");
+      EXPECT_EQ(report, "setup.ini: warning: " + c.finding + "\n");
     }
   }
 }
@@ -95,7 +96,7 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       {"readme.txt", "#not a program", 0644, ""},
       {"elf.txt", "\177EL", 0644, ""},  // too short for an ELF header
   };
-  const std::string launcher = "setup.ini:1: warning: brenvale has no exec bit: people on Linux ";
+  const std::string launcher = "setup.ini: warning: brenvale has no exec bit: people on Linux ";
   struct Case {
     unsigned launcherMode;
     bool autorun;
@@ -145,8 +146,11 @@ TEST(Checker, FolderWithoutSetupFile) {
   ASSERT_TRUE(r.readable);
   EXPECT_FALSE(r.geometryChecked);
   ASSERT_EQ(r.findings.size(), 1u);
+  // About the file as a whole: no line number, and none in the JSON.
   EXPECT_EQ(FormatFindings(r),
-            "setup.ini:1: warning: no setup file here: the launcher shows the Exit entry alone\n");
+            "setup.ini: warning: no setup file here: the launcher shows the Exit entry alone\n");
+  EXPECT_NE(ModelJson(r).find("{\"file\": \"setup.ini\", \"line\": null, \"text\": \"no setup"),
+            std::string::npos);
   // The model still has the main menu, as the launcher shows it: Exit alone.
   ASSERT_EQ(r.menus.size(), 1u);
   EXPECT_EQ(r.menus[0].file, "setup.ini");
@@ -155,6 +159,38 @@ TEST(Checker, FolderWithoutSetupFile) {
   EXPECT_TRUE(r.menus[0].languages.empty());
   ASSERT_TRUE(r.menus[0].exit.has_value());
   EXPECT_EQ(r.menus[0].exit->caption, "Exit");
+}
+
+TEST(Checker, MissingExitTranslationPointsWhereItBelongs) {
+  const std::string missing =
+      "warning: [Dictionary] Exit: missing, so the Exit entry reads \xE2\x80\x9C"
+      "Exit\xE2\x80\x9D, while setup.ini translates it\n";
+  struct Case {
+    std::string de, report;
+  } cases[] = {
+      // No [Dictionary] at all: the file; first among the file's findings.
+      {"[MainMenu0]\nCaption=Eins\nLink=\n[Languages]\nEn=setup.ini\n",
+       "de.ini: " + missing +
+           "de.ini:3: warning: [MainMenu0] Link: empty: activating \xE2\x80\x9C"
+           "Eins\xE2\x80\x9D shows the error \xE2\x80\x9CRange check error.\xE2\x80\x9D\n"},
+      // The section without the key: its header.
+      {"[MainMenu0]\nCaption=Eins\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n[Dictionary]\n"
+       "Back=Zur\xC3\xBC"
+       "ck\n",
+       "de.ini:6: " + missing},
+      // The key with an empty value: its line.
+      {"[MainMenu0]\nCaption=Eins\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n[Dictionary]\n"
+       "Exit=\n",
+       "de.ini:7: " + missing},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    dir.Write("setup.ini",
+              "[MainMenu0]\nCaption=One\nLink={MainMenu}\n[Languages]\nDe=de.ini\n"
+              "[Dictionary]\nExit=Quit\n");
+    dir.Write("de.ini", c.de);
+    EXPECT_EQ(FormatFindings(Check(dir)), c.report) << c.de;
+  }
 }
 
 TEST(Checker, RandomBytesGiveAReport) {
@@ -197,6 +233,81 @@ TEST(Checker, DeepChainOfSubMenus) {
   // The last link names a menu the file does not have.
   ASSERT_EQ(r.findings.size(), 1u);
   EXPECT_NE(r.findings[0].text.find("M2000"), std::string::npos);
+}
+
+// The description-box findings of a one-file folder, measured with every
+// character one pixel wide: a caption's width in pixels is its length.
+std::string DescriptionBoxFindings(const std::string& ini) {
+  TempFolder dir;
+  dir.Write("setup.ini", ini);
+  test::FakeSurface surface;
+  for (auto& entry : surface.charWidth) entry.second = 1;
+  const Report r = CheckFolder(dir.path(), &surface, [](const std::string&) { return TSize{}; });
+  std::string out;
+  for (const Finding& f : r.findings) {
+    if (f.text.find("description box") == std::string::npos) continue;
+    out += std::to_string(f.line) + ": " + f.text + "\n";
+  }
+  return out;
+}
+
+TEST(Checker, CaptionUnderTheDescriptionBoxOfAnotherEntry) {
+  // The wording once, in full.
+  EXPECT_EQ(
+      DescriptionBoxFindings("[MainMenu0]\nCaption=" + std::string(115, 'w') +
+                             "\n[MainMenu1]\nCaption=B\nDescription=Said\n"),
+      "2: \xE2\x80\x9C" + std::string(115, 'w') +
+          "\xE2\x80\x9D runs 3 pixels under the description box, which shows when "
+          "\xE2\x80\x9C"
+          "B\xE2\x80\x9D is highlighted: at most 112 pixels fit (from its left at 80 to the box "
+          "at 192)\n");
+
+  // Then where, how far, over whom and what fits.
+  auto item = [](int i, const std::string& caption, bool described,
+                 const std::string& menu = "MainMenu", const std::string& link = "{MainMenu}") {
+    // Three lines, four with the description.
+    return "[" + menu + std::to_string(i) + "]\nCaption=" + caption + "\nLink=" + link + "\n" +
+           (described ? "Description=Said\n" : "");
+  };
+  auto under = [](int line, const std::string& caption, int pixels, const std::string& other,
+                  int fits, int left) {
+    return std::to_string(line) + ": \xE2\x80\x9C" + caption + "\xE2\x80\x9D runs " +
+           std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels") +
+           " under the description box, which shows when \xE2\x80\x9C" + other +
+           "\xE2\x80\x9D is highlighted: at most " + std::to_string(fits) +
+           " pixels fit (from its left at " + std::to_string(left) + " to the box at 192)\n";
+  };
+  const std::string wide(113, 'w'), fits(112, 'f');  // from 80, the box begins 112 further
+  const std::string bold(84, 'b');                   // from 109, 83 further
+  struct Case {
+    const char* name;
+    std::string ini, findings;
+  } cases[] = {
+      {"ends exactly at the box's left edge", item(0, fits, false) + item(1, "B", true), ""},
+      {"one pixel under it", item(0, wide, false) + item(1, "B", true),
+       under(2, wide, 1, "B", 112, 80)},
+      {"the first other entry with a description is named",
+       item(0, "A", true) + item(1, wide + "ww", true) + item(2, "C", true),
+       under(6, wide + "ww", 3, "A", 112, 80)},
+      {"its own description alone", item(0, wide, true) + item(1, "B", false), ""},
+      {"no entry has one", item(0, wide, false) + item(1, "B", false), ""},
+      // Item 3 at top 210 shares the box's last row (82 + 129 = 211); item 4 at 240 does not.
+      {"item 3",
+       item(0, "A", true) + item(1, "B", false) + item(2, "C", false) + item(3, wide, false),
+       under(12, wide, 1, "A", 112, 80)},
+      {"item 4",
+       item(0, "A", true) + item(1, "B", false) + item(2, "C", false) + item(3, "D", false) +
+           item(4, wide, false),
+       ""},
+      // The box shows over the Exit entry and the title as well.
+      {"the Exit entry, at its translation",
+       item(0, "A", true) + "[Dictionary]\nExit=" + wide + "\n", under(6, wide, 1, "A", 112, 80)},
+      {"a title, at its Title key, and a bold entry at 109",
+       item(0, "Sub", false, "MainMenu", "{Sub}") + "[Sub0]\nTitle=" + wide + "\nCaption=" + bold +
+           "\nLink={MainMenu}\n" + item(1, "Two", true, "Sub"),
+       under(5, wide, 1, "Two", 112, 80) + under(6, bold, 1, "Two", 83, 109)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescriptionBoxFindings(c.ini), c.findings) << c.name;
 }
 
 TEST(Checker, JsonEscapesEveryByteOutsidePrintableAscii) {

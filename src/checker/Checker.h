@@ -16,7 +16,7 @@ namespace brenvale {
 
 struct Finding {
   std::string file;  // relative to the folder
-  int line = 0;
+  int line = 0;      // 0: the file as a whole (no line of its own)
   std::string text;  // "[Section] Key: what is wrong"
 };
 
@@ -67,7 +67,7 @@ struct MenuModel {
 
 struct Report {
   std::vector<MenuModel> menus;   // in the order they were reached
-  std::vector<Finding> findings;  // by file, then line
+  std::vector<Finding> findings;  // by file, then line (the file's own first)
   bool geometryChecked = false;
   bool readable = true;  // false: the folder itself could not be read
 };
@@ -84,7 +84,8 @@ using MenuShown = std::function<void(const MenuModel& model, TMainForm& form)>;
 Report CheckFolder(const std::string& folder, FormSurface* surface,
                    const DescriptionMeasure& describe, const MenuShown& shown = {});
 
-// The report as compiler-style lines, "file:line: warning: text".
+// The report as compiler-style lines, "file:line: warning: text", or
+// "file: warning: text" for a finding about the whole file.
 std::string FormatFindings(const Report& report);
 // The whole model as JSON.
 std::string ModelJson(const Report& report);

@@ -77,8 +77,10 @@ std::string FormatFindings(const Report& report) {
   for (const Finding& f : report.findings) {
     // Valid UTF-8 whatever the setup file's encoding, and no control character
     // from a received file reaches the terminal.
-    o << EscapeControls(MixedToUtf8(f.file)) << ":" << f.line
-      << ": warning: " << EscapeControls(MixedToUtf8(f.text)) << "\n";
+    // Line 0 is about the file as a whole: "file: warning: text", as compilers write it.
+    o << EscapeControls(MixedToUtf8(f.file));
+    if (f.line > 0) o << ":" << f.line;
+    o << ": warning: " << EscapeControls(MixedToUtf8(f.text)) << "\n";
   }
   return o.str();
 }
@@ -125,7 +127,8 @@ std::string ModelJson(const Report& report) {
   for (std::size_t i = 0; i < report.findings.size(); ++i) {
     const Finding& f = report.findings[i];
     o << (i ? "," : "") << "\n    {\"file\": " << JsonString(MixedToUtf8(f.file))
-      << ", \"line\": " << f.line << ", \"text\": " << JsonString(MixedToUtf8(f.text)) << "}";
+      << ", \"line\": " << (f.line > 0 ? std::to_string(f.line) : "null")
+      << ", \"text\": " << JsonString(MixedToUtf8(f.text)) << "}";
   }
   o << (report.findings.empty() ? "]" : "\n  ]") << "\n}\n";
   return o.str();

@@ -147,7 +147,8 @@ bool Previews::Finish(const Report& report, std::string& error) {
       }
       break;
     }
-    const std::string text = Html(f.file + ":" + std::to_string(f.line) + ": " + f.text);
+    const std::string place = f.line > 0 ? f.file + ":" + std::to_string(f.line) : f.file;
+    const std::string text = Html(place + ": " + f.text);
     o << "<li>" << (link.empty() ? text : "<a href=\"" + link + "\">" + text + "</a>") << "</li>\n";
   }
   o << "</ul>\n";

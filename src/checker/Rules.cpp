@@ -1,5 +1,6 @@
 // The checker's rules, one function for each kind of finding. The texts say
-// what the launcher will do, in the editors' "file:line: warning:" form.
+// what the launcher will do, in the editors' "file:line: warning:" form;
+// those about a whole file have line 0 and no line number.
 #include "checker/Rules.h"
 
 #include <linux/magic.h>
@@ -49,7 +50,7 @@ ExecBit ExecBitOnMedium(long fsType, unsigned mode) {
 
 int LineOf(const IniFile& ini, const std::string& section, const std::string& key) {
   const IniSection* s = ini.FindSection(section);
-  if (s == nullptr) return 1;
+  if (s == nullptr) return 0;
   for (const IniKey& k : s->keys) {
     if (EqualsIgnoreCase(k.name, key)) return k.line;
   }
@@ -59,20 +60,20 @@ int LineOf(const IniFile& ini, const std::string& section, const std::string& ke
 namespace rules {
 
 void NoSetupFile(Findings& out) {
-  out.Add("setup.ini", 1, "no setup file here: the launcher shows the Exit entry alone");
+  out.Add("setup.ini", 0, "no setup file here: the launcher shows the Exit entry alone");
 }
 
 void MissingLauncher(Findings& out, bool forLinux, bool forWindows) {
   // A folder with neither is a folder being written, not a medium yet.
   if (forLinux == forWindows) return;
-  out.Add("setup.ini", 1,
+  out.Add("setup.ini", 0,
           forLinux ? "no brenvale.exe beside it: people on Windows cannot open this menu"
                    : "no brenvale beside it: people on Linux cannot open this menu");
 }
 
 void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere) {
   if (bit == ExecBit::Kept) return;
-  out.Add("setup.ini", 1,
+  out.Add("setup.ini", 0,
           WithoutExecBit("brenvale", bit) +
               (autorunThere ? ": people on Linux can start the menu only through autorun.sh, "
                               "not by opening brenvale"
@@ -82,7 +83,7 @@ void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere) {
 }
 
 void TooManyMenus(Findings& out, std::size_t limit) {
-  out.Add("setup.ini", 1,
+  out.Add("setup.ini", 0,
           "more than " + std::to_string(limit) + " menus are reachable: the check stopped there");
 }
 
@@ -214,7 +215,7 @@ void CutValues(Findings& out, const std::string& file, const IniFile& ini) {
 void Utf16File(Findings& out, const std::string& file, const IniFile& ini) {
   const IniFile::Encoding e = ini.encoding();
   if (e != IniFile::Encoding::Utf16LE && e != IniFile::Encoding::Utf16BE) return;
-  out.Add(file, 1,
+  out.Add(file, 0,
           std::string("saved as UTF-16 (") + (e == IniFile::Encoding::Utf16LE ? "little" : "big") +
               "-endian, Notepad's \"Unicode\"): read as its UTF-8, which works; "
               "UTF-8 is the usual choice");
@@ -259,6 +260,30 @@ void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, co
               Quote(caption) + " runs under the language column (" + Quote(name) + ")");
       return;
     }
+  }
+}
+
+void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, const LabelBox& box,
+                         int item, const std::vector<std::pair<int, std::string>>& described) {
+  const geometry::Rect d = geometry::kDescription;
+  // The box stays where it is whichever entry is highlighted; only the
+  // connector line follows the entry. Menu labels begin left of it.
+  const int right = box.left + box.width;
+  if (box.left >= d.left || right <= d.left || box.top >= d.top + d.height ||
+      box.top + box.height <= d.top) {
+    return;
+  }
+  for (const auto& [number, other] : described) {
+    if (number == item) continue;
+    const int under = right - d.left;
+    out.Add(at.file, at.line,
+            Quote(caption) + " runs " + std::to_string(under) +
+                (under == 1 ? " pixel" : " pixels") +
+                " under the description box, which shows when " + Quote(other) +
+                " is highlighted: at most " + std::to_string(d.left - box.left) +
+                " pixels fit (from its left at " + std::to_string(box.left) + " to the box at " +
+                std::to_string(d.left) + ")");
+    return;
   }
 }
 
@@ -321,7 +346,9 @@ void LanguageNamesDifferingInCase(Findings& out, const std::string& file, const 
 
 void NoWayBack(Findings& out, const std::string& file, const IniFile& ini, std::size_t files) {
   if (files > 1 && ini.ReadSectionValues("Languages").empty()) {
-    out.Add(file, 1, "[Languages]: none here: after a switch to this file there is no way back");
+    // An empty [Languages] section is where the lines would go; else the file.
+    out.Add(file, LineOf(ini, "Languages", ""),
+            "[Languages]: none here: after a switch to this file there is no way back");
   }
 }
 

@@ -25,13 +25,13 @@ class Findings {
   std::vector<Finding> list_;
 };
 
-// Where a finding points: a file and a line in it.
+// Where a finding points: a file and a line in it; line 0 is the file as a whole.
 struct Place {
   const std::string& file;
   int line;
 };
 
-// Line of a key in a section (first match), else the section's, else 1.
+// Line of a key in a section (first match), else the section's, else 0: the file.
 int LineOf(const IniFile& ini, const std::string& section, const std::string& key);
 
 // What the people who get the medium see of a file's exec bit, from the type
@@ -82,6 +82,12 @@ void Placement(Findings& out, Place at, const std::string& caption, const LabelB
                TSize window);
 void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, const LabelBox& box,
                          const std::vector<std::pair<std::string, LabelBox>>& languages);
+// A menu label (title, item or Exit) reaching into the description box, which
+// shows over it whenever another entry with a description is highlighted.
+// `item`: the label's item number, -1 for the title and Exit; `described`:
+// the menu's items that have a description, by number and caption.
+void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, const LabelBox& box,
+                         int item, const std::vector<std::pair<int, std::string>>& described);
 
 // One menu's item sections.
 void IgnoredTitles(Findings& out, const std::string& file, const IniFile& ini,

@@ -144,6 +144,10 @@ class Walker {
     // Labels of the menu and of the language column, with the lines they come from.
     std::vector<std::pair<std::string, LabelBox>> menuBoxes, languageBoxes;
     std::vector<int> boxLines, languageLines;
+    // Which item each menu label is (-1: title, Exit), and the items whose
+    // description the box shows.
+    std::vector<int> boxItems;
+    std::vector<std::pair<int, std::string>> described;
     const IniSection* languages = ini.FindSection("Languages");
 
     std::size_t items = 0;
@@ -154,7 +158,8 @@ class Walker {
         case EntryLabel::Role::Title:
           model.title = CaptionedLabel{label.Caption, box};
           menuBoxes.emplace_back(label.Caption, box);
-          boxLines.push_back(LineOf(ini, menu + "0", "Caption"));
+          boxLines.push_back(TitleLine(ini, menu));
+          boxItems.push_back(-1);
           break;
         case EntryLabel::Role::Exit: {
           model.exit = CaptionedLabel{label.Caption, box};
@@ -164,6 +169,7 @@ class Walker {
           boxLines.push_back(!ini.ReadString("Dictionary", "Exit").empty()
                                  ? LineOf(ini, "Dictionary", "Exit")
                                  : LineOf(ini, last, ""));
+          boxItems.push_back(-1);
           break;
         }
         case EntryLabel::Role::Item: {
@@ -172,6 +178,8 @@ class Walker {
           model.items.back().label = box;
           menuBoxes.emplace_back(label.Caption, box);
           boxLines.push_back(LineOf(ini, section, "Caption"));
+          boxItems.push_back(label.Index);
+          if (!item->Description.empty()) described.emplace_back(label.Index, label.Caption);
           if (measured_ && !item->Description.empty()) {
             rules::DescriptionFit(findings_, {rel, LineOf(ini, section, "Description")}, section,
                                   describe_(item->Description));
@@ -182,7 +190,7 @@ class Walker {
         case EntryLabel::Role::Language: {
           const std::size_t at = static_cast<std::size_t>(label.Index);
           const int line =
-              languages != nullptr && at < languages->keys.size() ? languages->keys[at].line : 1;
+              languages != nullptr && at < languages->keys.size() ? languages->keys[at].line : 0;
           LanguageModel lang;
           lang.name = label.Caption;
           lang.link = item->Link;
@@ -206,6 +214,8 @@ class Walker {
         rules::Placement(findings_, at, menuBoxes[i].first, menuBoxes[i].second, Window());
         rules::UnderLanguageColumn(findings_, at, menuBoxes[i].first, menuBoxes[i].second,
                                    languageBoxes);
+        rules::UnderDescriptionBox(findings_, at, menuBoxes[i].first, menuBoxes[i].second,
+                                   boxItems[i], described);
       }
       for (std::size_t i = 0; i < languageBoxes.size(); ++i) {
         rules::Placement(findings_, {rel, languageLines[i]}, languageBoxes[i].first,
@@ -216,6 +226,15 @@ class Walker {
     if (model.exit) plainFiles_.insert(rel);
     if (shown_) shown_(model, form_);
     report_.menus.push_back(std::move(model));
+  }
+
+  // The Title key that gives the menu its title: the first among its items.
+  static int TitleLine(const IniFile& ini, const std::string& menu) {
+    for (std::size_t i = 0;; ++i) {
+      const std::string section = menu + std::to_string(i);
+      if (ini.ReadString(section, "Caption").empty()) return LineOf(ini, menu + "0", "Caption");
+      if (!ini.ReadString(section, "Title").empty()) return LineOf(ini, section, "Title");
+    }
   }
 
   ItemModel Item(const std::string& rel, const IniFile& ini, const std::string& section,

@@ -46,6 +46,19 @@ Fonts SetUpFonts() {
   return f;
 }
 
+// Whether the X event being handled is the pointer's own move or entry. FLTK
+// also makes up moves of its own, without the pointer moving: after freeing a
+// label (the next turn after a reload), on a focus change. Those would
+// highlight whatever entry of a new menu came up under a resting pointer,
+// its Exit entry for the next Enter, say; only the pointer's moves count.
+bool g_pointerMoving = false;
+
+int NotePointerEvent(void* event, void*) {
+  const int type = static_cast<const XEvent*>(event)->type;
+  g_pointerMoving = type == MotionNotify || type == EnterNotify;
+  return 0;  // FLTK handles every event as before
+}
+
 }  // namespace
 
 bool OpenDisplay() {
@@ -61,6 +74,11 @@ bool OpenDisplay() {
 
 FltkForm::FltkForm(Artwork artwork)
     : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx), artwork_(std::move(artwork)) {
+  static bool noting = false;  // one handler for every window of the process
+  if (!noting) {
+    Fl::add_system_handler(NotePointerEvent, nullptr);
+    noting = true;
+  }
   const Image& picture = artwork_.picture;
   pictureImage_ = std::make_unique<Fl_RGB_Image>(picture.pixels.data(), picture.width,
                                                  picture.height, picture.depth);
@@ -267,10 +285,12 @@ Fl_Widget* FltkForm::Label(LabelId id) const {
 }
 
 void FltkForm::BackgroundMoved() {
+  if (!g_pointerMoving) return;
   Run([this] { form_->imBackMouseMove(); });
 }
 
 void FltkForm::LabelMoved(LabelId id) {
+  if (!g_pointerMoving) return;
   Run([this, id] { form_->laItemMouseMove(id); });
 }
 

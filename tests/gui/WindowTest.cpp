@@ -337,6 +337,47 @@ void During(double seconds, std::function<void()> step) {
       heap);
 }
 
+// A reload leaves nothing highlighted, even with the pointer resting where a
+// new entry appears: only a move of the pointer highlights one. Here the new
+// menu's Exit entry comes up under it, and an Enter after the switch must not
+// close the window.
+TEST_F(MenuWindowTest, ReloadUnderTheRestingPointerHighlightsNothing) {
+  folder.Write("de.ini",
+               "[MainMenu0]\nCaption=Eins\nLink=x\n[Languages]\nEn=setup.ini\nDe=de.ini\n");
+  struct Case {
+    const char* name;
+    bool byMouse;
+  } cases[] = {{"Enter on the language entry", false}, {"a press on it", true}};
+  for (const Case& c : cases) {
+    Start(
+        "[MainMenu0]\nCaption=One\nLink=x\n[MainMenu1]\nCaption=Two\nLink=y\n"
+        "[Languages]\nEn=setup.ini\nDe=de.ini\n");
+    if (c.byMouse) {
+      // The press and the rest on the same place: "Exit" of the new menu is at "Two"'s
+      // place, so the German entry is pressed from there after Tab has reached it.
+      MoveOnto("Two");
+      while (Highlighted() != "De") Key(XK_Tab);
+      Click();
+    } else {
+      MoveOnto("Two");
+      while (Highlighted() != "De") Key(XK_Down);
+      Key(XK_Return);
+    }
+    ASSERT_EQ(form->SetupFileName(), "de.ini") << c.name;
+    ASSERT_EQ(form->Labels()[1].Caption, "Exit");
+    EXPECT_EQ(Highlighted(), "<none>") << c.name;
+    EXPECT_EQ(Underlined(), 0) << c.name;
+    Key(XK_Return);
+    EXPECT_TRUE(surface->window()->shown()) << c.name;
+    // The next key starts at the first entry, as after every load.
+    Key(XK_Down);
+    EXPECT_EQ(Highlighted(), "Eins") << c.name;
+    // And the next move, even within the entry under the pointer, highlights that.
+    MoveTo(LabelWidget("Exit")->x() + 2, LabelWidget("Exit")->y() + 3);
+    EXPECT_EQ(Highlighted(), "Exit") << c.name;
+  }
+}
+
 TEST_F(MenuWindowTest, ErrorBoxIsModalAndClosesWithEnter) {
   Start(
       "[MainMenu0]\nCaption=Broken\nLink=missing.doc\nDescription=d\n"
