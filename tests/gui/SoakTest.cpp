@@ -18,6 +18,7 @@
 
 #include "TempFolder.h"
 #include "gui/XInput.h"
+#include "menu/Link.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/SetupFiles.h"
 #include "ui/FltkForm.h"
@@ -47,6 +48,8 @@ class Soak : public ::testing::Test {
     ASSERT_TRUE(OpenDisplay());
     oldPath_ = getenv("PATH") ? getenv("PATH") : "";
     bin.Write("xdg-open", "#!/bin/sh\nexit 0\n", 0755);
+    // Scripts start in the desktop's terminal: the first one looked for, doing nothing.
+    bin.Write("xdg-terminal-exec", "#!/bin/sh\nexit 0\n", 0755);
     setenv("PATH", (bin.path() + ":" + oldPath_).c_str(), 1);
     Fl::add_timeout(0.02, CloseBoxes);
   }
@@ -60,7 +63,7 @@ class Soak : public ::testing::Test {
   void Start() {
     surface = std::make_unique<FltkForm>(BuiltInArtwork(""));
     form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
-                                       "https://example.org/");
+                                       "https://example.org/", std::string(kLinuxLinkKey));
     surface->Attach(form.get());
     form->Dispatch([this] { form->FormCreate(); });
     PointerTo(fl_display, 0, 0);
