@@ -140,8 +140,9 @@ class Window : public ::testing::Test {
   void WindowsChangeUnderThePointer() {
     POINT p;
     GetCursorPos(&p);
-    HWND w = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, L"STATIC", L"",
-                             WS_POPUP, p.x - 5, p.y - 5, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND w =
+        CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, L"STATIC", L"",
+                        WS_POPUP, p.x - 5, p.y - 5, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(w, SW_SHOWNOACTIVATE);
     Pump(150ms);
     DestroyWindow(w);
@@ -487,7 +488,9 @@ TEST_F(Window, ReloadUnderTheRestingPointerHighlightsNothing) {
                {"a press while it is highlighted", 1},
                {"a double click while it is highlighted", 2}};
   const RECT exitArea{80, 150, 150, 168}, germanArea{330, 120, 384, 138};
-  auto red = [&](const RECT& r) { return RedIn(r.left, r.top, r.right - r.left, r.bottom - r.top); };
+  auto red = [&](const RECT& r) {
+    return RedIn(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
     Launch();
