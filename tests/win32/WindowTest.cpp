@@ -133,6 +133,29 @@ class Window : public ::testing::Test {
     Send({in});
     std::this_thread::sleep_for(150ms);
   }
+  // Windows itself sends a move to where the pointer already is whenever
+  // windows change under it (made, destroyed, shown, hidden, resized); Wine
+  // does so when a top-level window comes or goes under the pointer, not for
+  // child windows. So a window of the test's own comes and goes there.
+  void WindowsChangeUnderThePointer() {
+    POINT p;
+    GetCursorPos(&p);
+    HWND w =
+        CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, L"STATIC", L"",
+                        WS_POPUP, p.x - 5, p.y - 5, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    Pump(150ms);
+    DestroyWindow(w);
+    Pump(150ms);
+  }
+  static void Pump(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      std::this_thread::sleep_for(10ms);
+    }
+  }
   void Click() {
     INPUT down{}, up{};
     down.type = up.type = INPUT_MOUSE;
@@ -445,6 +468,78 @@ TEST_F(Window, SubMenuLanguageSwitchAndExit) {
   DWORD code = 1;
   EXPECT_TRUE(WaitFor([&] { return Exited(&code); }));
   EXPECT_EQ(code, 0u);
+}
+
+// A reload leaves nothing highlighted, even with the pointer resting where a
+// new entry comes up: the move that the system makes after windows changed
+// under the pointer (on Windows the labels' own child windows, here the test's
+// window) is no pointer move, and neither is one after a Tab. The pointer
+// rests on "Case 1", where de.ini's Exit entry "Beenden" appears; an Enter
+// after the switch must not close the window, nor must the second press of a
+// double click on the language entry.
+TEST_F(Window, ReloadUnderTheRestingPointerHighlightsNothing) {
+  Write("de.ini",
+        "[MainMenu0]\nCaption=Eins\nDescription=Eins\n[Dictionary]\nExit=Beenden\n"
+        "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\n");
+  struct Case {
+    const char* name;
+    int presses;  // on the resting place; 0: Enter
+  } table[] = {{"Enter on the language entry", 0},
+               {"a press while it is highlighted", 1},
+               {"a double click while it is highlighted", 2}};
+  const RECT exitArea{80, 150, 150, 168}, germanArea{330, 120, 384, 138};
+  auto red = [&](const RECT& r) {
+    return RedIn(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    Launch();
+    MoveTo(90, 157);
+    ASSERT_TRUE(WaitFor([&] { return HighlightedItem() == 1; }));
+    const int plainGerman = red(germanArea);
+    // Shift+Tab twice: the first entry, then round to the last language,
+    // "Deutsch". Each resizes labels under the pointer; the highlight stays
+    // where the keyboard put it.
+    Key(VK_TAB, true);
+    WindowsChangeUnderThePointer();
+    ASSERT_TRUE(WaitFor([&] { return HighlightedItem() == 0; }));
+    Key(VK_TAB, true);
+    WindowsChangeUnderThePointer();
+    ASSERT_TRUE(WaitFor([&] { return red(germanArea) > plainGerman + 10; }));
+    ASSERT_EQ(HighlightedItem(), -1);
+
+    if (c.presses == 0) Key(VK_RETURN);
+    for (int i = 0; i < c.presses; ++i) {
+      Click();
+      WindowsChangeUnderThePointer();
+    }
+    if (c.presses == 0) WindowsChangeUnderThePointer();
+    // de.ini's menu: one item, "Beenden" under it at the resting place.
+    ASSERT_TRUE(WaitFor([&] { return RedIn(80, 180, 60, 24) == 0 && red(exitArea) > 15; }));
+    DWORD code = 0;
+    ASSERT_FALSE(Exited(&code));
+    EXPECT_EQ(ConnectorRow(), -1);
+    EXPECT_EQ(red(germanArea), plainGerman);
+    const int exitAfterLoad = red(exitArea);
+    Key(VK_RETURN);
+    std::this_thread::sleep_for(300ms);
+    if (Exited(&code)) {
+      ADD_FAILURE() << "Enter after the load closed the window";
+      Stop();
+      continue;
+    }
+    // The next key starts at the first entry, as after every load, and the
+    // Exit entry is as plain as it was right after the load.
+    Key(VK_DOWN);
+    EXPECT_TRUE(WaitFor([&] { return HighlightedItem() == 0; }));
+    const int plainExit = red(exitArea);
+    EXPECT_EQ(exitAfterLoad, plainExit);
+    // And the next move, even within the entry under the pointer, highlights that.
+    MoveTo(93, 160);
+    EXPECT_TRUE(WaitFor([&] { return red(exitArea) > plainExit + 20; }));
+    EXPECT_EQ(ConnectorRow(), -1);
+    Stop();
+  }
 }
 
 // Copies of the exe branded by the brand command, as an author brands it

@@ -246,6 +246,15 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_MOUSEMOVE: {
+      // The system also sends a move, to where the pointer already is, whenever
+      // windows change under it: the labels' child windows made and destroyed by
+      // a reload, resized by a highlight, or a window above coming and going.
+      // Only a move to another place is the pointer's own: the made-up one would
+      // highlight whatever entry of a new menu came up under a resting pointer
+      // (its Exit entry for the next Enter), or take the keyboard's highlight
+      // back to the label under it.
+      if (lastMove_ && *lastMove_ == lp) return 0;
+      lastMove_ = lp;
       if (capturedHotspot_) return 0;
       if (capturedLabel_ != 0) {
         const LabelId id = capturedLabel_;

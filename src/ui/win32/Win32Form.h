@@ -151,6 +151,7 @@ class Win32Form : public FormSurface {
   LabelId nextId_ = 1;
   LabelId capturedLabel_ = 0;
   bool capturedHotspot_ = false;
+  std::optional<LPARAM> lastMove_;  // the position of the last pointer move seen
 
   bool busy_ = false;
   int boxesOpen_ = 0;
