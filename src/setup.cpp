@@ -11,14 +11,17 @@
 
 #include "Mains.h"
 #include "menu/Link.h"
+#include "menu/Look.h"
 #include "platform/OwnBrand.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/SetupFiles.h"
 #include "ui/FltkForm.h"
 
-#ifndef BRENVALE_WEBSITE
-#define BRENVALE_WEBSITE "https://example.org/"
+#ifdef BRENVALE_WEBSITE
+constexpr const char* kSite = BRENVALE_WEBSITE;
+#else
+constexpr const char* kSite = brenvale::look::kDefaultSite;
 #endif
 
 // Takes no arguments but one: `--version` first prints the program's name and
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
   Fl::scheme(nullptr);
   // The author's artwork carried in this program's file, else the built-in one.
   const std::optional<Brand> brand = ReadOwnBrand();
-  Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, BRENVALE_WEBSITE);
+  Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, kSite);
   const std::string site = artwork.site;
   FltkForm surface(std::move(artwork));
   DesktopOpener shell;

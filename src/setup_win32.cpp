@@ -6,12 +6,15 @@
 #include <cstdlib>
 
 #include "Mains.h"
+#include "menu/Look.h"
 #include "platform/OwnBrand.h"
 #include "platform/win32/WinPlatform.h"
 #include "ui/win32/Win32Form.h"
 
-#ifndef BRENVALE_WEBSITE
-#define BRENVALE_WEBSITE "https://example.org/"
+#ifdef BRENVALE_WEBSITE
+constexpr const char* kSite = BRENVALE_WEBSITE;
+#else
+constexpr const char* kSite = brenvale::look::kDefaultSite;
 #endif
 
 // A GUI program has no console to print an uncaught exception's name on; this
@@ -30,7 +33,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // or does not decode leaves the built-in one.
   const std::optional<Brand> brand = ReadOwnBrand();
   win32::WindowBrand look;
-  std::string site = BRENVALE_WEBSITE;
+  std::string site = kSite;
   if (brand) {
     if (!brand->picture.empty())
       look.picture = DecodeBmp(brand->picture.data(), brand->picture.size());

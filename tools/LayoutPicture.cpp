@@ -17,6 +17,7 @@
 #include "Mains.h"
 #include "checker/Preview.h"
 #include "menu/Geometry.h"
+#include "menu/Look.h"
 #include "menu/SetupSource.h"
 #include "ui/FltkForm.h"
 #include "ui/Widgets.h"
@@ -121,6 +122,11 @@ std::string Size(int w, int h) {
 constexpr unsigned char kBlue[3] = {0, 96, 200};
 constexpr unsigned char kOrange[3] = {205, 100, 0};
 constexpr unsigned char kInk[3] = {30, 30, 40};
+
+std::string RgbText(look::Rgb c) {
+  return "RGB(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+         ")";
+}
 
 void Use(Pen& pen, const unsigned char (&c)[3]) {
   pen.Colour(c[0], c[1], c[2]);
@@ -303,7 +309,8 @@ int main(int argc, char** argv) {
        {at(c.left + c.width - 10, c.top + 11), at(c.left + c.width - 10, c.top + c.height)});
   Note(pen,
        {"description box  " + Coords(d.left, d.top) + "  " + Size(d.width, d.height),
-        "13 px, wrapped to the width,", "centred vertically, cut off"},
+        std::to_string(look::kDescriptionPx) + " px, wrapped to the width,",
+        "centred vertically, cut off"},
        notesX, ay + d.top + d.height + 7,
        {at(d.left + d.width - 15, d.top + d.height + 14),
         at(d.left + d.width - 15, d.top + d.height)});
@@ -350,18 +357,18 @@ int main(int argc, char** argv) {
   // Colours.
   Use(pen, kInk);
   pen.Text("Colours", 16, legendY, 14, true);
-  fl_color(fl_rgb_color(kEntryRed[0], kEntryRed[1], kEntryRed[2]));
+  fl_color(FlColour(look::kEntryRed));
   fl_rectf(16, legendY + 22, 28, 16);
   Use(pen, kInk);
-  pen.Text(
-      "entry red RGB(239, 49, 56): every entry, the title, Exit, the languages, the description "
-      "text "
-      "and both connector lines",
-      52, legendY + 23);
-  pen.Colour(20, 70, 129);
+  pen.Text("entry red " + RgbText(look::kEntryRed) +
+               ": every entry, the title, Exit, the languages, the description text and both "
+               "connector lines",
+           52, legendY + 23);
+  fl_color(FlColour(look::kFormColour));
   fl_rectf(16, legendY + 42, 28, 16);
   Use(pen, kInk);
-  pen.Text("RGB(20, 70, 129): the window's own colour, under transparent pixels of a PNG picture",
+  pen.Text(RgbText(look::kFormColour) +
+               ": the window's own colour, under transparent pixels of a PNG picture",
            52, legendY + 43);
 
   uchar* rgb = fl_read_image(nullptr, 0, 0, width, height);

@@ -44,8 +44,6 @@ constexpr std::size_t kMaxBrandSite = 2047;
 // Characters, not bytes: a title names a product in any language, and must
 // still fit a taskbar button and a box's caption.
 constexpr std::size_t kMaxBrandTitle = 64;
-// What the window and its boxes are called without a brand's title.
-constexpr const char kDefaultTitle[] = "Brenvale";
 
 std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t crc = 0);
 

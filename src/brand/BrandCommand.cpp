@@ -19,6 +19,7 @@
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
 #include "brand/PeResources.h"
+#include "menu/Look.h"
 #include "ui/Bitmap.h"
 #include "ui/win32/ResourceIds.h"
 
@@ -30,7 +31,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxExecutable = 256u << 20;
 constexpr std::size_t kMaxAutorun = 64u << 10;
 // Where a picture has no pixel, the window's own background colour shows.
-constexpr unsigned char kWindowBackground[3] = {20, 70, 129};
+constexpr unsigned char kWindowBackground[3] = {look::kFormColour.r, look::kFormColour.g,
+                                                look::kFormColour.b};
 
 constexpr const char* kUsage =
     "usage: brenvale-brand [--picture FILE] [--icon FILE] [--site ADDRESS] [--title TEXT]\n"

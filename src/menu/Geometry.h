@@ -13,6 +13,8 @@
 //   Hotspots lie outside: Shape1 448,272 153 x 113; Shape2 32,362 177 x 25.
 #pragma once
 
+#include "menu/Look.h"
+
 namespace brenvale::geometry {
 
 struct Rect {
@@ -26,8 +28,9 @@ inline constexpr int kWindowHeight = 350;
 inline constexpr Rect kShape1{448, 272, 153, 113};
 inline constexpr Rect kShape2{32, 362, 177, 25};
 inline constexpr Rect kDescription{192, 82, 153, 129};
-inline constexpr Rect kVertLine{272, 102, 2, 212};
-inline constexpr Rect kHorzLine{172, 36, 149, 2};  // as stored; each highlight places it anew
+inline constexpr Rect kVertLine{272, 102, look::kLineThickness, 212};
+inline constexpr Rect kHorzLine{172, 36, 149,
+                                look::kLineThickness};  // as stored; each highlight places it anew
 // The connector starts this far right of the highlighted label.
 inline constexpr int kConnectorGap = 16;
 

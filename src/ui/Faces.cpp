@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "menu/Look.h"
 #include "ui/Resources.h"
 
 // FLTK's Xft face of the current font; x.H declares it only for its own sources.
@@ -77,7 +78,10 @@ FaceNames Register() {
   const bool ok = AddFace(kSansRegularTtf, kSansRegularTtfSize, kSans) &&
                   AddFace(kSansBoldTtf, kSansBoldTtfSize, kSans) &&
                   AddFace(kDescriptionTtf, kDescriptionTtfSize, kDescription);
-  if (!ok) return {" Arial", "BArial", " Tahoma"};
+  if (!ok) {
+    return {std::string(" ") + look::kFormFace, std::string("B") + look::kFormFace,
+            std::string(" ") + look::kDescriptionFace};
+  }
   return {std::string(" ") + kSans, std::string("B") + kSans, std::string(" ") + kDescription};
 }
 

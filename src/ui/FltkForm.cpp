@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "menu/Geometry.h"
+#include "menu/Look.h"
 #include "ui/Desktop.h"
 #include "ui/Faces.h"
 #include "ui/MessageBox.h"
@@ -18,10 +19,10 @@ namespace brenvale {
 namespace {
 
 // The window's class names the program whatever the brand calls it.
-constexpr const char* kWindowClass = "Brenvale";
+constexpr const char* kWindowClass = look::kDefaultTitle;
 
-// The window font is "Arial" at 27 pixels; labels take its face.
-constexpr int kWindowFontPx = 27;
+// Labels take the window font's face.
+constexpr int kWindowFontPx = look::kFormFontPx;
 
 double ScreenDpi() {
   // Xft.dpi, as desktops set it for scaled fonts; else the usual 96.
@@ -85,7 +86,7 @@ FltkForm::FltkForm(Artwork artwork)
 
   // The window takes its size from the picture.
   window_ = new MenuWindow(picture.width, picture.height, *this);
-  window_->color(fl_rgb_color(20, 70, 129));
+  window_->color(FlColour(look::kFormColour));
   window_->box(FL_NO_BOX);
   imBack_ = new PictureBox(pictureImage_.get(), *this);
   using namespace geometry;
@@ -93,7 +94,7 @@ FltkForm::FltkForm(Artwork artwork)
   shape2_ = new Hotspot(kShape2.left, kShape2.top, kShape2.width, kShape2.height, *this);
   laDescription_ = new DescriptionBox(kDescription.left, kDescription.top, kDescription.width,
                                       kDescription.height, fonts_);
-  laDescription_->SetText("laDescription");
+  laDescription_->SetText(look::kPlaceholderCaption);
   shVert_ = new LineShape(kVertLine.left, kVertLine.top, kVertLine.width, kVertLine.height);
   shHorz_ = new LineShape(kHorzLine.left, kHorzLine.top, kHorzLine.width, kHorzLine.height);
   for (Fl_Widget* w : std::initializer_list<Fl_Widget*>{laDescription_, shVert_, shHorz_}) {
@@ -216,7 +217,7 @@ void FltkForm::SetPanelVisible(bool visible) {
 void FltkForm::PlaceHorzLine(int left, int top, int width) {
   DamageArea(shHorz_);
   // A line of zero or negative width is not drawn and takes no pointer.
-  shHorz_->resize(left, top, width > 0 ? width : 0, 2);
+  shHorz_->resize(left, top, width > 0 ? width : 0, look::kLineThickness);
   DamageArea(shHorz_);
 }
 

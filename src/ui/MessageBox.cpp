@@ -13,6 +13,7 @@
 
 #include "menu/Text.h"
 #include "ui/Desktop.h"
+#include "ui/Widgets.h"
 
 namespace brenvale {
 namespace {
@@ -34,7 +35,7 @@ class StopIcon : public Fl_Widget {
  public:
   StopIcon(int x, int y) : Fl_Widget(x, y, kIcon, kIcon) {}
   void draw() override {
-    fl_color(fl_rgb_color(200, 30, 30));
+    fl_color(FlColour(look::kStopSign));
     fl_pie(x(), y(), w(), h(), 0, 360);
     fl_color(FL_WHITE);
     fl_line_style(FL_SOLID | FL_CAP_ROUND, 4);

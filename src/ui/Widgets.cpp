@@ -13,7 +13,7 @@ namespace brenvale {
 namespace {
 
 void SetEntryRed() {
-  fl_color(fl_rgb_color(kEntryRed[0], kEntryRed[1], kEntryRed[2]));
+  fl_color(FlColour(look::kEntryRed));
 }
 
 bool IsPointerMove(int event) {
@@ -151,7 +151,7 @@ void DescriptionBox::SetText(const std::string& bytes) {
 
 namespace {
 
-constexpr int kDescriptionPx = 13;
+using look::kDescriptionPx;
 
 MeasureFn Measurer(Fl_Font face) {
   return [face](std::string_view part) {

@@ -7,16 +7,19 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
 
 #include <string>
 
 #include "menu/FormSurface.h"
+#include "menu/Look.h"
 #include "menu/Text.h"
 
 namespace brenvale {
 
-// Entry red, RGB(239, 49, 56).
-inline constexpr unsigned char kEntryRed[3] = {239, 49, 56};
+inline Fl_Color FlColour(look::Rgb c) {
+  return fl_rgb_color(c.r, c.g, c.b);
+}
 
 // What the controls report; FltkForm implements it.
 class WidgetEvents {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brand/Brand.h"
+#include "menu/Look.h"
 #include "ui/Bitmap.h"
 
 namespace brenvale {
@@ -18,7 +19,8 @@ struct Artwork {
   Image picture;             // RGB, any size up to the decoder's limit
   std::vector<Image> icons;  // RGBA; empty: the desktop's default icon
   std::string site;
-  std::string title = kDefaultTitle;  // the taskbar's text and the application error box's caption
+  std::string title =
+      look::kDefaultTitle;  // the taskbar's text and the application error box's caption
 };
 
 // The built-in picture and icon with `site`.

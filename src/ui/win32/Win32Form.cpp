@@ -10,8 +10,11 @@ namespace brenvale::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TMainForm";
-constexpr COLORREF kEntryRed = RGB(239, 49, 56);
-constexpr COLORREF kFormColour = RGB(20, 70, 129);
+constexpr COLORREF Ref(look::Rgb c) {
+  return RGB(c.r, c.g, c.b);
+}
+constexpr COLORREF kEntryRed = Ref(look::kEntryRed);
+constexpr COLORREF kFormColour = Ref(look::kFormColour);
 constexpr UINT kLabelFormat = DT_SINGLELINE | DT_LEFT | DT_TOP;
 constexpr UINT kDescriptionFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_TOP;
 
@@ -54,7 +57,8 @@ Win32Form::Win32Form(HINSTANCE instance, std::string programFolder, WindowBrand 
     : instance_(instance),
       programFolder_(std::move(programFolder)),
       brandPicture_(std::move(brand.picture)),
-      title_(brand.title.empty() ? std::wstring(kTitle) : Wide(brand.title)) {}
+      title_(Wide(brand.title.empty() ? look::kDefaultTitle : brand.title)),
+      descriptionText_(Wide(look::kPlaceholderCaption)) {}
 
 Win32Form::~Win32Form() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
@@ -137,8 +141,9 @@ bool Win32Form::Create() {
   if (hwnd_ == nullptr) return false;
 
   descriptionFont_ =
-      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+      CreateFontW(-look::kDescriptionPx, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                  Wide(look::kDescriptionFace).c_str());
   // laDescription as a child window too, hidden, so that screen readers read it.
   descriptionHwnd_ =
       CreateWindowExW(0, L"STATIC", descriptionText_.c_str(), WS_CHILD | SS_LEFT, description_.left,
@@ -388,7 +393,8 @@ HFONT Win32Form::Font(int px, TFontStyles style) {
   if (it != fonts_.end()) return it->second;
   HFONT f = CreateFontW(-px, 0, 0, 0, (key & fsBold) ? FW_BOLD : FW_NORMAL, FALSE,
                         (key & fsUnderline) ? TRUE : FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                        Wide(look::kFormFace).c_str());
   fonts_[{px, key}] = f;
   return f;
 }
@@ -576,7 +582,7 @@ void Win32Form::SetPanelVisible(bool visible) {
 void Win32Form::PlaceHorzLine(int left, int top, int width) {
   Changed(horz_);
   // A line of zero or negative width shows nothing and takes no pointer.
-  horz_ = {left, top, left + (width > 0 ? width : 0), top + 2};
+  horz_ = {left, top, left + (width > 0 ? width : 0), top + look::kLineThickness};
   Changed(horz_);
 }
 

@@ -22,13 +22,14 @@
 
 #include "Mains.h"
 #include "menu/Geometry.h"
+#include "menu/Look.h"
 #include "ui/Bitmap.h"
 
 namespace brenvale::win32 {
 
 // What a brand may replace in the window: the picture (the window takes its
 // size) and the application title. Without them, the built-in picture and
-// "Brenvale".
+// the default title.
 struct WindowBrand {
   std::optional<Image> picture;
   std::string title;  // UTF-8; empty: the built-in one
@@ -37,7 +38,6 @@ struct WindowBrand {
 class Win32Form : public FormSurface {
  public:
   Win32Form(HINSTANCE instance, std::string programFolder, WindowBrand brand = {});
-  static constexpr wchar_t kTitle[] = L"Brenvale";
   const std::wstring& Title() const { return title_; }
   ~Win32Form() override;
   Win32Form(const Win32Form&) = delete;
@@ -132,14 +132,14 @@ class Win32Form : public FormSurface {
 
   std::map<std::pair<int, TFontStyles>, HFONT> fonts_;
   HFONT descriptionFont_ = nullptr;
-  int canvasPx_ = 27;  // the window font: "Arial", 27 pixels
+  int canvasPx_ = look::kFormFontPx;  // the window font's
 
   static constexpr RECT ToRect(const geometry::Rect& g) {
     return {g.left, g.top, g.left + g.width, g.top + g.height};
   }
   const RECT description_ = ToRect(geometry::kDescription);
   HWND descriptionHwnd_ = nullptr;
-  std::wstring descriptionText_ = L"laDescription";
+  std::wstring descriptionText_;  // laDescription's caption
   const RECT vert_ = ToRect(geometry::kVertLine);
   RECT horz_ = ToRect(geometry::kHorzLine);
   const RECT shape1_ = ToRect(geometry::kShape1);
