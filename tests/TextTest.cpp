@@ -73,12 +73,14 @@ TEST(Text, PrefixMarkers) {
   EXPECT_EQ(multi.mnemonicLen, 2u);
 }
 
-std::vector<std::string> Wrap(const std::string& text, int width) {
+std::vector<std::string> Wrap(const std::string& text, int width,
+                              LongWords longWords = LongWords::kKeepWhole) {
   const std::string expanded = ExpandTabs(text);
   std::vector<std::string> out;
   // 1 px a byte keeps the arithmetic visible.
-  for (const TextLine& l :
-       WrapText(expanded, width, [](std::string_view s) { return static_cast<int>(s.size()); })) {
+  for (const TextLine& l : WrapText(
+           expanded, width, [](std::string_view s) { return static_cast<int>(s.size()); },
+           longWords)) {
     out.push_back(expanded.substr(l.begin, l.length));
   }
   return out;
@@ -93,6 +95,31 @@ TEST(Text, WrapsAtBlanksAndKeepsLineBreaks) {
   EXPECT_EQ(Wrap("a\n\nb", 20), (V{"a", "", "b"}));
   EXPECT_EQ(Wrap("", 20), (V{""}));
   EXPECT_EQ(Wrap("a\tb", 20), (V{"a       b"}));
+}
+
+TEST(Text, BreaksWordsWiderThanTheBoxWhenAsked) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* text;
+    int width;
+    V lines;
+  } cases[] = {
+      {"toolongword x", 4, {"tool", "ongw", "ord", "x"}},
+      {"ab cdefgh ij", 4, {"ab", "cdef", "gh", "ij"}},
+      // Blanks before a word that is broken go; blanks that fit stay.
+      {"   abcdef", 4, {"abcd", "ef"}},
+      {"   abc", 4, {"abc"}},
+      {"  ab", 4, {"  ab"}},
+      // Never inside a character; one character a line at the least.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 4, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+      {"abc", 0, {"a", "b", "c"}},
+      // Words that fit wrap as without the option.
+      {"aaa bbb ccc", 7, {"aaa bbb", "ccc"}},
+      {"abcdefg\nxy", 4, {"abcd", "efg", "xy"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Wrap(c.text, c.width, LongWords::kBreak), c.lines) << c.text << " in " << c.width;
+  }
 }
 
 }  // namespace

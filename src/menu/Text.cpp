@@ -1,5 +1,7 @@
 #include "menu/Text.h"
 
+#include <algorithm>
+
 namespace brenvale {
 namespace {
 
@@ -163,7 +165,8 @@ std::string ExpandTabs(std::string_view text) {
   return out;
 }
 
-std::vector<TextLine> WrapText(std::string_view text, int width, const MeasureFn& measure) {
+std::vector<TextLine> WrapText(std::string_view text, int width, const MeasureFn& measure,
+                               LongWords longWords) {
   std::vector<TextLine> lines;
   std::size_t pos = 0;
   while (true) {
@@ -177,14 +180,30 @@ std::vector<TextLine> WrapText(std::string_view text, int width, const MeasureFn
       std::size_t fitEnd = lineStart;  // end of the last word that fits
       std::size_t scan = lineStart;
       while (scan < end) {
-        std::size_t wordEnd = scan;
-        while (wordEnd < end && text[wordEnd] == ' ') ++wordEnd;
+        std::size_t wordStart = scan;
+        while (wordStart < end && text[wordStart] == ' ') ++wordStart;
+        std::size_t wordEnd = wordStart;
         while (wordEnd < end && text[wordEnd] != ' ') ++wordEnd;
-        if (fitEnd != lineStart && measure(text.substr(lineStart, wordEnd - lineStart)) > width) {
-          break;
+        const bool first = fitEnd == lineStart;
+        if (first && (longWords == LongWords::kKeepWhole || wordStart == wordEnd)) {
+          fitEnd = scan = wordEnd;  // the line's first word, whatever its width
+          continue;
         }
-        fitEnd = wordEnd;
-        scan = wordEnd;
+        if (measure(text.substr(lineStart, wordEnd - lineStart)) <= width) {
+          fitEnd = scan = wordEnd;
+          continue;
+        }
+        if (!first) break;
+        // The first word is too wide: as many of its characters as fit, one at least.
+        lineStart = wordStart;
+        std::size_t at = wordStart;
+        while (at < wordEnd) {
+          const std::size_t n = std::max<std::size_t>(1, Utf8Length(text, at));
+          if (at != lineStart && measure(text.substr(lineStart, at + n - lineStart)) > width) break;
+          at += n;
+        }
+        fitEnd = scan = at;
+        if (at < wordEnd) break;  // the rest of the word starts the next line
       }
       lines.push_back({lineStart, fitEnd - lineStart});
       lineStart = fitEnd;

@@ -36,14 +36,19 @@ struct PrefixedText {
 PrefixedText ApplyPrefix(std::string_view utf8);
 
 // Lines of `text` broken at blanks so that each fits `width` as `measure`
-// says; a word wider than the box stays whole on a line of its own. Line
-// breaks in the text (CR, LF or CRLF) are kept, tabs expand to 8-column stops.
+// says. A word wider than the box stays whole on a line of its own
+// (`kKeepWhole`, the description box), or is broken between characters where
+// the width runs out, the blanks before it dropped (`kBreak`, the error boxes).
+// Line breaks in the text (CR, LF or CRLF) are kept; ExpandTabs expands tabs
+// to 8-column stops beforehand, where they count.
 struct TextLine {
-  std::size_t begin = 0;  // byte range in the tab-expanded text
+  std::size_t begin = 0;  // byte range in the text
   std::size_t length = 0;
 };
+enum class LongWords { kKeepWhole, kBreak };
 using MeasureFn = std::function<int(std::string_view)>;
 std::string ExpandTabs(std::string_view text);
-std::vector<TextLine> WrapText(std::string_view expanded, int width, const MeasureFn& measure);
+std::vector<TextLine> WrapText(std::string_view text, int width, const MeasureFn& measure,
+                               LongWords longWords = LongWords::kKeepWhole);
 
 }  // namespace brenvale

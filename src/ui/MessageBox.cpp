@@ -4,10 +4,10 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
-#include <FL/fl_utf8.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,13 +64,8 @@ class PlainText : public Fl_Widget {
   std::vector<std::string> lines_;
 };
 
-int Width(const std::string& s) {
+int Width(std::string_view s) {
   return static_cast<int>(fl_width(s.data(), static_cast<int>(s.size())) + 0.5);
-}
-
-std::size_t CharLength(const std::string& s, std::size_t at) {
-  const int n = fl_utf8len1(s[at]);
-  return n < 1 ? 1 : std::min<std::size_t>(static_cast<std::size_t>(n), s.size() - at);
 }
 
 class BoxWindow : public Fl_Window {
@@ -122,49 +117,10 @@ std::string LineBreaks(const std::string& text) {
 std::vector<std::string> BoxLines(const std::string& text, int width) {
   fl_font(kFace, kPx);
   std::vector<std::string> lines;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    const std::string para = text.substr(begin, end - begin);
-    std::string line;
-    std::size_t i = 0;
-    while (i < para.size()) {
-      std::size_t wordStart = para.find_first_not_of(' ', i);
-      if (wordStart == std::string::npos) break;
-      std::size_t wordEnd = para.find(' ', wordStart);
-      if (wordEnd == std::string::npos) wordEnd = para.size();
-      const std::string candidate = line + para.substr(i, wordEnd - i);
-      if (Width(candidate) <= width) {
-        line = candidate;
-        i = wordEnd;
-        continue;
-      }
-      if (!line.empty()) {
-        // The word starts the next line; the blanks before it go.
-        lines.push_back(line);
-        line.clear();
-        i = wordStart;
-        continue;
-      }
-      // A word wider than the box is broken where the width runs out.
-      std::size_t at = wordStart;
-      std::string piece;
-      while (at < wordEnd) {
-        const std::size_t n = CharLength(para, at);
-        if (!piece.empty() && Width(piece + para.substr(at, n)) > width) break;
-        piece += para.substr(at, n);
-        at += n;
-      }
-      if (at < wordEnd) {
-        lines.push_back(piece);
-      } else {
-        line = piece;
-      }
-      i = at;
-    }
-    lines.push_back(line);
-    begin = end + 1;
+  for (const TextLine& l : WrapText(text, width, Width, LongWords::kBreak)) {
+    // Blanks that end a paragraph show nothing and do not widen the box.
+    const std::string_view line = std::string_view(text).substr(l.begin, l.length);
+    lines.emplace_back(line.substr(0, line.find_last_not_of(' ') + 1));
   }
   return lines;
 }
