@@ -73,6 +73,22 @@ TEST(Text, PrefixMarkers) {
   EXPECT_EQ(multi.mnemonicLen, 2u);
 }
 
+TEST(Text, FoldsAsciiLetterCaseOnly) {
+  EXPECT_EQ(FoldCase("MainMenu1 [AZ@[`az{]"), "mainmenu1 [az@[`az{]");
+  // Bytes of other characters stay: "\xC3\x89" is not "\xC3\xA9", and 0xC1 is not 0xE1.
+  EXPECT_EQ(FoldCase("\xC3\x89\xC1"), "\xC3\x89\xC1");
+  EXPECT_TRUE(EqualsIgnoreCase("Caption", "cAPTION"));
+  EXPECT_FALSE(EqualsIgnoreCase("\xC3\x89", "\xC3\xA9"));
+  EXPECT_FALSE(EqualsIgnoreCase("Caption", "Captions"));
+  EXPECT_FALSE(EqualsIgnoreCase("[", "{"));  // 0x5B and 0x7B differ by the case bit alone
+  EXPECT_TRUE(StartsWithIgnoreCase("HTTPS://example.org/", "https://"));
+  EXPECT_TRUE(StartsWithIgnoreCase("http", "http"));
+  EXPECT_FALSE(StartsWithIgnoreCase("htt", "http"));
+  EXPECT_FALSE(StartsWithIgnoreCase("ftp://x", "http"));
+  for (char c : std::string("AZaz")) EXPECT_TRUE(IsAsciiLetter(c)) << c;
+  for (char c : std::string("@[`{09_\xC1\xE1")) EXPECT_FALSE(IsAsciiLetter(c)) << c;
+}
+
 std::vector<std::string> Wrap(const std::string& text, int width,
                               LongWords longWords = LongWords::kKeepWhole) {
   const std::string expanded = ExpandTabs(text);

@@ -79,14 +79,9 @@ std::uint32_t Crc32(const unsigned char* data, std::size_t size, std::uint32_t c
 }
 
 bool IsWebAddress(std::string_view site) {
+  // Something after the scheme's "//".
   auto startsWith = [&](std::string_view prefix) {
-    if (site.size() <= prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = site[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
+    return site.size() > prefix.size() && StartsWithIgnoreCase(site, prefix);
   };
   if (site.size() > kMaxBrandSite || !(startsWith("http://") || startsWith("https://"))) {
     return false;

@@ -20,6 +20,7 @@
 #include "brand/Brand.h"
 #include "brand/PeResources.h"
 #include "menu/Look.h"
+#include "menu/Text.h"
 #include "ui/Bitmap.h"
 #include "ui/win32/ResourceIds.h"
 
@@ -345,16 +346,12 @@ std::string PointAutorunAt(const std::string& existing, const std::string& exe,
   std::string out;
   bool inAutorun = false, done = false;
   std::size_t pos = 0;
-  auto lower = [](std::string s) {
-    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
-  };
   while (pos < existing.size()) {
     std::size_t end = existing.find('\n', pos);
     end = end == std::string::npos ? existing.size() : end + 1;
     std::string line = existing.substr(pos, end - pos);
     pos = end;
-    std::string key = lower(line.substr(0, line.find_first_of("\r\n")));
+    std::string key = FoldCase(line.substr(0, line.find_first_of("\r\n")));
     key.erase(0, key.find_first_not_of(" \t"));
     if (!key.empty() && key[0] == '[') {
       if (inAutorun && !done) out += "icon=" + icon + "\r\n", done = true;

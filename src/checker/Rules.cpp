@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "menu/Geometry.h"
+#include "menu/Text.h"
 
 namespace brenvale {
 namespace {
@@ -118,7 +119,7 @@ void LooksLikeArguments(Findings& out, Place at, const std::string& where,
   for (std::size_t i = 0; i + 2 < link.size(); ++i) {
     const char c = link[i + 2];
     if ((link[i] == ' ' || link[i] == '\t') && (link[i + 1] == '-' || link[i + 1] == '/') &&
-        ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+        IsAsciiLetter(c)) {
       out.Add(at.file, at.line,
               where + Quote(link) +
                   " looks like a program with arguments, but the whole link is one "

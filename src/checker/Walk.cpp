@@ -16,6 +16,7 @@
 #include "checker/Rules.h"
 #include "menu/Link.h"
 #include "menu/NullSurface.h"
+#include "menu/Text.h"
 #include "platform/posix/OpenPlan.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/SetupFiles.h"
@@ -369,7 +370,7 @@ class Walker {
     }
     const std::string rel = Relative(path);
     const std::string written = SlashPath(name);
-    if (rel != written && SameIgnoringAsciiCase(rel, written)) {
+    if (rel != written && EqualsIgnoreCase(rel, written)) {
       rules::SetupFileCase(findings_, at, where, name, rel);
     }
     // From a menu that is there to a file where it is not: the user loses it.

@@ -22,10 +22,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char FoldChar(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 IniKey MakeKey(std::string_view name, std::string_view raw, int line) {
   std::string_view v = Trim(raw);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
@@ -68,24 +64,10 @@ constexpr std::size_t kScanLimit = 16;
 
 }  // namespace
 
-std::string FoldCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldChar(c);
-  return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldChar(a[i]) != FoldChar(b[i])) return false;
-  }
-  return true;
-}
-
 std::size_t IniFile::FoldHash::operator()(std::string_view s) const {
   // FNV-1a over the folded bytes, in 64 bits whatever the width of size_t.
   std::uint64_t h = 1469598103934665603ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldChar(c))) * 1099511628211ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
   return static_cast<std::size_t>(h);
 }
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "menu/Text.h"  // FoldCase, EqualsIgnoreCase: names ignore letter case
+
 namespace brenvale {
 
 // Longest value a lookup returns; the rest of a longer value is cut off.
@@ -126,9 +128,5 @@ class IniFile {
 // case ignored; "" when there is none. Missing and empty are the same.
 std::string ValueOf(const SectionValues& values, std::string_view name);
 std::string_view ValueOf(const SectionView& values, std::string_view name);
-
-// ASCII letter-case folding and comparison, as names in setup files use.
-std::string FoldCase(std::string_view s);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace brenvale

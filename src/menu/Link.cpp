@@ -1,5 +1,6 @@
 // The meaning of a link.
 #include "menu/Link.h"
+#include "menu/Text.h"
 
 namespace brenvale {
 
@@ -12,10 +13,9 @@ std::string_view ItemLink(const SectionView& section, std::string_view platformK
 }
 
 bool HasUrlScheme(const std::string& target) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (target.empty() || !letter(target[0])) return false;
+  if (target.empty() || !IsAsciiLetter(target[0])) return false;
   std::size_t i = 1;
-  while (i < target.size() && (letter(target[i]) || (target[i] >= '0' && target[i] <= '9') ||
+  while (i < target.size() && (IsAsciiLetter(target[i]) || (target[i] >= '0' && target[i] <= '9') ||
                                target[i] == '+' || target[i] == '-' || target[i] == '.')) {
     ++i;
   }

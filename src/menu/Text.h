@@ -35,6 +35,18 @@ struct PrefixedText {
 };
 PrefixedText ApplyPrefix(std::string_view utf8);
 
+// ASCII letter case, as names in setup files, file names and web addresses
+// take it: 'A'..'Z' fold to 'a'..'z', every other byte (UTF-8 ones too) stays.
+constexpr char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool IsAsciiLetter(char c) {
+  return FoldAscii(c) >= 'a' && FoldAscii(c) <= 'z';
+}
+std::string FoldCase(std::string_view s);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix);
+
 // Lines of `text` broken at blanks so that each fits `width` as `measure`
 // says. A word wider than the box stays whole on a line of its own
 // (`kKeepWhole`, the description box), or is broken between characters where

@@ -11,6 +11,7 @@
 
 #include "menu/Link.h"
 #include "menu/Shell.h"
+#include "menu/Text.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/ProgramFolder.h"
 
@@ -44,8 +45,7 @@ OpenPlan Missing(std::string path, int result, std::string why) {
 }
 
 bool EndsWithIgnoringCase(std::string_view s, std::string_view suffix) {
-  return s.size() > suffix.size() &&
-         SameIgnoringAsciiCase(s.substr(s.size() - suffix.size()), suffix);
+  return s.size() > suffix.size() && EqualsIgnoreCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 std::string_view BaseName(std::string_view path) {
@@ -123,7 +123,7 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
   const std::string written = path;
   path = ResolveCase(path);
   // A name found in its UTF-8 form is how Windows media look here: no slip.
-  plan.letterCaseOnly = path != written && SameIgnoringAsciiCase(path, written);
+  plan.letterCaseOnly = path != written && EqualsIgnoreCase(path, written);
 
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {

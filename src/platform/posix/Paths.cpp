@@ -12,15 +12,6 @@ namespace fs = std::filesystem;
 
 namespace brenvale {
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 std::string SlashPath(std::string_view path) {
   std::string out(path);
   std::replace(out.begin(), out.end(), '\\', '/');
@@ -47,7 +38,7 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
   for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (SameIgnoringAsciiCase(entry, name)) hits.push_back(std::move(entry));
+    if (EqualsIgnoreCase(entry, name)) hits.push_back(std::move(entry));
   }
   if (hits.empty()) return std::string();
   return *std::min_element(hits.begin(), hits.end());

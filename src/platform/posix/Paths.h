@@ -8,9 +8,6 @@
 
 namespace brenvale {
 
-// Equal but for ASCII letter case.
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // Every '\' becomes '/'; nothing else changes.
 std::string SlashPath(std::string_view path);
 
