@@ -72,6 +72,7 @@ if(BRENVALE_TESTS)
   add_executable(brenvale_core_tests
     tests/IniFileTest.cpp
     tests/TextTest.cpp
+    tests/BytesTest.cpp
     tests/LinkTest.cpp
     tests/LoadingTest.cpp
     tests/LayoutTest.cpp

@@ -8,16 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "menu/Bytes.h"
+
 namespace brenvale {
 namespace {
-
-void PutU16(std::vector<unsigned char>& o, unsigned v) {
-  o.push_back(v & 0xFF);
-  o.push_back((v >> 8) & 0xFF);
-}
-void PutU32(std::vector<unsigned char>& o, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) o.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
 
 // Pixel (x, y) as RGBA whatever the image's depth.
 void Rgba(const Image& img, int x, int y, unsigned char out[4]) {
@@ -28,17 +22,17 @@ void Rgba(const Image& img, int x, int y, unsigned char out[4]) {
 
 // BITMAPINFOHEADER for a bottom-up image of `bpp` bits.
 void PutInfoHeader(std::vector<unsigned char>& o, int w, int h, int bpp, std::uint32_t dataSize) {
-  PutU32(o, 40);
-  PutU32(o, static_cast<std::uint32_t>(w));
-  PutU32(o, static_cast<std::uint32_t>(h));
-  PutU16(o, 1);
-  PutU16(o, bpp);
-  PutU32(o, 0);  // no compression
-  PutU32(o, dataSize);
-  PutU32(o, 2835);  // 72 dpi
-  PutU32(o, 2835);
-  PutU32(o, 0);
-  PutU32(o, 0);
+  Append32(o, 40);
+  Append32(o, static_cast<std::uint32_t>(w));
+  Append32(o, static_cast<std::uint32_t>(h));
+  Append16(o, 1);
+  Append16(o, bpp);
+  Append32(o, 0);  // no compression
+  Append32(o, dataSize);
+  Append32(o, 2835);  // 72 dpi
+  Append32(o, 2835);
+  Append32(o, 0);
+  Append32(o, 0);
 }
 
 // One icon image (info header with doubled height, pixels, AND mask).
@@ -130,9 +124,9 @@ std::vector<unsigned char> EncodeBmp24(const Image& img, const unsigned char bac
   o.reserve(54 + dataSize);
   o.push_back('B');
   o.push_back('M');
-  PutU32(o, static_cast<std::uint32_t>(54 + dataSize));
-  PutU32(o, 0);
-  PutU32(o, 54);
+  Append32(o, static_cast<std::uint32_t>(54 + dataSize));
+  Append32(o, 0);
+  Append32(o, 54);
   PutInfoHeader(o, img.width, img.height, 24, static_cast<std::uint32_t>(dataSize));
   for (int y = img.height - 1; y >= 0; --y) {
     const std::size_t start = o.size();
@@ -193,19 +187,19 @@ std::vector<unsigned char> EncodeIco(const Image& img) {
     }
   }
   std::vector<unsigned char> o;
-  PutU16(o, 0);
-  PutU16(o, 1);
-  PutU16(o, static_cast<unsigned>(dibs.size()));
+  Append16(o, 0);
+  Append16(o, 1);
+  Append16(o, static_cast<unsigned>(dibs.size()));
   std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * dibs.size());
   for (std::size_t i = 0; i < dibs.size(); ++i) {
     o.push_back(static_cast<unsigned char>(sizes[i]));
     o.push_back(static_cast<unsigned char>(sizes[i]));
     o.push_back(0);  // no palette
     o.push_back(0);
-    PutU16(o, 1);
-    PutU16(o, depths[i]);
-    PutU32(o, static_cast<std::uint32_t>(dibs[i].size()));
-    PutU32(o, offset);
+    Append16(o, 1);
+    Append16(o, depths[i]);
+    Append32(o, static_cast<std::uint32_t>(dibs[i].size()));
+    Append32(o, offset);
     offset += static_cast<std::uint32_t>(dibs[i].size());
   }
   for (const auto& d : dibs) o.insert(o.end(), d.begin(), d.end());

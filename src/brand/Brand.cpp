@@ -2,6 +2,7 @@
 // the bytes at hand before it reads them, so that no file can make it crash.
 #include "brand/Brand.h"
 
+#include "menu/Bytes.h"
 #include "menu/Text.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@ namespace brenvale {
 namespace {
 
 constexpr char kMagic[8] = {'B', 'R', 'E', 'N', 'V', 'B', 'R', 'D'};
-
-std::uint32_t U32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
 
 struct Footer {
   std::size_t size = kBrandFooterSize;  // the first version's is shorter
@@ -123,13 +117,13 @@ std::vector<unsigned char> EncodeBrand(const Brand& brand) {
   out.insert(out.end(), brand.title.begin(), brand.title.end());
   const std::uint32_t payloadCrc = Crc32(out.data(), out.size());
   const std::size_t footer = out.size();
-  PutU32(out, static_cast<std::uint32_t>(brand.title.size()));
-  PutU32(out, kBrandVersion);
-  PutU32(out, static_cast<std::uint32_t>(brand.picture.size()));
-  PutU32(out, static_cast<std::uint32_t>(brand.icon.size()));
-  PutU32(out, static_cast<std::uint32_t>(brand.site.size()));
-  PutU32(out, payloadCrc);
-  PutU32(out, Crc32(out.data() + footer, 24));
+  Append32(out, static_cast<std::uint32_t>(brand.title.size()));
+  Append32(out, kBrandVersion);
+  Append32(out, static_cast<std::uint32_t>(brand.picture.size()));
+  Append32(out, static_cast<std::uint32_t>(brand.icon.size()));
+  Append32(out, static_cast<std::uint32_t>(brand.site.size()));
+  Append32(out, payloadCrc);
+  Append32(out, Crc32(out.data() + footer, 24));
   out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
   return out;
 }

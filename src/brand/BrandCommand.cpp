@@ -19,6 +19,7 @@
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
 #include "brand/PeResources.h"
+#include "menu/Bytes.h"
 #include "menu/Look.h"
 #include "menu/Text.h"
 #include "ui/Bitmap.h"
@@ -53,13 +54,6 @@ constexpr const char* kUsage =
 struct Refusal {
   std::string text;
 };
-
-std::uint32_t U32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-unsigned U16(const unsigned char* p) {
-  return p[0] | (p[1] << 8);
-}
 
 std::vector<unsigned char> ReadWhole(const std::string& path, std::size_t limit) {
   std::error_code ec;

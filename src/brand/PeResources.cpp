@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "menu/Bytes.h"
+
 namespace brenvale::pe {
 namespace {
 
@@ -30,24 +32,6 @@ const char* const kDirectoryNames[16] = {
     "debug",  "architecture", "global ptr", "TLS",       "load config", "bound import",
     "IAT",    "delay import", "CLR",        "reserved"};
 
-std::uint16_t U16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t U32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<unsigned char>(v);
-  b[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void Append16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
 // 64-bit so that no sum of two 32-bit fields wraps.
 std::uint64_t AlignUp(std::uint64_t v, std::uint64_t alignment) {
   return (v + alignment - 1) / alignment * alignment;

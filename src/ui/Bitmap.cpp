@@ -3,15 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "menu/Bytes.h"
+
 namespace brenvale {
 namespace {
-
-std::uint32_t U32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t U16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 // A device-independent bitmap: info header, colour table, pixels; `icon`
 // means the height is doubled and an AND mask follows the pixels.
