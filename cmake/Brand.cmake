@@ -23,12 +23,11 @@ endif()
 add_library(brenvale_brand_command STATIC
   src/brand/Artwork.cpp
   src/brand/BrandCommand.cpp
-  src/brand/PeResources.cpp
-  src/ui/Bitmap.cpp)
+  src/brand/PeResources.cpp)
 target_include_directories(brenvale_brand_command PUBLIC ${PNG_INCLUDE_DIR})
 target_compile_definitions(brenvale_brand_command PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brenvale_brand_command PUBLIC
-  brenvale_brand ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY} m)
+  brenvale_brand brenvale_picture ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY} m)
 
 add_executable(brenvale-brand src/brand/main.cpp)
 target_link_libraries(brenvale-brand PRIVATE brenvale_brand_command)

@@ -27,7 +27,6 @@ brenvale_embed(kSansBoldTtf ${fonts}/LiberationSans-Bold.ttf)
 brenvale_embed(kDescriptionTtf ${fonts}/tahoma.ttf)
 
 add_library(brenvale_ui STATIC
-  src/ui/Bitmap.cpp
   src/ui/Widgets.cpp
   src/ui/FltkForm.cpp
   src/ui/WindowArtwork.cpp
@@ -38,6 +37,7 @@ add_library(brenvale_ui STATIC
 target_include_directories(brenvale_ui PUBLIC src ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_platform
+  brenvale_picture
   brenvale_brand
   ${FLTK_STATIC_LIBRARY}
   ${X11_Xrender_LIB} ${X11_Xcursor_LIB} ${X11_Xfixes_LIB} ${X11_Xext_LIB} ${X11_Xft_LIB}

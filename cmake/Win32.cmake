@@ -19,9 +19,8 @@ target_link_libraries(brenvale_win32_platform PUBLIC brenvale_menu shell32 ole32
 # bitmap decoder as the Linux launcher's, so both take the same brands.
 add_library(brenvale_win32_brand STATIC
   src/brand/Brand.cpp
-  src/ui/Bitmap.cpp
   src/platform/win32/WinBrand.cpp)
-target_link_libraries(brenvale_win32_brand PUBLIC brenvale_menu)
+target_link_libraries(brenvale_win32_brand PUBLIC brenvale_picture)
 
 if(BRENVALE_GUI)
   add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp)

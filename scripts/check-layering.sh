@@ -3,7 +3,7 @@
 # system and no file system in it: it reaches them only through its seams.
 # Fails, naming file and line, when one of its files includes a header of a
 # toolkit, of POSIX or Windows, of the C or C++ file APIs, or of a layer
-# above it (platform/, ui/, checker/).
+# above it (platform/, picture/, ui/, checker/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +12,7 @@ files=(src/Mains.* src/menu/*)
 forbidden='FL/|X11/|windows\.h|winuser\.h|shellapi\.h|unistd\.h|sys/|fcntl\.h|dirent\.h|'
 forbidden+='signal\.h|spawn\.h|pthread\.h|dlfcn\.h|poll\.h|termios\.h|pwd\.h|glob\.h|'
 forbidden+='filesystem|fstream|cstdio|stdio\.h|io\.h|direct\.h|'
-forbidden+='platform/|ui/|checker/'
+forbidden+='platform/|picture/|ui/|checker/'
 if hits=$(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($forbidden)" "${files[@]}"); then
   echo "$hits" | sed 's/$/: the menu library must not include this/'
   exit 1

@@ -1,18 +1,15 @@
 // The brand command's picture work: PNG decoding, scaling, and the BMP and
 // ICO forms the launchers read. Authoring side only; the launchers decode
-// with ui/Bitmap.h.
+// with picture/Bitmap.h.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 
 namespace brenvale {
-
-// Larger pictures are refused: the launchers' decoder stops there too.
-constexpr int kMaxPictureSide = 4096;
 
 // RGBA (depth 4). On failure `error` says why.
 std::optional<Image> DecodePng(const std::vector<unsigned char>& bytes, std::string& error);

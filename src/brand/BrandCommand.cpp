@@ -22,7 +22,7 @@
 #include "menu/Bytes.h"
 #include "menu/Look.h"
 #include "menu/Text.h"
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 #include "ui/win32/ResourceIds.h"
 
 namespace brenvale {
@@ -248,24 +248,12 @@ std::optional<ExeKind> KindOf(const std::vector<unsigned char>& b) {
 
 std::vector<unsigned char> LoadPicture(const std::string& path, std::string& summary) {
   std::vector<unsigned char> b = ReadWhole(path, kMaxBrandPicture);
-  const std::string side = " pixels; at most " + std::to_string(kMaxPictureSide) + " on each side";
   int w = 0, h = 0;
   if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') {
-    if (b.size() < 54 || U32(&b[14]) < 40) throw Refusal{path + ": damaged BMP (short header)"};
-    const auto sw = static_cast<std::int32_t>(U32(&b[18]));
-    const auto sh = static_cast<std::int32_t>(U32(&b[22]));
-    const unsigned bpp = U16(&b[28]);
-    if (bpp != 8 && bpp != 24) {
-      throw Refusal{path + ": BMP with " + std::to_string(bpp) +
-                    " bits per pixel; only 8 or 24 are taken"};
-    }
-    if (U32(&b[30]) != 0) throw Refusal{path + ": compressed BMP; only uncompressed is taken"};
-    const std::int64_t ah = sh < 0 ? -static_cast<std::int64_t>(sh) : sh;
-    if (sw <= 0 || ah <= 0 || sw > kMaxPictureSide || ah > kMaxPictureSide) {
-      throw Refusal{path + ": BMP of " + std::to_string(sw) + " x " + std::to_string(ah) + side};
-    }
-    auto img = DecodeBmp(b.data(), b.size());
-    if (!img) throw Refusal{path + ": damaged BMP (pixels or colour table cut short)"};
+    // The depths the usage names: 8 or 24 bits, no alpha.
+    std::string why;
+    const auto img = DecodeBmp(b.data(), b.size(), &why, false);
+    if (!img) throw Refusal{path + ": " + why};
     w = img->width, h = img->height;
   } else if (PngSize(b, w, h)) {
     std::string error;
@@ -283,12 +271,9 @@ std::vector<unsigned char> LoadIcon(const std::string& path, std::string& summar
   std::vector<unsigned char> b = ReadWhole(path, kMaxBrandIcon);
   int w = 0, h = 0;
   if (b.size() >= 4 && U16(&b[0]) == 0 && U16(&b[2]) == 1) {
-    const std::size_t n = DecodeIco(b.data(), b.size()).size();
-    if (n == 0) {
-      throw Refusal{path +
-                    ": the icon holds no image the launcher can show (uncompressed "
-                    "8, 24 or 32 bits per pixel)"};
-    }
+    std::string why;
+    const std::size_t n = DecodeIco(b.data(), b.size(), &why).size();
+    if (n == 0) throw Refusal{path + ": " + why};
     summary += "icon of " + std::to_string(n) + " images, ";
     return b;
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "checker/Checker.h"
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 
 namespace brenvale {
 

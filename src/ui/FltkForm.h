@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Mains.h"
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 #include "ui/Widgets.h"
 #include "ui/WindowArtwork.h"
 

@@ -11,7 +11,7 @@
 
 #include "brand/Brand.h"
 #include "menu/Look.h"
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 
 namespace brenvale {
 

@@ -19,7 +19,7 @@
 #include "brand/Brand.h"
 #include "brand/HandMadePe.h"
 #include "brand/PeResources.h"
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 #include "ui/win32/ResourceIds.h"
 
 namespace brenvale {

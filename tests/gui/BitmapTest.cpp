@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ui/Resources.h"
 
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 
 namespace brenvale {
 namespace {
@@ -28,6 +29,47 @@ TEST(Bitmap, BuiltInIconHoldsEightImages) {
   const Image& big = images.back();
   EXPECT_EQ(big.pixels[3], 0);
   EXPECT_EQ(big.pixels[(24 * 48 + 24) * 4 + 3], 255);
+}
+
+TEST(Bitmap, RefusalsSayWhy) {
+  const std::vector<unsigned char> bmp(resources::kBackgroundBmp,
+                                       resources::kBackgroundBmp + resources::kBackgroundBmpSize);
+  auto with = [&](std::size_t at, std::vector<unsigned char> bytes) {
+    std::vector<unsigned char> b = bmp;
+    for (std::size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
+    return b;
+  };
+  const struct {
+    std::vector<unsigned char> bytes;
+    bool alpha;
+    const char* why;
+  } cases[] = {
+      {with(0, {'G', 'I'}), true, "not a BMP picture"},
+      {{bmp.begin(), bmp.begin() + 40}, true, "damaged BMP (short header)"},
+      {with(14, {39, 0, 0, 0}), true, "damaged BMP (short header)"},
+      {with(28, {16}), true, "BMP with 16 bits per pixel; only 8, 24 or 32 are taken"},
+      {with(28, {32}), false, "BMP with 32 bits per pixel; only 8 or 24 are taken"},
+      {with(30, {1}), true, "compressed BMP; only uncompressed is taken"},
+      {with(18, {0x88, 0x13}), true, "BMP of 5000 x 350 pixels; at most 4096 on each side"},
+      // The most negative height, top-down: its size is told, not wrapped round.
+      {with(22, {0, 0, 0, 0x80}), true,
+       "BMP of 400 x 2147483648 pixels; at most 4096 on each side"},
+      {{bmp.begin(), bmp.end() - 1}, true, "damaged BMP (pixels or colour table cut short)"},
+      {with(10, {0xFF, 0xFF, 0xFF, 0}), true, "damaged BMP (pixels or colour table cut short)"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(DecodeBmp(c.bytes.data(), c.bytes.size(), &why, c.alpha).has_value()) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+  std::string why;
+  EXPECT_TRUE(DecodeBmp(bmp.data(), bmp.size(), &why, false).has_value());
+  const std::vector<unsigned char> ico(resources::kIconIco,
+                                       resources::kIconIco + resources::kIconIcoSize);
+  EXPECT_TRUE(DecodeIco(ico.data(), 100, &why).empty());
+  EXPECT_EQ(why,
+            "the icon holds no image the launcher can show (uncompressed 8, 24 or 32 bits per "
+            "pixel)");
 }
 
 TEST(Bitmap, TruncatedOrCorruptDataGivesNothing) {

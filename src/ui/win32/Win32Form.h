@@ -23,7 +23,7 @@
 #include "Mains.h"
 #include "menu/Geometry.h"
 #include "menu/Look.h"
-#include "ui/Bitmap.h"
+#include "picture/Bitmap.h"
 
 namespace brenvale::win32 {
 

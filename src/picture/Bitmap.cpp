@@ -1,0 +1,165 @@
+#include "picture/Bitmap.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "menu/Bytes.h"
+
+namespace brenvale {
+namespace {
+
+// What a device-independent bitmap's info header says, checked in the order
+// the refusals are given: what it is first, how large it is last.
+struct DibHeader {
+  std::uint32_t headerSize = 0;
+  std::int32_t width = 0;
+  std::int64_t height = 0;  // of the picture, without an icon's mask; positive
+  bool bottomUp = true;
+  unsigned bpp = 0;
+  std::uint32_t colours = 0;
+};
+
+std::optional<DibHeader> ReadDibHeader(const unsigned char* d, std::size_t size, bool icon,
+                                       bool alpha, std::string& why) {
+  if (size < 40 || U32(d) < 40) {
+    why = "damaged BMP (short header)";
+    return std::nullopt;
+  }
+  DibHeader h;
+  h.headerSize = U32(d);
+  h.width = static_cast<std::int32_t>(U32(d + 4));
+  h.height = static_cast<std::int32_t>(U32(d + 8));
+  h.bpp = U16(d + 14);
+  if (h.bpp != 8 && h.bpp != 24 && !(alpha && h.bpp == 32)) {
+    why = "BMP with " + std::to_string(h.bpp) + " bits per pixel; only 8" +
+          (alpha ? ", 24 or 32" : " or 24") + " are taken";
+    return std::nullopt;
+  }
+  if (U32(d + 16) != 0) {
+    why = "compressed BMP; only uncompressed is taken";
+    return std::nullopt;
+  }
+  if (icon) h.height /= 2;
+  h.bottomUp = h.height > 0;
+  if (h.height < 0) h.height = -h.height;
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide) {
+    why = "BMP of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+          " pixels; at most " + std::to_string(kMaxPictureSide) + " on each side";
+    return std::nullopt;
+  }
+  h.colours = U32(d + 32);
+  if (h.bpp == 8 && (h.colours == 0 || h.colours > 256)) h.colours = 256;
+  if (h.bpp != 8) h.colours = 0;
+  return h;
+}
+
+constexpr const char kCutShort[] = "damaged BMP (pixels or colour table cut short)";
+
+// A device-independent bitmap: info header, colour table, pixels; `icon`
+// means the height is doubled and an AND mask follows the pixels.
+// `pixelOffset` 0: the pixels follow the colour table.
+std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::size_t pixelOffset,
+                               bool icon, bool alpha, std::string& why) {
+  const std::optional<DibHeader> h = ReadDibHeader(d, size, icon, alpha, why);
+  if (!h) return std::nullopt;
+  const int width = h->width;
+  const int height = static_cast<int>(h->height);
+  const unsigned bpp = h->bpp;
+  const std::size_t table = h->headerSize;
+  const std::size_t colours = h->colours;
+  if (table > size) {
+    why = kCutShort;
+    return std::nullopt;
+  }
+  if (pixelOffset == 0) pixelOffset = table + colours * 4;
+  const std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
+  const std::size_t maskStride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
+  const std::size_t need = pixelOffset + stride * height + (icon ? maskStride * height : 0);
+  if (table + colours * 4 > size || need > size) {
+    why = kCutShort;
+    return std::nullopt;
+  }
+
+  Image img;
+  img.width = width;
+  img.height = height;
+  img.depth = (icon || bpp == 32) ? 4 : 3;
+  img.pixels.resize(static_cast<std::size_t>(width) * height * img.depth);
+  for (int y = 0; y < height; ++y) {
+    const int srcRow = h->bottomUp ? height - 1 - y : y;
+    const unsigned char* row = d + pixelOffset + stride * srcRow;
+    const unsigned char* mask =
+        icon ? d + pixelOffset + stride * height + maskStride * srcRow : nullptr;
+    for (int x = 0; x < width; ++x) {
+      unsigned char* out = &img.pixels[(static_cast<std::size_t>(y) * width + x) * img.depth];
+      const unsigned char* bgr;
+      unsigned char a = 255;
+      if (bpp == 8) {
+        const unsigned index = row[x];
+        if (index >= colours) {
+          why = kCutShort;  // the table ends before the pixel's colour
+          return std::nullopt;
+        }
+        bgr = d + table + index * 4;
+      } else {
+        bgr = row + x * (bpp / 8);
+        if (bpp == 32) a = bgr[3];
+      }
+      if (mask != nullptr && bpp != 32 && (mask[x / 8] & (0x80 >> (x % 8)))) a = 0;
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+      if (img.depth == 4) out[3] = a;
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size, std::string* refusal,
+                               bool alpha) {
+  std::string why;
+  std::optional<Image> img;
+  if (size < 2 || std::memcmp(data, "BM", 2) != 0) {
+    why = "not a BMP picture";
+  } else if (size < 14 + 40) {
+    why = "damaged BMP (short header)";
+  } else {
+    const std::uint32_t offset = U32(data + 10);
+    // The header's faults are told before the pixels' place is checked.
+    if (ReadDibHeader(data + 14, size - 14, false, alpha, why)) {
+      if (offset < 14 || offset >= size) {
+        why = kCutShort;
+      } else {
+        img = DecodeDib(data + 14, size - 14, offset - 14, false, alpha, why);
+      }
+    }
+  }
+  if (!img && refusal != nullptr) *refusal = why;
+  return img;
+}
+
+std::vector<Image> DecodeIco(const unsigned char* data, std::size_t size, std::string* refusal) {
+  std::vector<Image> out;
+  if (size >= 6 && U16(data) == 0 && U16(data + 2) == 1) {
+    const std::uint16_t count = U16(data + 4);
+    for (std::size_t i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i) {
+      const unsigned char* e = data + 6 + 16 * i;
+      const std::uint32_t length = U32(e + 8);
+      const std::uint32_t offset = U32(e + 12);
+      if (offset > size || length > size - offset) continue;
+      std::string ignored;
+      if (auto img = DecodeDib(data + offset, length, 0, true, true, ignored)) {
+        out.push_back(std::move(*img));
+      }
+    }
+  }
+  if (out.empty() && refusal != nullptr) {
+    *refusal =
+        "the icon holds no image the launcher can show (uncompressed 8, 24 or 32 bits per pixel)";
+  }
+  return out;
+}
+
+}  // namespace brenvale
