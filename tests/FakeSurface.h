@@ -71,7 +71,6 @@ class FakeSurface : public FormSurface {
   void PlaceHorzLine(int left, int top, int width) override {
     horzLeft = left, horzTop = top, horzWidth = width;
   }
-  int VertLineLeft() override { return geometry::kVertLine.left; }
 
   void Close() override { ++closes; }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }

@@ -68,8 +68,8 @@ class FormSurface {
   // The description panel: laDescription, shVert and shHorz.
   virtual void SetDescription(const std::string& text) = 0;
   virtual void SetPanelVisible(bool visible) = 0;
+  // shVert stands where the geometry puts it, so the layer is never asked.
   virtual void PlaceHorzLine(int left, int top, int width) = 0;
-  virtual int VertLineLeft() = 0;
 
   // The window itself and its message boxes (both modal).
   virtual void Close() = 0;

@@ -50,7 +50,7 @@ void TMainForm::HighlightLabel(int index) {
   const TSize size = surface_.LabelSize(label.Id);
   const int top = label.Top + size.Height / 2;
   const int left = label.Left + size.Width + geometry::kConnectorGap;
-  surface_.PlaceHorzLine(left, top, surface_.VertLineLeft() - left);
+  surface_.PlaceHorzLine(left, top, geometry::kVertLine.left - left);
   surface_.SetPanelVisible(true);
 }
 

@@ -27,7 +27,6 @@ class NullSurface : public FormSurface {
   void SetDescription(const std::string&) override {}
   void SetPanelVisible(bool) override {}
   void PlaceHorzLine(int, int, int) override {}
-  int VertLineLeft() override { return geometry::kVertLine.left; }
   void Close() override {}
   void ShowErrorBox(const std::string&) override {}
   void ShowAppErrorBox(const std::string&) override {}

@@ -221,10 +221,6 @@ void FltkForm::PlaceHorzLine(int left, int top, int width) {
   DamageArea(shHorz_);
 }
 
-int FltkForm::VertLineLeft() {
-  return shVert_->x();
-}
-
 void FltkForm::Close() {
   window_->hide();
 }

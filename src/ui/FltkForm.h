@@ -41,7 +41,6 @@ class FltkForm : public FormSurface, private WidgetEvents {
   void SetDescription(const std::string& text) override;
   void SetPanelVisible(bool visible) override;
   void PlaceHorzLine(int left, int top, int width) override;
-  int VertLineLeft() override;
   void Close() override;
   void ShowErrorBox(const std::string& text) override;
   void ShowAppErrorBox(const std::string& text) override;

@@ -586,10 +586,6 @@ void Win32Form::PlaceHorzLine(int left, int top, int width) {
   Changed(horz_);
 }
 
-int Win32Form::VertLineLeft() {
-  return vert_.left;
-}
-
 void Win32Form::Close() {
   // Closed once the handler has returned; nothing reaches the logic after this.
   closing_ = true;

@@ -65,7 +65,6 @@ class Win32Form : public FormSurface {
   void SetDescription(const std::string& text) override;
   void SetPanelVisible(bool visible) override;
   void PlaceHorzLine(int left, int top, int width) override;
-  int VertLineLeft() override;
   void Close() override;
   void ShowErrorBox(const std::string& text) override;
   void ShowAppErrorBox(const std::string& text) override;
