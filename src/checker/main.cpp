@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     const Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, "");
     surface = std::make_unique<FltkForm>(artwork, 1.0);
     // The pictures at another scale come from a window of that scale.
-    if (!previewDir.empty() && scale != 1) scaledSurface = std::make_unique<FltkForm>(artwork, scale);
+    if (!previewDir.empty() && scale != 1)
+      scaledSurface = std::make_unique<FltkForm>(artwork, scale);
     describe = [&surface](const std::string& text) {
       return DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
     };
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
     shown = [&previews](const MenuModel& model, TMainForm& form) { previews->Shoot(model, form); };
   }
   // A walk of its own shoots the scaled window; the findings are those at scale 1.
-  const Report report = CheckFolder(folder, surface.get(), describe, scaledSurface ? MenuShown() : shown);
+  const Report report =
+      CheckFolder(folder, surface.get(), describe, scaledSurface ? MenuShown() : shown);
   if (scaledSurface && report.readable) CheckFolder(folder, scaledSurface.get(), describe, shown);
   if (!report.readable) {
     std::fprintf(stderr, "brenvale-check: %s: cannot read this folder\n", folder.c_str());

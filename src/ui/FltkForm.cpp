@@ -250,7 +250,8 @@ void FltkForm::SetPanelVisible(bool visible) {
 void FltkForm::PlaceHorzLine(int left, int top, int width) {
   DamageArea(shHorz_);
   // A line of zero or negative width is not drawn and takes no pointer.
-  const ScreenRect r = OnScreen(fonts_, left, top, width > 0 ? width : 0, geometry::kHorzLine.height);
+  const ScreenRect r =
+      OnScreen(fonts_, left, top, width > 0 ? width : 0, geometry::kHorzLine.height);
   shHorz_->resize(r.x, r.y, r.w, r.h);
   DamageArea(shHorz_);
 }

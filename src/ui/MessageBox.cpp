@@ -207,8 +207,7 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
   const Metrics m = Scaled(scale);
 
   // The whole box, frame included, fits the screen.
-  const int textRoom =
-      std::max(80, std::min(m.maxTextWidth, sw - m.frame - m.margin * 3 - m.icon));
+  const int textRoom = std::max(80, std::min(m.maxTextWidth, sw - m.frame - m.margin * 3 - m.icon));
   std::vector<std::string> lines = BoxLines(shown, textRoom, scale);
   fl_font(kFace, m.px);
   const int lineH = fl_height();
@@ -237,8 +236,8 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
   box.text = shown;
   new StopIcon(m.margin, m.margin, m.icon);
   new PlainText(m.margin * 2 + m.icon, m.margin, tw, th, std::move(lines), m.px);
-  auto* ok = new Fl_Button((w - m.buttonW) / 2, h - m.margin - m.buttonH, m.buttonW, m.buttonH,
-                           "OK");
+  auto* ok =
+      new Fl_Button((w - m.buttonW) / 2, h - m.margin - m.buttonH, m.buttonW, m.buttonH, "OK");
   ok->labelsize(m.px);
   ok->callback([](Fl_Widget* b, void*) { b->window()->hide(); });
   box.end();

@@ -199,7 +199,8 @@ void DescriptionBox::draw() {
   fl_font(fonts_.description, px);
   SetEntryRed();
   const std::string& s = text_.shown;
-  const std::vector<TextLine> lines = WrapText(s, pictureWidth_, Measurer(fonts_, fonts_.description));
+  const std::vector<TextLine> lines =
+      WrapText(s, pictureWidth_, Measurer(fonts_, fonts_.description));
   const int lineHeight = fl_height();
   const int textHeight = lineHeight * static_cast<int>(lines.size());
   // Centred vertically; the division truncates toward zero.

@@ -264,8 +264,9 @@ TEST_F(EndToEnd, ScaledDesktopScalesTheWholeWindow) {
         << c.dpi;
     // Hovered where it shows: the panel's line appears below the description box.
     MoveTo(S(90), S(132));
-    EXPECT_TRUE(WaitFor([&] { return RedIn(S(272), S(250), S(2), S(50)) >= S(2) * S(50) * 9 / 10; }))
-        << c.dpi;
+    EXPECT_TRUE(WaitFor([&] {
+      return RedIn(S(272), S(250), S(2), S(50)) >= S(2) * S(50) * 9 / 10;
+    })) << c.dpi;
     // The broken link's error box, scaled as the window.
     MoveTo(S(90), S(162));
     Click();

@@ -839,8 +839,9 @@ TEST_P(ScaledWindow, ShowsTheLayoutOfScaleOneScaledAndFindsThePointerByPlace) {
   const auto [first, last] = DescriptionRows();
   EXPECT_EQ(Highlighted(), "Go there");
   EXPECT_TRUE(RedAt(S(272) + 1, S(300)));  // the vertical line, below the description box
-  const EntryLabel& goLabel = *std::find_if(form->Labels().begin(), form->Labels().end(),
-                                            [](const EntryLabel& l) { return l.Caption == "Go there"; });
+  const EntryLabel& goLabel =
+      *std::find_if(form->Labels().begin(), form->Labels().end(),
+                    [](const EntryLabel& l) { return l.Caption == "Go there"; });
   const TSize goSize = surface->LabelSize(goLabel.Id);
   const int lineLeft = goLabel.Left + goSize.Width + 16, lineTop = goLabel.Top + goSize.Height / 2;
   EXPECT_TRUE(RedAt(S(lineLeft) + 1, S(lineTop) + S(2) / 2));
