@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
     const Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, "");
     surface = std::make_unique<FltkForm>(artwork, 1.0);
     // The pictures at another scale come from a window of that scale.
-    if (!previewDir.empty() && scale != 1)
+    if (!previewDir.empty() && scale != 1) {
       scaledSurface = std::make_unique<FltkForm>(artwork, scale);
+    }
     describe = [&surface](const std::string& text) {
       return DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
     };
