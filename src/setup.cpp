@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   const std::optional<Brand> brand = ReadOwnBrand();
   Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, kSite);
   const std::string site = artwork.site;
-  FltkForm surface(std::move(artwork));
+  // A scaled desktop (Xft.dpi) scales the whole window, as Windows scales the exe.
+  FltkForm surface(std::move(artwork), DesktopScale());
   DesktopOpener shell;
   const std::string folder = ProgramFolder();
   DiskSetupSource setupFiles(folder);

@@ -3,11 +3,13 @@
 //
 //   brenvale-check [--json] [--no-display] [FOLDER]
 //   brenvale-check --section FILE SECTION [FOLDER]
-//   brenvale-check --preview DIR [FOLDER]     (pictures of every menu into DIR)
+//   brenvale-check --preview DIR [--scale S] [FOLDER]
+//                                 (pictures of every menu into DIR, at scale S)
 //   brenvale-check --version
 //
 // Exit status: 0 no findings, 1 findings, 2 the folder cannot be read.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -26,14 +28,26 @@ namespace {
 constexpr const char* kUsage =
     "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
     "       brenvale-check --section FILE SECTION [FOLDER]\n"
-    "       brenvale-check --preview DIR [FOLDER]\n"
+    "       brenvale-check --preview DIR [--scale S] [FOLDER]\n"
     "       brenvale-check --version\n"
     "FOLDER is the distribution folder (default: the current one); FILE is a setup\n"
-    "file name relative to FOLDER, as a language link names it.\n";
+    "file name relative to FOLDER, as a language link names it. S is the desktop's\n"
+    "scale the pictures show (1, 1.25, 1.5, 2: Xft.dpi / 96); findings are the same\n"
+    "at every scale.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
   return 2;
+}
+
+// A scale as the option gives it; false for anything but a plain number from 0.5 to 4.
+bool ParseScale(const std::string& text, double& scale) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != text.npos) {
+    return false;
+  }
+  char* end = nullptr;
+  scale = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && scale >= 0.5 && scale <= 4;
 }
 
 }  // namespace
@@ -42,7 +56,8 @@ int main(int argc, char** argv) {
   using namespace brenvale;
   bool json = false, display = true;
   std::string folder = ".", sectionFile, section, previewDir;
-  bool sectionMode = false, folderGiven = false;
+  bool sectionMode = false, folderGiven = false, scaleGiven = false;
+  double scale = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--json") {
@@ -55,6 +70,9 @@ int main(int argc, char** argv) {
       section = argv[++i];
     } else if (a == "--preview" && i + 1 < argc) {
       previewDir = argv[++i];
+    } else if (a == "--scale" && i + 1 < argc) {
+      if (!ParseScale(argv[++i], scale)) return Usage();
+      scaleGiven = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -71,19 +89,26 @@ int main(int argc, char** argv) {
     }
   }
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (scaleGiven && previewDir.empty()) return Usage();
 
   if (sectionMode) {
     std::cout << SectionJson(ResolveCase(folder + SlashPath(sectionFile)), section);
     return 0;
   }
 
-  // Geometry is measured with the launcher's own window and fonts.
-  std::unique_ptr<FltkForm> surface;
+  // Geometry is measured with the launcher's own window and fonts, at scale 1
+  // whatever the desktop's: findings never depend on the author's screen.
+  std::unique_ptr<FltkForm> surface, scaledSurface;
   DescriptionMeasure describe;
   if (display && OpenDisplay()) {
     // The artwork of the launcher in the folder: its picture's size is the window's.
     const std::optional<Brand> brand = ReadBrandFile(folder + "brenvale");
-    surface = std::make_unique<FltkForm>(ArtworkOf(brand ? &*brand : nullptr, ""));
+    const Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, "");
+    surface = std::make_unique<FltkForm>(artwork, 1.0);
+    // The pictures at another scale come from a window of that scale.
+    if (!previewDir.empty() && scale != 1) {
+      scaledSurface = std::make_unique<FltkForm>(artwork, scale);
+    }
     describe = [&surface](const std::string& text) {
       return DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
     };
@@ -95,7 +120,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "brenvale-check: --preview needs an X display (see README)\n");
       return 2;
     }
-    previews = std::make_unique<Previews>(previewDir, *surface);
+    previews = std::make_unique<Previews>(previewDir, scaledSurface ? *scaledSurface : *surface);
     std::string error;
     if (!previews->Prepare(error)) {
       std::fprintf(stderr, "brenvale-check: %s\n", error.c_str());
@@ -103,7 +128,10 @@ int main(int argc, char** argv) {
     }
     shown = [&previews](const MenuModel& model, TMainForm& form) { previews->Shoot(model, form); };
   }
-  const Report report = CheckFolder(folder, surface.get(), describe, shown);
+  // A walk of its own shoots the scaled window; the findings are those at scale 1.
+  const Report report =
+      CheckFolder(folder, surface.get(), describe, scaledSurface ? MenuShown() : shown);
+  if (scaledSurface && report.readable) CheckFolder(folder, scaledSurface.get(), describe, shown);
   if (!report.readable) {
     std::fprintf(stderr, "brenvale-check: %s: cannot read this folder\n", folder.c_str());
     return 2;

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "menu/Geometry.h"
@@ -21,19 +22,10 @@ namespace {
 // The window's class names the program whatever the brand calls it.
 constexpr const char* kWindowClass = look::kDefaultTitle;
 
-// Labels take the window font's face.
+// The window font's height in the picture; labels take its face.
 constexpr int kWindowFontPx = look::kFormFontPx;
 
-double ScreenDpi() {
-  // Xft.dpi, as desktops set it for scaled fonts; else the usual 96.
-  if (const char* v = XGetDefault(fl_display, "Xft", "dpi")) {
-    const double dpi = std::atof(v);
-    if (dpi >= 24 && dpi <= 960) return dpi;
-  }
-  return 96;
-}
-
-Fonts SetUpFonts() {
+Fonts SetUpFonts(double scale) {
   // The faces built into the program; FLTK reads a leading ' ' or 'B' as the style.
   const FaceNames& faces = BuiltInFaces();
   Fl::set_font(FL_FREE_FONT, faces.regular.c_str());
@@ -43,8 +35,21 @@ Fonts SetUpFonts() {
   f.regular = FL_FREE_FONT;
   f.bold = FL_FREE_FONT + 1;
   f.description = FL_FREE_FONT + 2;
-  f.dpi = ScreenDpi();
+  f.scale = scale > 0 ? scale : 1;
   return f;
+}
+
+// A picture-pixel rectangle on the screen: each edge is scaled, so that
+// rectangles that meet in the picture meet on the screen.
+struct ScreenRect {
+  int x, y, w, h;
+};
+ScreenRect OnScreen(const Fonts& f, int left, int top, int width, int height) {
+  const int x = f.Screen(left), y = f.Screen(top);
+  return {x, y, f.Screen(left + width) - x, f.Screen(top + height) - y};
+}
+ScreenRect OnScreen(const Fonts& f, const geometry::Rect& r) {
+  return OnScreen(f, r.left, r.top, r.width, r.height);
 }
 
 // Whether the X event being handled is the pointer's own move or entry. FLTK
@@ -73,8 +78,20 @@ bool OpenDisplay() {
   return true;
 }
 
-FltkForm::FltkForm(Artwork artwork)
-    : fonts_(SetUpFonts()), canvasPx_(kWindowFontPx), artwork_(std::move(artwork)) {
+double DesktopScale() {
+  // Xft.dpi, as desktops set it for a scaled screen; unset (or unusable), no scale.
+  if (fl_display == nullptr) return 1;
+  if (const char* v = XGetDefault(fl_display, "Xft", "dpi")) {
+    const double dpi = std::atof(v);
+    if (dpi >= 24 && dpi <= 960) return dpi / 96.0;
+  }
+  return 1;
+}
+
+FltkForm::FltkForm(Artwork artwork, double scale)
+    : fonts_(SetUpFonts(scale)),
+      canvasPx_(fonts_.Screen(kWindowFontPx)),
+      artwork_(std::move(artwork)) {
   static bool noting = false;  // one handler for every window of the process
   if (!noting) {
     Fl::add_system_handler(NotePointerEvent, nullptr);
@@ -83,25 +100,38 @@ FltkForm::FltkForm(Artwork artwork)
   const Image& picture = artwork_.picture;
   pictureImage_ = std::make_unique<Fl_RGB_Image>(picture.pixels.data(), picture.width,
                                                  picture.height, picture.depth);
+  Fl_RGB_Image* shown = pictureImage_.get();
+  const int width = std::max(1, fonts_.Screen(picture.width));
+  const int height = std::max(1, fonts_.Screen(picture.height));
+  if (width != picture.width || height != picture.height) {
+    // Scaled smoothly once, here: every repaint copies the scaled picture.
+    const Fl_RGB_Scaling before = Fl_RGB_Image::RGB_scaling();
+    Fl_RGB_Image::RGB_scaling(FL_RGB_SCALING_BILINEAR);
+    scaledPicture_.reset(static_cast<Fl_RGB_Image*>(pictureImage_->copy(width, height)));
+    Fl_RGB_Image::RGB_scaling(before);
+    shown = scaledPicture_.get();
+  }
 
   // The window takes its size from the picture.
-  window_ = new MenuWindow(picture.width, picture.height, *this);
+  window_ = new MenuWindow(width, height, *this);
   window_->color(FlColour(look::kFormColour));
   window_->box(FL_NO_BOX);
-  imBack_ = new PictureBox(pictureImage_.get(), *this);
+  imBack_ = new PictureBox(shown, *this);
   using namespace geometry;
-  shape1_ = new Hotspot(kShape1.left, kShape1.top, kShape1.width, kShape1.height, *this);
-  shape2_ = new Hotspot(kShape2.left, kShape2.top, kShape2.width, kShape2.height, *this);
-  laDescription_ = new DescriptionBox(kDescription.left, kDescription.top, kDescription.width,
-                                      kDescription.height, fonts_);
+  const ScreenRect s1 = OnScreen(fonts_, kShape1), s2 = OnScreen(fonts_, kShape2);
+  shape1_ = new Hotspot(s1.x, s1.y, s1.w, s1.h, *this);
+  shape2_ = new Hotspot(s2.x, s2.y, s2.w, s2.h, *this);
+  const ScreenRect d = OnScreen(fonts_, kDescription);
+  laDescription_ = new DescriptionBox(d.x, d.y, d.w, d.h, kDescription.width, fonts_);
   laDescription_->SetText(look::kPlaceholderCaption);
-  shVert_ = new LineShape(kVertLine.left, kVertLine.top, kVertLine.width, kVertLine.height);
-  shHorz_ = new LineShape(kHorzLine.left, kHorzLine.top, kHorzLine.width, kHorzLine.height);
+  const ScreenRect v = OnScreen(fonts_, kVertLine), h = OnScreen(fonts_, kHorzLine);
+  shVert_ = new LineShape(v.x, v.y, v.w, v.h);
+  shHorz_ = new LineShape(h.x, h.y, h.w, h.h);
   for (Fl_Widget* w : std::initializer_list<Fl_Widget*>{laDescription_, shVert_, shHorz_}) {
     w->hide();
   }
   window_->end();
-  // Fixed size: the layout is made for the picture's pixels.
+  // Fixed size: the layout is made for the picture's pixels, scaled.
   window_->size_range(window_->w(), window_->h(), window_->w(), window_->h());
   window_->border(0);
   window_->label(artwork_.title.c_str());
@@ -176,9 +206,12 @@ void FltkForm::SetLabelStyle(LabelId id, TFontStyles style) {
   if (auto it = labels_.find(id); it != labels_.end()) it->second->SetStyle(style);
 }
 
+// What the menu logic measures comes back in picture pixels, rounded up.
+
 TSize FltkForm::LabelSize(LabelId id) {
   auto it = labels_.find(id);
-  return it == labels_.end() ? TSize{} : TSize{it->second->w(), it->second->h()};
+  if (it == labels_.end()) return TSize{};
+  return TSize{fonts_.Picture(it->second->w()), fonts_.Picture(it->second->h())};
 }
 
 void FltkForm::SetCanvasFontSize(int points) {
@@ -187,15 +220,16 @@ void FltkForm::SetCanvasFontSize(int points) {
 
 int FltkForm::CanvasTextWidth(const std::string& text) {
   // Every character counts, '&' included.
-  return static_cast<int>(TextWidth(fonts_.regular, canvasPx_, ToDisplayUtf8(text)) + 0.5);
+  return fonts_.Picture(
+      static_cast<int>(TextWidth(fonts_.regular, canvasPx_, ToDisplayUtf8(text)) + 0.5));
 }
 
 int FltkForm::ClientHeight() {
-  return window_->h();
+  return artwork_.picture.height;
 }
 
 int FltkForm::ClientWidth() {
-  return window_->w();
+  return artwork_.picture.width;
 }
 
 void FltkForm::SetDescription(const std::string& text) {
@@ -217,7 +251,8 @@ void FltkForm::SetPanelVisible(bool visible) {
 void FltkForm::PlaceHorzLine(int left, int top, int width) {
   DamageArea(shHorz_);
   // A line of zero or negative width is not drawn and takes no pointer.
-  shHorz_->resize(left, top, width > 0 ? width : 0, look::kLineThickness);
+  const ScreenRect r = OnScreen(fonts_, left, top, width > 0 ? width : 0, look::kLineThickness);
+  shHorz_->resize(r.x, r.y, r.w, r.h);
   DamageArea(shHorz_);
 }
 
@@ -229,7 +264,7 @@ void FltkForm::RunBox(const std::string& caption, const std::string& text) {
   // The box ends any pointer capture, and the menu takes no input while it is open.
   Fl::pushed(nullptr);
   ++boxesOpen_;
-  RunMessageBox(caption, text, window_);
+  RunMessageBox(caption, text, window_, fonts_.scale);
   --boxesOpen_;
   // As an owner window does when its dialog closes.
   TakeFocus(window_);

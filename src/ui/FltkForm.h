@@ -21,8 +21,10 @@ namespace brenvale {
 class FltkForm : public FormSurface, private WidgetEvents {
  public:
   // The X display must be open (OpenDisplay) before a form is made. The
-  // window takes the picture's size and the icon's images.
-  explicit FltkForm(Artwork artwork);
+  // window takes the picture's size times `scale` (screen pixels per picture
+  // pixel; the launcher passes DesktopScale()) and the icon's images. The
+  // menu logic sees picture pixels only.
+  explicit FltkForm(Artwork artwork, double scale = 1);
   ~FltkForm() override;
 
   void Attach(TMainForm* form) { form_ = form; }
@@ -81,6 +83,7 @@ class FltkForm : public FormSurface, private WidgetEvents {
   int canvasPx_;
   const Artwork artwork_;  // the images below point into it
   std::unique_ptr<Fl_RGB_Image> pictureImage_;
+  std::unique_ptr<Fl_RGB_Image> scaledPicture_;  // the window's size, when scaled
   std::vector<std::unique_ptr<Fl_RGB_Image>> icons_;
 
   MenuWindow* window_ = nullptr;
@@ -99,5 +102,8 @@ class FltkForm : public FormSurface, private WidgetEvents {
 
 // Opens the X display for FLTK; false (and nothing opened) when there is none.
 bool OpenDisplay();
+// The desktop's scale, Xft.dpi / 96, 1 where it is unset: read from the
+// resources of the open display.
+double DesktopScale();
 
 }  // namespace brenvale

@@ -6,6 +6,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,26 +22,48 @@ namespace {
 Fl_Window* g_open = nullptr;
 std::string g_openText;
 
-constexpr int kMargin = 14;
-constexpr int kIcon = 32;
-constexpr int kMaxTextWidth = 420;
-constexpr int kButtonW = 88, kButtonH = 28;
 constexpr Fl_Font kFace = FL_HELVETICA;
-constexpr int kPx = 14;
-// Room that a window manager's title bar and frame take around a box.
-constexpr int kFrame = 48;
+
+// The box's measures at scale 1; on a scaled desktop the box is scaled as
+// the menu window is (see Scaled).
+struct Metrics {
+  int margin = 14;
+  int icon = 32;
+  int maxTextWidth = 420;
+  int buttonW = 88, buttonH = 28;
+  int px = 14;  // the text's and the button's font
+  // Room that a window manager's title bar and frame take around a box.
+  int frame = 48;
+};
+
+Metrics Scaled(double scale) {
+  if (!(scale > 0)) scale = 1;
+  auto s = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+  const Metrics one;
+  Metrics m;
+  m.margin = s(one.margin);
+  m.icon = s(one.icon);
+  m.maxTextWidth = s(one.maxTextWidth);
+  m.buttonW = s(one.buttonW);
+  m.buttonH = s(one.buttonH);
+  m.px = s(one.px);
+  m.frame = s(one.frame);
+  return m;
+}
 
 // The system's stop sign: a red disc with a white cross.
 class StopIcon : public Fl_Widget {
  public:
-  StopIcon(int x, int y) : Fl_Widget(x, y, kIcon, kIcon) {}
+  StopIcon(int x, int y, int size) : Fl_Widget(x, y, size, size) {}
   void draw() override {
     fl_color(FlColour(look::kStopSign));
     fl_pie(x(), y(), w(), h(), 0, 360);
     fl_color(FL_WHITE);
-    fl_line_style(FL_SOLID | FL_CAP_ROUND, 4);
-    fl_line(x() + 10, y() + 10, x() + 22, y() + 22);
-    fl_line(x() + 22, y() + 10, x() + 10, y() + 22);
+    // Drawn for 32 pixels: the cross from 10 to 22, 4 wide.
+    const int a = (w() * 10 + 16) / 32, b = (w() * 22 + 16) / 32;
+    fl_line_style(FL_SOLID | FL_CAP_ROUND, std::max(1, (w() * 4 + 16) / 32));
+    fl_line(x() + a, y() + a, x() + b, y() + b);
+    fl_line(x() + b, y() + a, x() + a, y() + b);
     fl_line_style(0);
   }
 };
@@ -48,10 +71,10 @@ class StopIcon : public Fl_Widget {
 // Lines drawn as they are: no '@' symbols, no '&' prefixes.
 class PlainText : public Fl_Widget {
  public:
-  PlainText(int x, int y, int w, int h, std::vector<std::string> lines)
-      : Fl_Widget(x, y, w, h), lines_(std::move(lines)) {}
+  PlainText(int x, int y, int w, int h, std::vector<std::string> lines, int px)
+      : Fl_Widget(x, y, w, h), lines_(std::move(lines)), px_(px) {}
   void draw() override {
-    fl_font(kFace, kPx);
+    fl_font(kFace, px_);
     fl_color(FL_BLACK);
     int top = y();
     for (const std::string& line : lines_) {
@@ -62,6 +85,7 @@ class PlainText : public Fl_Widget {
 
  private:
   std::vector<std::string> lines_;
+  int px_;
 };
 
 int Width(std::string_view s) {
@@ -114,8 +138,8 @@ std::string LineBreaks(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> BoxLines(const std::string& text, int width) {
-  fl_font(kFace, kPx);
+std::vector<std::string> BoxLines(const std::string& text, int width, double scale) {
+  fl_font(kFace, Scaled(scale).px);
   std::vector<std::string> lines;
   for (const TextLine& l : WrapText(text, width, Width, LongWords::kBreak)) {
     // Blanks that end a paragraph show nothing and do not widen the box.
@@ -132,17 +156,19 @@ std::string OpenMessageBoxText() {
   return g_open != nullptr ? g_openText : std::string();
 }
 
-void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner) {
+void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner,
+                   double scale) {
   const std::string shown = LineBreaks(ToDisplayUtf8(text));
   int sx, sy, sw, sh;
   Fl::screen_xywh(sx, sy, sw, sh, 0);
+  const Metrics m = Scaled(scale);
 
   // The whole box, frame included, fits the screen.
-  const int textRoom = std::max(80, std::min(kMaxTextWidth, sw - kFrame - kMargin * 3 - kIcon));
-  std::vector<std::string> lines = BoxLines(shown, textRoom);
-  fl_font(kFace, kPx);
+  const int textRoom = std::max(80, std::min(m.maxTextWidth, sw - m.frame - m.margin * 3 - m.icon));
+  std::vector<std::string> lines = BoxLines(shown, textRoom, scale);
+  fl_font(kFace, m.px);
   const int lineH = fl_height();
-  const int maxLines = std::max(1, (sh - kFrame - kMargin * 3 - kButtonH) / lineH);
+  const int maxLines = std::max(1, (sh - m.frame - m.margin * 3 - m.buttonH) / lineH);
   if (static_cast<int>(lines.size()) > maxLines) {
     // What does not fit is cut, and the last line shown says so.
     lines.resize(static_cast<std::size_t>(maxLines));
@@ -156,17 +182,20 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
   }
   int tw = 0;
   for (const std::string& l : lines) tw = std::max(tw, Width(l));
-  tw = std::min(std::max(tw, 200), textRoom);
-  const int th = std::max(kIcon, lineH * static_cast<int>(lines.size()));
+  tw = std::min(std::max(tw, static_cast<int>(std::lround(200 * (scale > 0 ? scale : 1)))),
+                textRoom);
+  const int th = std::max(m.icon, lineH * static_cast<int>(lines.size()));
 
-  const int w = kMargin * 3 + kIcon + tw;
-  const int h = kMargin * 3 + th + kButtonH;
+  const int w = m.margin * 3 + m.icon + tw;
+  const int h = m.margin * 3 + th + m.buttonH;
   BoxWindow box(w, h, nullptr);
   box.copy_label(caption.c_str());
   box.text = shown;
-  new StopIcon(kMargin, kMargin);
-  new PlainText(kMargin * 2 + kIcon, kMargin, tw, th, std::move(lines));
-  auto* ok = new Fl_Button((w - kButtonW) / 2, h - kMargin - kButtonH, kButtonW, kButtonH, "OK");
+  new StopIcon(m.margin, m.margin, m.icon);
+  new PlainText(m.margin * 2 + m.icon, m.margin, tw, th, std::move(lines), m.px);
+  auto* ok =
+      new Fl_Button((w - m.buttonW) / 2, h - m.margin - m.buttonH, m.buttonW, m.buttonH, "OK");
+  ok->labelsize(m.px);
   ok->callback([](Fl_Widget* b, void*) { b->window()->hide(); });
   box.end();
   box.set_modal();

@@ -12,12 +12,14 @@ class Fl_Window;
 namespace brenvale {
 
 // Returns when the box has been closed. `text` is setup-file bytes; `owner`
-// is the window the box belongs to (nullptr: none).
-void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner);
+// is the window the box belongs to (nullptr: none). `scale` is the menu
+// window's: the box's font, icon, button and margins follow it.
+void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner,
+                   double scale = 1);
 
 // `text` (UTF-8, '\n' breaking lines) broken into lines no wider than `width`
-// in the box's font: at blanks where a word fits, anywhere where it does not.
-std::vector<std::string> BoxLines(const std::string& text, int width);
+// in the box's font at `scale`: at blanks where a word fits, anywhere where it does not.
+std::vector<std::string> BoxLines(const std::string& text, int width, double scale = 1);
 
 // The box open at the moment and its text as shown, or nullptr and "".
 Fl_Window* OpenMessageBox();

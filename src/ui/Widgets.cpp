@@ -27,12 +27,13 @@ int TakeMovesOnly(Fl_Widget* w, int event) {
   return IsPointerMove(event) ? 1 : 0;
 }
 
-// Underline thickness and offset below the baseline for a font of `px` pixels.
-int UnderlineThickness(int px) {
-  return px >= 20 ? 2 : 1;
+// Underline thickness and offset below the baseline for a font of `px`
+// picture pixels; on the screen both are scaled as the rest of the picture.
+int UnderlineThickness(const Fonts& fonts, int px) {
+  return std::max(1, fonts.Screen(px >= 20 ? 2 : 1));
 }
-int UnderlineOffset(int px) {
-  return 1 + px / 16;
+int UnderlineOffset(const Fonts& fonts, int px) {
+  return fonts.Screen(1 + px / 16);
 }
 
 // A rectangle cut to the window's client area; false when nothing is left.
@@ -55,16 +56,29 @@ void FillInWindow(const Fl_Widget* w, int x, int y, int width, int height) {
 }
 
 void DrawUnderline(const Fl_Widget* w, Fl_Font face, const std::string& s, std::size_t at,
-                   std::size_t len, int x, int baseline, int px) {
+                   std::size_t len, int x, int baseline, int px, int offset, int thickness) {
   const int ux = x + static_cast<int>(TextWidth(face, px, std::string_view(s).substr(0, at)));
   const int uw = static_cast<int>(TextWidth(face, px, std::string_view(s).substr(at, len)) + 0.5);
-  FillInWindow(w, ux, baseline + UnderlineOffset(px), uw, UnderlineThickness(px));
+  FillInWindow(w, ux, baseline + offset, uw, thickness);
 }
 
 }  // namespace
 
 int Fonts::Px(int points) const {
-  return static_cast<int>(std::lround(points * dpi / 72.0));
+  return static_cast<int>(std::lround(points * 96.0 / 72.0 * scale));
+}
+
+int Fonts::PicturePx(int points) {
+  return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
+
+int Fonts::Screen(int picture) const {
+  return static_cast<int>(std::lround(picture * scale));
+}
+
+int Fonts::Picture(int screen) const {
+  // The small allowance keeps a length that is an exact multiple from rounding up past it.
+  return static_cast<int>(std::ceil(screen / scale - 1e-9));
 }
 
 void DamageArea(Fl_Widget* w) {
@@ -141,8 +155,8 @@ int Hotspot::handle(int event) {
   }
 }
 
-DescriptionBox::DescriptionBox(int x, int y, int w, int h, const Fonts& fonts)
-    : Fl_Widget(x, y, w, h), fonts_(fonts) {}
+DescriptionBox::DescriptionBox(int x, int y, int w, int h, int pictureWidth, const Fonts& fonts)
+    : Fl_Widget(x, y, w, h), pictureWidth_(pictureWidth), fonts_(fonts) {}
 
 void DescriptionBox::SetText(const std::string& bytes) {
   text_ = ApplyPrefix(ExpandTabs(ToDisplayUtf8(bytes)));
@@ -151,22 +165,28 @@ void DescriptionBox::SetText(const std::string& bytes) {
 
 namespace {
 
+// The description's face, in pixels of the picture.
 using look::kDescriptionPx;
 
-MeasureFn Measurer(Fl_Font face) {
-  return [face](std::string_view part) {
-    return static_cast<int>(TextWidth(face, kDescriptionPx, part) + 0.5);
+// Text widths in picture pixels, measured in the font drawn on the screen:
+// the words are wrapped to the box's width in the picture, so that they break
+// where they break at scale 1 as nearly as the fonts allow, and since each
+// width is rounded up, every line also fits the box as the screen shows it.
+MeasureFn Measurer(const Fonts& fonts, Fl_Font face) {
+  const int px = fonts.Screen(kDescriptionPx);
+  return [&fonts, face, px](std::string_view part) {
+    return fonts.Picture(static_cast<int>(TextWidth(face, px, part) + 0.5));
   };
 }
 
 }  // namespace
 
 TSize DescriptionBox::Measure(const Fonts& fonts, const std::string& bytes, int width) {
-  fl_font(fonts.description, kDescriptionPx);
+  fl_font(fonts.description, fonts.Screen(kDescriptionPx));
   const std::string shown = ApplyPrefix(ExpandTabs(ToDisplayUtf8(bytes))).shown;
-  const MeasureFn Width = Measurer(fonts.description);
+  const MeasureFn Width = Measurer(fonts, fonts.description);
   const std::vector<TextLine> lines = WrapText(shown, width, Width);
-  TSize size{0, fl_height() * static_cast<int>(lines.size())};
+  TSize size{0, fonts.Picture(fl_height() * static_cast<int>(lines.size()))};
   for (const TextLine& l : lines) {
     size.Width = std::max(size.Width, Width(std::string_view(shown).substr(l.begin, l.length)));
   }
@@ -175,23 +195,26 @@ TSize DescriptionBox::Measure(const Fonts& fonts, const std::string& bytes, int 
 
 void DescriptionBox::draw() {
   fl_push_clip(x(), y(), w(), h());
-  fl_font(fonts_.description, kDescriptionPx);
+  const int px = fonts_.Screen(kDescriptionPx);
+  fl_font(fonts_.description, px);
   SetEntryRed();
   const std::string& s = text_.shown;
-  const std::vector<TextLine> lines = WrapText(s, w(), Measurer(fonts_.description));
+  const std::vector<TextLine> lines =
+      WrapText(s, pictureWidth_, Measurer(fonts_, fonts_.description));
   const int lineHeight = fl_height();
   const int textHeight = lineHeight * static_cast<int>(lines.size());
   // Centred vertically; the division truncates toward zero.
   int top = y() + (h() - textHeight) / 2;
   for (const TextLine& line : lines) {
     const int baseline = top + lineHeight - fl_descent();
-    DrawText(fonts_.description, kDescriptionPx,
-             std::string_view(s).substr(line.begin, line.length), x(), baseline);
+    DrawText(fonts_.description, px, std::string_view(s).substr(line.begin, line.length), x(),
+             baseline);
     if (text_.mnemonicAt != std::string::npos && text_.mnemonicAt >= line.begin &&
         text_.mnemonicAt < line.begin + line.length) {
       const std::string lineText = s.substr(line.begin, line.length);
       DrawUnderline(this, fonts_.description, lineText, text_.mnemonicAt - line.begin,
-                    text_.mnemonicLen, x(), baseline, kDescriptionPx);
+                    text_.mnemonicLen, x(), baseline, px, UnderlineOffset(fonts_, kDescriptionPx),
+                    UnderlineThickness(fonts_, kDescriptionPx));
     }
     top += lineHeight;
   }
@@ -213,9 +236,11 @@ int LineShape::handle(int event) {
 
 EntryLabelWidget::EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts,
                                    WidgetEvents& events)
-    : Fl_Widget(spec.left, spec.top, 0, 0),
+    : Fl_Widget(fonts.Screen(spec.left), fonts.Screen(spec.top), 0, 0),
       id_(id),
       px_(fonts.Px(spec.size)),
+      underlineOffset_(UnderlineOffset(fonts, Fonts::PicturePx(spec.size))),
+      underlineThickness_(UnderlineThickness(fonts, Fonts::PicturePx(spec.size))),
       hand_(spec.handCursor),
       style_(spec.style),
       text_(ApplyPrefix(ToDisplayUtf8(spec.caption))),
@@ -263,10 +288,11 @@ void EntryLabelWidget::draw() {
   const int baseline = y() + fl_height() - fl_descent();
   DrawText(face, px_, s, x(), baseline);
   if (text_.mnemonicAt != std::string::npos) {
-    DrawUnderline(this, face, s, text_.mnemonicAt, text_.mnemonicLen, x(), baseline, px_);
+    DrawUnderline(this, face, s, text_.mnemonicAt, text_.mnemonicLen, x(), baseline, px_,
+                  underlineOffset_, underlineThickness_);
   }
   if (style_ & fsUnderline) {
-    FillInWindow(this, x(), baseline + UnderlineOffset(px_), w(), UnderlineThickness(px_));
+    FillInWindow(this, x(), baseline + underlineOffset_, w(), underlineThickness_);
   }
 }
 

@@ -32,13 +32,25 @@ class WidgetEvents {
   virtual void KeyDown(int key, unsigned shift) = 0;
 };
 
-// Font faces and the points-to-pixels rule of the screen.
+// Font faces and the desktop's scale. The layout is made in picture pixels;
+// the window shows each of them as `scale` screen pixels, as Windows scales
+// a program that does not say it knows about scaling, but with fonts drawn
+// sharp at the scaled size rather than stretched.
 struct Fonts {
   Fl_Font regular = 0;
   Fl_Font bold = 0;
   Fl_Font description = 0;
-  double dpi = 96;
+  double scale = 1;  // screen pixels per picture pixel
+  // Pixel size of a font of `points` on the screen: at 96 dots per inch, scaled.
   int Px(int points) const;
+  // The same size at scale 1, from which the underline's place and thickness follow.
+  static int PicturePx(int points);
+  // A place or size in picture pixels on the screen.
+  int Screen(int picture) const;
+  // A measured screen length in picture pixels, rounded up: what the layout
+  // places beside a text (the connector, the window's edge) then never runs
+  // into what the text paints.
+  int Picture(int screen) const;
   Fl_Font Face(TFontStyles style) const { return (style & fsBold) ? bold : regular; }
 };
 
@@ -66,16 +78,20 @@ class Hotspot : public Fl_Widget {
 };
 
 // laDescription: word-wrapped, vertically centred, transparent, clipped.
+// Placed in screen pixels; `pictureWidth` is its width in picture pixels,
+// which the words are wrapped to.
 class DescriptionBox : public Fl_Widget {
  public:
-  DescriptionBox(int x, int y, int w, int h, const Fonts& fonts);
+  DescriptionBox(int x, int y, int w, int h, int pictureWidth, const Fonts& fonts);
   void SetText(const std::string& bytes);
-  // Widest line and height of `bytes` laid out as the box lays it out.
+  // Widest line and height of `bytes` laid out as the box lays it out, in
+  // picture pixels, wrapped to `width` picture pixels.
   static TSize Measure(const Fonts& fonts, const std::string& bytes, int width);
   void draw() override;
   int handle(int event) override;  // takes moves, does nothing with them
 
  private:
+  const int pictureWidth_;
   const Fonts& fonts_;
   PrefixedText text_;
 };
@@ -89,7 +105,8 @@ class LineShape : public Fl_Widget {
 };
 
 // One entry label: transparent text fitted to its caption, '&' a prefix
-// marker, '@' shown as itself.
+// marker, '@' shown as itself. The spec's place is in picture pixels; the
+// widget stands at its place on the screen, sized in screen pixels.
 class EntryLabelWidget : public Fl_Widget {
  public:
   EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts, WidgetEvents& events);
@@ -107,6 +124,7 @@ class EntryLabelWidget : public Fl_Widget {
   void Fit();
   const LabelId id_;
   const int px_;
+  const int underlineOffset_, underlineThickness_;
   const bool hand_;
   TFontStyles style_;
   PrefixedText text_;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,6 +238,58 @@ TEST_F(EndToEnd, ActivationCasesOfTheSharedTable) {
   }
   int status = 0;
   EXPECT_FALSE(Exited(&status));
+}
+
+// On a desktop that sets Xft.dpi the whole window scales by dpi / 96: the
+// same menu, larger, found by the pointer where it shows.
+TEST_F(EndToEnd, ScaledDesktopScalesTheWholeWindow) {
+  struct Case {
+    int dpi;
+    int width, height;  // the window's
+  } cases[] = {{96, 400, 350}, {120, 500, 438}, {144, 600, 525}, {192, 800, 700}};
+  int boxWidthUnscaled = 0;
+  for (const Case& c : cases) {
+    const double scale = c.dpi / 96.0;
+    auto S = [scale](int picture) { return static_cast<int>(std::lround(picture * scale)); };
+    {
+      DesktopDpi dpi(display, c.dpi);
+      Launch();
+    }
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
+    EXPECT_EQ(a.width, c.width) << c.dpi;
+    EXPECT_EQ(a.height, c.height) << c.dpi;
+    // The first entry's text at its scaled place.
+    EXPECT_TRUE(WaitFor([&] { return RedIn(S(80), S(120), S(100), S(25)) > 50 * scale * scale; }))
+        << c.dpi;
+    // Hovered where it shows: the panel's line appears below the description box.
+    MoveTo(S(90), S(132));
+    EXPECT_TRUE(WaitFor([&] {
+      return RedIn(S(272), S(250), S(2), S(50)) >= S(2) * S(50) * 9 / 10;
+    })) << c.dpi;
+    // The broken link's error box, scaled as the window.
+    MoveTo(S(90), S(162));
+    Click();
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindow(display, "Error")) != 0; })) << c.dpi;
+    XWindowAttributes boxAttrs;
+    ASSERT_TRUE(XGetWindowAttributes(display, box, &boxAttrs));
+    if (c.dpi == 96) boxWidthUnscaled = boxAttrs.width;
+    EXPECT_NEAR(boxAttrs.width, boxWidthUnscaled * scale, 0.04 * boxWidthUnscaled * scale + 4)
+        << c.dpi;
+    PointerTo(display, boxAttrs.x + 10, boxAttrs.y + 10);  // keys go where the pointer is
+    std::this_thread::sleep_for(100ms);
+    Key(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(display, "Error") == 0; })) << c.dpi;
+    // The Exit entry, at 80, 210 in the picture, pressed where it shows.
+    MoveTo(S(85), S(216));
+    Click();
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return Exited(&status); })) << c.dpi;
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.dpi;
+    WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+  }
 }
 
 TEST_F(EndToEnd, WithoutADisplayItSaysSoAndFails) {

@@ -79,5 +79,77 @@ TEST(Preview, TheMainMenuEqualsTheLaunchersWindow) {
   EXPECT_EQ(differing, 0);
 }
 
+// What a command prints, and its exit status.
+std::string Output(const std::string& cmd, int& status) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  status = pclose(p);
+  return out;
+}
+
+// --scale S: the main menu as the launcher shows it on a desktop of that
+// scale (Xft.dpi = 96 S), pixel for pixel; the findings stay those of scale 1
+// whatever the scale asked for or the desktop's own.
+TEST(Preview, AtAScaleEqualsTheLaunchersWindowOnADesktopOfThatScale) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "this test needs an X display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  TempFolder folder;
+  fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder.path(), fs::copy_options::recursive);
+  fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale", fs::copy_options::overwrite_existing);
+  const std::string check = std::string("'") + BRENVALE_CHECK_EXE + "' ";
+  int status = -1;
+  const std::string findings = Output(check + "'" + folder.path() + "'", status);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+  struct Case {
+    const char* scale;
+    int dpi;
+    int width, height;
+  } cases[] = {{"1.25", 120, 500, 438}, {"1.5", 144, 600, 525}, {"2", 192, 800, 700}};
+  for (const Case& c : cases) {
+    TempFolder previews;
+    std::vector<unsigned long> screen;
+    std::string findingsHere, findingsScaled;
+    {
+      DesktopDpi dpi(display, c.dpi);
+      findingsHere = Output(check + "'" + folder.path() + "'", status);
+      findingsScaled = Output(check + "--preview '" + previews.path() + "' --scale " + c.scale +
+                                  " '" + folder.path() + "'",
+                              status);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const std::string exe = folder.path() + "brenvale";
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      PointerTo(display, 0, 0);
+      Window window = 0;
+      ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+      std::this_thread::sleep_for(400ms);  // first paint
+      screen = Pixels(display, window, 0, 0, c.width, c.height);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+    }
+    EXPECT_EQ(findingsHere, findings) << c.dpi;
+    EXPECT_EQ(findingsScaled, findings) << c.scale;
+    int pw = 0, ph = 0;
+    const auto preview = ReadPng(previews.path() + "menu-1.png", pw, ph);
+    EXPECT_EQ(pw, c.width) << c.scale;
+    EXPECT_EQ(ph, c.height) << c.scale;
+    ASSERT_EQ(screen.size(), preview.size()) << c.scale;
+    int differing = 0;
+    for (std::size_t i = 0; i < screen.size(); ++i) differing += screen[i] != preview[i];
+    EXPECT_EQ(differing, 0) << c.scale;
+  }
+  // A scale that is no number is refused.
+  Output(check + "--preview /nonexistent --scale 2x '" + folder.path() + "' 2>/dev/null", status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+  XCloseDisplay(display);
+}
+
 }  // namespace
 }  // namespace brenvale::test

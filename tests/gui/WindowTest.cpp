@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -80,7 +81,7 @@ class MenuWindowTest : public ::testing::Test {
 
   void Start(const std::string& setupIni) {
     folder.Write("setup.ini", setupIni);
-    surface = std::make_unique<FltkForm>(BuiltInArtwork(""));
+    surface = std::make_unique<FltkForm>(BuiltInArtwork(""), scale);
     form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
                                        "https://example.org/");
     surface->Attach(form.get());
@@ -178,6 +179,7 @@ class MenuWindowTest : public ::testing::Test {
   std::unique_ptr<FltkForm> surface;
   std::unique_ptr<TMainForm> form;
   int rootX = 0, rootY = 0;
+  double scale = 1;  // the window's, for the next Start
 };
 
 TEST_F(MenuWindowTest, SizedToThePictureWithTheFixedControlsInPlace) {
@@ -746,6 +748,148 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReloadedScreen,
                                            ReloadPath{"MoreInAnotherLanguage",
                                                       {"Deutsch", "More", "Back", "English"}}),
                          [](const auto& info) { return info.param.name; });
+
+// The window on a scaled desktop: everything the picture shows, s times as
+// large, with the layout of scale 1; the pointer found by where it is.
+class ScaledWindow : public MenuWindowTest, public ::testing::WithParamInterface<double> {
+ protected:
+  // A place or length in picture pixels on the screen, as the window scales it.
+  int S(int picture) const { return static_cast<int>(std::lround(picture * scale)); }
+  // The pointer onto a picture-pixel place.
+  void MoveToPicture(int x, int y) { MoveTo(S(x), S(y)); }
+  // The first and last screen rows with red in the description box, from the
+  // box's top, with the first entry highlighted.
+  std::pair<int, int> DescriptionRows() {
+    MoveToPicture(85, 128);
+    const int left = S(192), top = S(82), width = S(345) - left, height = S(211) - top;
+    const int line = S(272), lineRight = S(274);
+    const auto rows = RedPerRow(left, top, width, height);
+    const auto lineRows = RedPerRow(line, top, lineRight - line, height);
+    int first = -1, last = -1;
+    for (int j = 0; j < height; ++j) {
+      if (rows[j] - lineRows[j] <= 0) continue;  // nothing but the vertical line
+      if (first < 0) first = j;
+      last = j;
+    }
+    return {first, last};
+  }
+  static constexpr const char* kMenu =
+      "[MainMenu0]\nCaption=Go there\nLink={Sub}\nDescription=What is on this disc, and how "
+      "to install it, from here or from the web.\n"
+      "[MainMenu1]\nCaption=Broken\nLink=missing.doc\n"
+      "[Sub0]\nTitle=The sub-menu\nCaption=Back\nLink={MainMenu}\n"
+      "[Languages]\nEnglish=setup.ini\nDeutsch=setup.ini\n";
+};
+
+TEST_P(ScaledWindow, ShowsTheLayoutOfScaleOneScaledAndFindsThePointerByPlace) {
+  // The layout and the panel's text at scale 1, to compare with.
+  Start(kMenu);
+  std::vector<EntryLabel> unscaled = form->Labels();
+  std::vector<TSize> unscaledSizes;
+  for (const EntryLabel& l : unscaled) unscaledSizes.push_back(surface->LabelSize(l.Id));
+  const auto [first1, last1] = DescriptionRows();
+  int boxWidth1 = 0;
+  shell.result = 2;
+  During(0.3, [&] {
+    if (Fl_Window* b = OpenMessageBox()) boxWidth1 = b->w();
+    KeyStroke(fl_display, XK_Escape);
+  });
+  MoveToPicture(85, 158);
+  Click();  // "Broken": its error box
+  TearDown();
+
+  scale = GetParam();
+  Start(kMenu);
+  EXPECT_EQ(surface->window()->w(), S(400));
+  EXPECT_EQ(surface->window()->h(), S(350));
+  // The menu logic sees picture pixels: the same places, the same sizes up to
+  // rounding and the few percent by which a face's hinted widths differ between sizes.
+  ASSERT_EQ(form->Labels().size(), unscaled.size());
+  for (std::size_t i = 0; i < unscaled.size(); ++i) {
+    const EntryLabel& l = form->Labels()[i];
+    const TSize size = surface->LabelSize(l.Id);
+    const int slack = 1 + unscaledSizes[i].Width / 20;
+    EXPECT_LE(std::abs(l.Left - unscaled[i].Left), slack) << l.Caption;
+    EXPECT_EQ(l.Top, unscaled[i].Top) << l.Caption;
+    EXPECT_LE(std::abs(size.Width - unscaledSizes[i].Width), slack) << l.Caption;
+    EXPECT_LE(std::abs(size.Height - unscaledSizes[i].Height), 1) << l.Caption;
+    // Its widget stands at the scaled place, and what the logic measured covers it.
+    Fl_Widget* w = surface->Label(l.Id);
+    EXPECT_EQ(w->x(), S(l.Left)) << l.Caption;
+    EXPECT_EQ(w->y(), S(l.Top)) << l.Caption;
+    EXPECT_LE(w->w(), S(size.Width)) << l.Caption;
+    EXPECT_LE(w->h(), S(size.Height)) << l.Caption;
+  }
+  // The first entry's red text fills its scaled rectangle and nothing left of it.
+  Fl_Widget* go = LabelWidget("Go there");
+  int inside = 0, leftOf = 0;
+  for (int n : RedPerRow(go->x(), go->y(), go->w(), go->h())) inside += n;
+  for (int n : RedPerRow(S(40), go->y(), go->x() - 2 - S(40), go->h())) leftOf += n;
+  EXPECT_GT(inside, static_cast<int>(150 * scale * scale));
+  EXPECT_EQ(leftOf, 0);
+  // Language entries end 16 picture pixels from the right edge, at most a pixel off.
+  for (const char* caption : {"English", "Deutsch"}) {
+    Fl_Widget* w = LabelWidget(caption);
+    EXPECT_LE(w->x() + w->w(), S(384)) << caption;
+    EXPECT_GE(w->x() + w->w(), S(384) - S(2)) << caption;
+  }
+
+  // Hover by place: the entry highlights, the panel and the connector show at their scaled places.
+  EXPECT_FALSE(RedAt(S(273), S(300)));
+  const auto [first, last] = DescriptionRows();
+  EXPECT_EQ(Highlighted(), "Go there");
+  EXPECT_TRUE(RedAt(S(272) + 1, S(300)));  // the vertical line, below the description box
+  const EntryLabel& goLabel =
+      *std::find_if(form->Labels().begin(), form->Labels().end(),
+                    [](const EntryLabel& l) { return l.Caption == "Go there"; });
+  const TSize goSize = surface->LabelSize(goLabel.Id);
+  const int lineLeft = goLabel.Left + goSize.Width + 16, lineTop = goLabel.Top + goSize.Height / 2;
+  EXPECT_TRUE(RedAt(S(lineLeft) + 1, S(lineTop) + S(2) / 2));
+  EXPECT_TRUE(RedAt(S(271), S(lineTop) + S(2) / 2));
+  EXPECT_FALSE(RedAt(S(lineLeft - 3), S(lineTop) + S(2) / 2));  // the gap
+  EXPECT_TRUE(RedAt(S(272) + 1, S(103)));
+  // The description's lines: as many as at scale 1 (a text that no scale's
+  // face makes wrap differently), scaled, and centred as there.
+  ASSERT_GE(first, 0);
+  ASSERT_GE(first1, 0);
+  EXPECT_NEAR(last - first, (last1 - first1) * scale, 4 * scale);
+  EXPECT_NEAR(first, first1 * scale, 4 * scale);
+  // Over the background, nothing is highlighted and the panel goes.
+  MoveToPicture(20, 330);
+  EXPECT_EQ(Highlighted(), "<none>");
+  EXPECT_FALSE(RedAt(S(272) + 1, S(300)));
+
+  // The error box is scaled as the window is.
+  shell.result = 2;
+  int boxWidth = 0;
+  During(0.3, [&] {
+    if (Fl_Window* b = OpenMessageBox()) boxWidth = b->w();
+    KeyStroke(fl_display, XK_Escape);
+  });
+  MoveToPicture(85, 158);
+  EXPECT_EQ(Highlighted(), "Broken");
+  Click();
+  ASSERT_GT(boxWidth1, 0);
+  EXPECT_NEAR(boxWidth, boxWidth1 * scale, 0.04 * boxWidth1 * scale + 4);
+
+  // Presses by place: into the sub-menu, back, and the Exit entry closes the window.
+  MoveToPicture(85, 128);
+  Click();
+  ASSERT_EQ(form->MenuName(), "Sub");
+  MoveToPicture(115, 156);  // "Back", bold, at 109, 150
+  EXPECT_EQ(Highlighted(), "Back");
+  Click();
+  ASSERT_EQ(form->MenuName(), "MainMenu");
+  MoveToPicture(85, 186);  // the Exit entry at 80, 180
+  EXPECT_EQ(Highlighted(), "Exit");
+  Click();
+  EXPECT_FALSE(surface->window()->shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindow, ::testing::Values(1.0, 1.25, 1.5, 2.0),
+                         [](const auto& info) {
+                           return "Percent" + std::to_string(std::lround(info.param * 100));
+                         });
 
 }  // namespace
 }  // namespace brenvale::test

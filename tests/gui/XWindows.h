@@ -2,6 +2,7 @@
 // for the tests that drive the real program from outside.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -96,6 +97,56 @@ inline std::string ClipboardText(Display* d, std::chrono::milliseconds limit = 2
   XDestroyWindow(d, w);
   return out;
 }
+
+// The desktop's Xft.dpi for the programs started while it lives, as xrdb
+// sets it: in the root window's RESOURCE_MANAGER, which a program reads when
+// it opens the display. The resources as they were come back at the end.
+class DesktopDpi {
+ public:
+  DesktopDpi(Display* d, int dpi) : d_(d), atom_(XInternAtom(d, "RESOURCE_MANAGER", False)) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), atom_, 0, 1 << 20, False, XA_STRING, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      had_ = true;
+      old_.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    std::string now;
+    for (std::size_t at = 0; at < old_.size();) {
+      std::size_t end = old_.find('\n', at);
+      end = end == std::string::npos ? old_.size() : end + 1;
+      if (old_.compare(at, 8, "Xft.dpi:") != 0) now += old_.substr(at, end - at);
+      at = end;
+    }
+    Set(now + "Xft.dpi:\t" + std::to_string(dpi) + "\n");
+  }
+  ~DesktopDpi() {
+    if (had_) {
+      Set(old_);
+    } else {
+      XDeleteProperty(d_, DefaultRootWindow(d_), atom_);
+      XSync(d_, False);
+    }
+  }
+  DesktopDpi(const DesktopDpi&) = delete;
+  DesktopDpi& operator=(const DesktopDpi&) = delete;
+
+ private:
+  void Set(const std::string& value) {
+    XChangeProperty(d_, DefaultRootWindow(d_), atom_, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value.data()),
+                    static_cast<int>(value.size()));
+    XSync(d_, False);
+  }
+  Display* d_;
+  Atom atom_;
+  bool had_ = false;
+  std::string old_;
+};
 
 template <typename Pred>
 inline bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {

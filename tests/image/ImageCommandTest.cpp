@@ -1,16 +1,17 @@
 // brenvale-image run as an author runs it, its images read back with xorriso
 // and from their volume descriptors' bytes.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,9 +442,19 @@ TEST(ImageCommand, ProgressForLargeImagesUnlessQuiet) {
   const std::string image = t.path() + "big.iso";
   const Ran r = RunProgram({kExe, t.path() + "medium", image}, t.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("brenvale-image: 100% \\(70\\.[0-9] MiB of "
-                                                  "70\\.[0-9] MiB\\)\n")))
-      << r.err;
+  // The last progress line: "brenvale-image: 100% (70.N MiB of 70.N MiB)".
+  const auto lastProgress = [](const std::string& err) {
+    const std::size_t at = err.rfind("brenvale-image: 100% (");
+    return at == std::string::npos ? std::string() : err.substr(at, err.find('\n', at) - at);
+  };
+  const std::string line = lastProgress(r.err);
+  ASSERT_EQ(line.size(), std::string("brenvale-image: 100% (70.0 MiB of 70.0 MiB)").size()) << r.err;
+  EXPECT_EQ(line.substr(0, 25), "brenvale-image: 100% (70.") << line;
+  EXPECT_EQ(line.substr(26, 11), " MiB of 70.") << line;
+  EXPECT_EQ(line.substr(38), " MiB)") << line;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[25])) &&
+              std::isdigit(static_cast<unsigned char>(line[37])))
+      << line;
   EXPECT_TRUE(Has(r.out, "wrote " + image)) << r.out;
   fs::remove(image);
 
