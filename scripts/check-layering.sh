@@ -11,56 +11,42 @@
 #    free of them;
 #  - a layer folder holds more than one target: the checker's walk and rules
 #    (brenvale_checker) do not draw, only its previews and its program do.
-# Fails, naming file and line, at the first include or call out of place.
+# Fails, naming file and line, at every include or call out of place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 
-# Which project headers a layer's files may include, by their path in src/.
+# Each layer: its files, and the project headers they may include, by their path in src/.
 core='Mains\.h|menu/'
-declare -A allowed=(
-  [core]="$core"
-  [picture]="$core|picture/"
-  [brand_block]="$core|brand/"
-  [brand]="$core|picture/|brand/"
-  [posix]="$core|picture/|brand/|platform/posix/"
-  [win32]="$core|picture/|brand/|platform/win32/"
-  [fltk]="$core|picture/|brand/|ui/fltk/"
-  [win32_ui]="$core|picture/|brand/|platform/win32/|ui/win32/"
-  [checker]="$core|picture/|brand/|platform/posix/|checker/"
-  [checker_program]="$core|picture/|brand/|platform/posix/|checker/|ui/fltk/"
-  [image]="$core|platform/posix/|checker/|image/"
-  [main_fltk]="$core|picture/|brand/|platform/posix/|ui/fltk/"
-  [main_win32]="$core|picture/|brand/|platform/win32/|ui/win32/"
+layers=(
+  "core:src/Mains.* src/menu/*:$core"
+  "picture:src/picture/*:$core|picture/"
+  "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$core|brand/"
+  "brand command:src/brand/*:$core|picture/|brand/"
+  "posix platform:src/platform/posix/*:$core|picture/|brand/|platform/posix/"
+  "win32 platform:src/platform/win32/*:$core|picture/|brand/|platform/win32/"
+  "FLTK window:src/ui/fltk/*:$core|picture/|brand/|ui/fltk/"
+  "Win32 window:src/ui/win32/*:$core|picture/|brand/|platform/win32/|ui/win32/"
+  "checker:src/checker/Checker.h src/checker/Walk.cpp src/checker/Rules.* src/checker/Output.cpp:$core|picture/|brand/|platform/posix/|checker/"
+  "checker program:src/checker/*:$core|picture/|brand/|platform/posix/|checker/|ui/fltk/"
+  "disc image:src/image/*:$core|platform/posix/|checker/|image/"
+  "FLTK entry:src/main_fltk.cpp:$core|picture/|brand/|platform/posix/|ui/fltk/"
+  "Win32 entry:src/main_win32.cpp:$core|picture/|brand/|platform/win32/|ui/win32/"
 )
-declare -A files=(
-  [core]="src/Mains.* src/menu/*"
-  [picture]="src/picture/*"
-  [brand_block]="src/brand/Brand.* src/brand/ResourceIds.h"
-  [brand]="src/brand/*"
-  [posix]="src/platform/posix/*"
-  [win32]="src/platform/win32/*"
-  [fltk]="src/ui/fltk/*"
-  [win32_ui]="src/ui/win32/*"
-  [checker]="src/checker/Checker.h src/checker/Walk.cpp src/checker/Rules.* src/checker/Output.cpp"
-  [checker_program]="src/checker/*"
-  [image]="src/image/*"
-  [main_fltk]="src/main_fltk.cpp"
-  [main_win32]="src/main_win32.cpp"
-)
-for layer in "${!files[@]}"; do
+for row in "${layers[@]}"; do
+  IFS=: read -r layer globs allowed <<<"$row"
   # shellcheck disable=SC2086  # the globs expand here
-  if hits=$(grep -HnE "$include_re\"" ${files[$layer]} |
-             grep -vE "^[^:]+:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*\"(${allowed[$layer]})"); then
+  if hits=$(grep -HnE "$include_re\"" $globs |
+             grep -vE "^[^:]+:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*\"($allowed)"); then
     echo "$hits" | sed "s/\$/: not a header of this layer ($layer) or of one below it/"
     status=1
   fi
 done
 
 # No path climbs out of its folder.
-if hits=$(grep -rnE "$include_re[<\"][^>\"]*\.\./" src); then
+if hits=$(grep -rnE "${include_re}[<\"][^>\"]*\.\./" src); then
   echo "$hits" | sed 's/$/: include by the layer path, never through ..\//'
   status=1
 fi
@@ -71,7 +57,7 @@ pure=(src/Mains.* src/menu/* src/picture/*)
 forbidden='FL/|X11/|windows\.h|winuser\.h|shellapi\.h|unistd\.h|sys/|fcntl\.h|dirent\.h|'
 forbidden+='signal\.h|spawn\.h|pthread\.h|dlfcn\.h|poll\.h|termios\.h|pwd\.h|glob\.h|'
 forbidden+='filesystem|fstream|cstdio|stdio\.h|io\.h|direct\.h|png\.h|zlib\.h|libisofs'
-if hits=$(grep -nE "$include_re[<\"]($forbidden)" "${pure[@]}"); then
+if hits=$(grep -nE "${include_re}[<\"]($forbidden)" "${pure[@]}"); then
   echo "$hits" | sed 's/$/: the menu library and the picture decoder must not include this/'
   status=1
 fi
