@@ -5,7 +5,6 @@ find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(Freetype REQUIRED)  # headers only: Xft's need them
-find_package(Threads REQUIRED)
 
 function(brenvale_embed name input)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
@@ -27,16 +26,16 @@ brenvale_embed(kSansBoldTtf ${fonts}/LiberationSans-Bold.ttf)
 brenvale_embed(kDescriptionTtf ${fonts}/tahoma.ttf)
 
 add_library(brenvale_ui STATIC
-  src/ui/Widgets.cpp
-  src/ui/FltkForm.cpp
-  src/ui/WindowArtwork.cpp
-  src/ui/MessageBox.cpp
-  src/ui/Desktop.cpp
-  src/ui/Faces.cpp
+  src/ui/fltk/Widgets.cpp
+  src/ui/fltk/FltkForm.cpp
+  src/ui/fltk/WindowArtwork.cpp
+  src/ui/fltk/MessageBox.cpp
+  src/ui/fltk/Desktop.cpp
+  src/ui/fltk/Faces.cpp
   ${BRENVALE_EMBEDDED})
-target_include_directories(brenvale_ui PUBLIC src ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
+brenvale_layer(brenvale_ui ui/fltk)
+target_include_directories(brenvale_ui PUBLIC ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
 target_link_libraries(brenvale_ui PUBLIC
-  brenvale_platform
   brenvale_picture
   brenvale_brand
   ${FLTK_STATIC_LIBRARY}
@@ -44,8 +43,8 @@ target_link_libraries(brenvale_ui PUBLIC
   Fontconfig::Fontconfig ${X11_Xinerama_LIB} ${X11_X11_LIB}
   Threads::Threads m ${CMAKE_DL_LIBS})
 
-add_executable(brenvale src/setup.cpp)
-target_link_libraries(brenvale PRIVATE brenvale_ui brenvale_own_brand)
+add_executable(brenvale src/main_fltk.cpp)
+target_link_libraries(brenvale PRIVATE brenvale_ui brenvale_own_brand brenvale_platform)
 target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}"
   BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
@@ -56,20 +55,20 @@ add_executable(startup_probe benchmarks/startup_probe.cpp)
 target_link_libraries(startup_probe PRIVATE ${X11_X11_LIB})
 
 # The authoring companion, measuring and drawing with the launcher's own
-# window; its previews are PNG, with libpng and zlib linked statically.
-find_path(PNG_INCLUDE_DIR png.h REQUIRED)
-find_library(PNG_STATIC_LIBRARY NAMES libpng16.a libpng.a REQUIRED)
-find_library(Z_STATIC_LIBRARY NAMES libz.a REQUIRED)
-add_executable(brenvale-check src/checker/main.cpp src/checker/Preview.cpp)
-target_include_directories(brenvale-check PRIVATE ${PNG_INCLUDE_DIR})
+# window; its previews are PNG.
+if(NOT TARGET brenvale_png)
+  message(FATAL_ERROR "libpng and zlib (static) are needed for brenvale-check: "
+    "scripts/install-deps.sh installs them")
+endif()
+add_library(brenvale_preview STATIC src/checker/Preview.cpp)
+target_link_libraries(brenvale_preview PUBLIC brenvale_checker brenvale_ui brenvale_png)
+
+add_executable(brenvale-check src/checker/main.cpp)
 target_compile_definitions(brenvale-check PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(brenvale-check PRIVATE brenvale_checker brenvale_ui
-  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})
+target_link_libraries(brenvale-check PRIVATE brenvale_preview)
 target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)
 
 # docs/layout.png: the window's layout, drawn by the window itself with the
 # places and sizes of its controls and labels (scripts/layout-picture.sh).
-add_executable(layout_picture tools/LayoutPicture.cpp src/checker/Preview.cpp)
-target_include_directories(layout_picture PRIVATE ${PNG_INCLUDE_DIR})
-target_link_libraries(layout_picture PRIVATE brenvale_checker brenvale_ui
-  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY})
+add_executable(layout_picture tools/LayoutPicture.cpp)
+target_link_libraries(layout_picture PRIVATE brenvale_preview)

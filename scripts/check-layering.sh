@@ -1,28 +1,74 @@
 #!/usr/bin/env bash
-# The menu library (src/Mains.*, src/menu/) has no toolkit, no operating
-# system and no file system in it: it reaches them only through its seams.
-# Fails, naming file and line, when one of its files includes a header of a
-# toolkit, of POSIX or Windows, of the C or C++ file APIs, or of a layer
-# above it (platform/, picture/, ui/, checker/).
+# The layers and what each may include. The build gives every layer an include
+# root of its own (brenvale_layer in CMakeLists.txt), so an include of a layer
+# that a target does not link already fails to compile; this script says what
+# the build cannot:
+#  - a file's own folder is searched first, so src/Mains.* (at the top of src/)
+#    and "../" paths reach every layer;
+#  - system headers are on every target's path: the menu library (src/Mains.*,
+#    src/menu/) has no toolkit, no operating system and no file system in it,
+#    and reaches them only through its seams, and the picture decoder is as
+#    free of them;
+#  - a layer folder holds more than one target: the checker's walk and rules
+#    (brenvale_checker) do not draw, only its previews and its program do.
+# Fails, naming file and line, at every include or call out of place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+status=0
 
-files=(src/Mains.* src/menu/*)
-# <cstdio>/<stdio.h> are refused too: the library has no use for them but files.
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
+
+# Each layer: its files, and the project headers they may include, by their path in src/.
+core='Mains\.h|menu/'
+layers=(
+  "core:src/Mains.* src/menu/*:$core"
+  "picture:src/picture/*:$core|picture/"
+  "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$core|brand/"
+  "brand command:src/brand/*:$core|picture/|brand/"
+  "posix platform:src/platform/posix/*:$core|picture/|brand/|platform/posix/"
+  "win32 platform:src/platform/win32/*:$core|picture/|brand/|platform/win32/"
+  "FLTK window:src/ui/fltk/*:$core|picture/|brand/|ui/fltk/"
+  "Win32 window:src/ui/win32/*:$core|picture/|brand/|platform/win32/|ui/win32/"
+  "checker:src/checker/Checker.h src/checker/Walk.cpp src/checker/Rules.* src/checker/Output.cpp:$core|picture/|brand/|platform/posix/|checker/"
+  "checker program:src/checker/*:$core|picture/|brand/|platform/posix/|checker/|ui/fltk/"
+  "disc image:src/image/*:$core|platform/posix/|checker/|image/"
+  "FLTK entry:src/main_fltk.cpp:$core|picture/|brand/|platform/posix/|ui/fltk/"
+  "Win32 entry:src/main_win32.cpp:$core|picture/|brand/|platform/win32/|ui/win32/"
+)
+for row in "${layers[@]}"; do
+  IFS=: read -r layer globs allowed <<<"$row"
+  # shellcheck disable=SC2086  # the globs expand here
+  if hits=$(grep -HnE "$include_re\"" $globs |
+             grep -vE "^[^:]+:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*\"($allowed)"); then
+    echo "$hits" | sed "s/\$/: not a header of this layer ($layer) or of one below it/"
+    status=1
+  fi
+done
+
+# No path climbs out of its folder.
+if hits=$(grep -rnE "${include_re}[<\"][^>\"]*\.\./" src); then
+  echo "$hits" | sed 's/$/: include by the layer path, never through ..\//'
+  status=1
+fi
+
+# The menu library and the picture decoder: no toolkit, OS or file API.
+pure=(src/Mains.* src/menu/* src/picture/*)
+# <cstdio>/<stdio.h> are refused too: the libraries have no use for them but files.
 forbidden='FL/|X11/|windows\.h|winuser\.h|shellapi\.h|unistd\.h|sys/|fcntl\.h|dirent\.h|'
 forbidden+='signal\.h|spawn\.h|pthread\.h|dlfcn\.h|poll\.h|termios\.h|pwd\.h|glob\.h|'
-forbidden+='filesystem|fstream|cstdio|stdio\.h|io\.h|direct\.h|'
-forbidden+='platform/|picture/|ui/|checker/'
-if hits=$(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($forbidden)" "${files[@]}"); then
-  echo "$hits" | sed 's/$/: the menu library must not include this/'
-  exit 1
+forbidden+='filesystem|fstream|cstdio|stdio\.h|io\.h|direct\.h|png\.h|zlib\.h|libisofs'
+if hits=$(grep -nE "${include_re}[<\"]($forbidden)" "${pure[@]}"); then
+  echo "$hits" | sed 's/$/: the menu library and the picture decoder must not include this/'
+  status=1
 fi
 # Standard headers can bring the C file API in through the back door: refuse its calls too.
 calls='(^|[^A-Za-z0-9_.>:])(fopen|freopen|fdopen|opendir|readdir|readlink|lstat|stat|access|'
 calls+='unlink|mkdir|rmdir|execv|execvp|fork|popen|system|getenv)[[:space:]]*\(|'
 calls+='std::(filesystem|ifstream|ofstream|fstream|FILE)'
-if hits=$(grep -nE "$calls" "${files[@]}"); then
-  echo "$hits" | sed 's/$/: the menu library must not call the file system or the OS/'
-  exit 1
+if hits=$(grep -nE "$calls" "${pure[@]}"); then
+  echo "$hits" | sed 's/$/: the menu library and the picture decoder must not call the file system or the OS/'
+  status=1
 fi
-echo "layering: ${#files[@]} files of the menu library include no toolkit, OS or file-system header"
+[ "$status" = 0 ] || exit 1
+echo "layering: every layer's files include only their own and lower layers' headers;" \
+  "${#pure[@]} files of the menu library and the picture decoder no toolkit, OS or file-system header"

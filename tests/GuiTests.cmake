@@ -6,7 +6,8 @@ find_library(XTST_LIBRARY Xtst REQUIRED)
 add_executable(brenvale_gui_tests
   gui/WindowTest.cpp
   gui/BitmapTest.cpp)
-target_link_libraries(brenvale_gui_tests PRIVATE brenvale_ui ${XTST_LIBRARY} GTest::gtest_main)
+target_link_libraries(brenvale_gui_tests PRIVATE brenvale_ui brenvale_platform ${XTST_LIBRARY}
+  GTest::gtest_main)
 target_include_directories(brenvale_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
@@ -94,7 +95,8 @@ endif()
 
 # Soak on the real window: long, so a test binary of its own.
 add_executable(brenvale_soak_tests gui/SoakTest.cpp)
-target_link_libraries(brenvale_soak_tests PRIVATE brenvale_ui ${XTST_LIBRARY} GTest::gtest_main)
+target_link_libraries(brenvale_soak_tests PRIVATE brenvale_ui brenvale_platform ${XTST_LIBRARY}
+  GTest::gtest_main)
 target_include_directories(brenvale_soak_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(brenvale_soak_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(brenvale_soak_tests DISCOVERY_TIMEOUT 60
@@ -102,10 +104,9 @@ gtest_discover_tests(brenvale_soak_tests DISCOVERY_TIMEOUT 60
 
 # The checker's previews against the launcher's own window.
 add_executable(brenvale_preview_tests gui/PreviewTest.cpp)
-target_include_directories(brenvale_preview_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-  ${PNG_INCLUDE_DIR})
-target_link_libraries(brenvale_preview_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB}
-  ${PNG_STATIC_LIBRARY} ${Z_STATIC_LIBRARY} m GTest::gtest_main)
+target_include_directories(brenvale_preview_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(brenvale_preview_tests PRIVATE brenvale_png ${XTST_LIBRARY} ${X11_X11_LIB}
+  GTest::gtest_main)
 target_compile_definitions(brenvale_preview_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
   BRENVALE_CHECK_EXE="$<TARGET_FILE:brenvale-check>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(brenvale_preview_tests brenvale brenvale-check)

@@ -19,8 +19,8 @@
 #include "menu/Geometry.h"
 #include "menu/Look.h"
 #include "menu/SetupSource.h"
-#include "ui/FltkForm.h"
-#include "ui/Widgets.h"
+#include "ui/fltk/FltkForm.h"
+#include "ui/fltk/Widgets.h"
 
 namespace brenvale {
 namespace {

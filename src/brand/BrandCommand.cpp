@@ -19,11 +19,11 @@
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
 #include "brand/PeResources.h"
+#include "brand/ResourceIds.h"
 #include "menu/Bytes.h"
 #include "menu/Look.h"
 #include "menu/Text.h"
 #include "picture/Bitmap.h"
-#include "ui/win32/ResourceIds.h"
 
 namespace brenvale {
 namespace {

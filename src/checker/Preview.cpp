@@ -13,7 +13,7 @@
 #include "Mains.h"
 #include "menu/IniFile.h"
 #include "menu/Text.h"
-#include "ui/FltkForm.h"
+#include "ui/fltk/FltkForm.h"
 
 namespace brenvale {
 namespace {

@@ -21,7 +21,7 @@
 #include "checker/Preview.h"
 #include "menu/Geometry.h"
 #include "platform/posix/Paths.h"
-#include "ui/FltkForm.h"
+#include "ui/fltk/FltkForm.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "brand/Brand.h"
 #include "brand/HandMadePe.h"
 #include "brand/PeResources.h"
+#include "brand/ResourceIds.h"
 #include "picture/Bitmap.h"
-#include "ui/win32/ResourceIds.h"
 
 namespace brenvale {
 namespace {

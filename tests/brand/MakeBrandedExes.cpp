@@ -17,7 +17,7 @@
 #include "brand/Brand.h"
 #include "brand/BrandCommand.h"
 #include "brand/PeResources.h"
-#include "ui/win32/ResourceIds.h"
+#include "brand/ResourceIds.h"
 #include "win32/BrandedExes.h"
 
 namespace {

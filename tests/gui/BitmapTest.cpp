@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/Resources.h"
-
 #include "picture/Bitmap.h"
+#include "ui/fltk/Resources.h"
 
 namespace brenvale {
 namespace {

@@ -21,8 +21,8 @@
 #include "menu/Link.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/SetupFiles.h"
-#include "ui/FltkForm.h"
-#include "ui/MessageBox.h"
+#include "ui/fltk/FltkForm.h"
+#include "ui/fltk/MessageBox.h"
 
 namespace brenvale::test {
 namespace {

@@ -23,9 +23,9 @@
 #include "TempFolder.h"
 #include "gui/XInput.h"
 #include "platform/posix/SetupFiles.h"
-#include "ui/FltkForm.h"
-#include "ui/MessageBox.h"
-#include "ui/Widgets.h"
+#include "ui/fltk/FltkForm.h"
+#include "ui/fltk/MessageBox.h"
+#include "ui/fltk/Widgets.h"
 
 namespace brenvale::test {
 namespace {

@@ -3,8 +3,8 @@
 // Its bytes are the same checked block as the Linux launcher's trailer.
 #include <windows.h>
 
-#include "platform/OwnBrand.h"
-#include "ui/win32/ResourceIds.h"
+#include "brand/ResourceIds.h"
+#include "platform/win32/WinBrand.h"
 
 namespace brenvale {
 

@@ -3,8 +3,8 @@
 
 #include <windowsx.h>
 
+#include "brand/ResourceIds.h"
 #include "platform/win32/WinText.h"
-#include "ui/win32/ResourceIds.h"
 
 namespace brenvale::win32 {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "Mains.h"
 #include "picture/Bitmap.h"
-#include "ui/Widgets.h"
-#include "ui/WindowArtwork.h"
+#include "ui/fltk/Widgets.h"
+#include "ui/fltk/WindowArtwork.h"
 
 namespace brenvale {
 

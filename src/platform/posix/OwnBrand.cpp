@@ -1,7 +1,7 @@
 // Linux: the brand is read from the launcher's own file as the program folder
 // finds it, so both come from the same file whether the kernel or the
 // system's dynamic loader started the launcher.
-#include "platform/OwnBrand.h"
+#include "platform/posix/OwnBrand.h"
 
 #include "platform/posix/ProgramFolder.h"
 

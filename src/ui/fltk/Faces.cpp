@@ -1,4 +1,4 @@
-#include "ui/Faces.h"
+#include "ui/fltk/Faces.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "menu/Look.h"
-#include "ui/Resources.h"
+#include "ui/fltk/Resources.h"
 
 // FLTK's Xft face of the current font; x.H declares it only for its own sources.
 extern void* fl_xftfont;

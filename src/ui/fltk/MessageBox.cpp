@@ -1,4 +1,4 @@
-#include "ui/MessageBox.h"
+#include "ui/fltk/MessageBox.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "menu/Text.h"
-#include "ui/Desktop.h"
-#include "ui/Widgets.h"
+#include "ui/fltk/Desktop.h"
+#include "ui/fltk/Widgets.h"
 
 namespace brenvale {
 namespace {

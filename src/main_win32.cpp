@@ -7,7 +7,7 @@
 
 #include "Mains.h"
 #include "menu/Look.h"
-#include "platform/OwnBrand.h"
+#include "platform/win32/WinBrand.h"
 #include "platform/win32/WinPlatform.h"
 #include "ui/win32/Win32Form.h"
 

@@ -1,4 +1,4 @@
-#include "ui/Widgets.h"
+#include "ui/fltk/Widgets.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Mains.h"
-#include "ui/Faces.h"
+#include "ui/fltk/Faces.h"
 
 namespace brenvale {
 namespace {

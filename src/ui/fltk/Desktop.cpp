@@ -1,4 +1,4 @@
-#include "ui/Desktop.h"
+#include "ui/fltk/Desktop.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

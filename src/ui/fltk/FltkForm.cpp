@@ -1,4 +1,4 @@
-#include "ui/FltkForm.h"
+#include "ui/fltk/FltkForm.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -11,9 +11,9 @@
 
 #include "menu/Geometry.h"
 #include "menu/Look.h"
-#include "ui/Desktop.h"
-#include "ui/Faces.h"
-#include "ui/MessageBox.h"
+#include "ui/fltk/Desktop.h"
+#include "ui/fltk/Faces.h"
+#include "ui/fltk/MessageBox.h"
 
 namespace brenvale {
 

@@ -1,8 +1,8 @@
 // The window's artwork from a brand, piece by piece over the built-in one.
-#include "ui/WindowArtwork.h"
+#include "ui/fltk/WindowArtwork.h"
 
 #include "menu/Geometry.h"
-#include "ui/Resources.h"
+#include "ui/fltk/Resources.h"
 
 namespace brenvale {
 namespace {

@@ -12,11 +12,11 @@
 #include "Mains.h"
 #include "menu/Link.h"
 #include "menu/Look.h"
-#include "platform/OwnBrand.h"
 #include "platform/posix/DesktopOpener.h"
+#include "platform/posix/OwnBrand.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/SetupFiles.h"
-#include "ui/FltkForm.h"
+#include "ui/fltk/FltkForm.h"
 
 #ifdef BRENVALE_WEBSITE
 constexpr const char* kSite = BRENVALE_WEBSITE;

@@ -1,0 +1,11 @@
+# The menu library's tests, over setup files held in memory: the same list
+# on both systems, so that the Windows compilers and runtime check the same code.
+set(BRENVALE_CORE_TESTS
+  ${CMAKE_CURRENT_SOURCE_DIR}/IniFileTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/TextTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/BytesTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/LinkTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/LoadingTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/LayoutTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/HighlightTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ActivationTest.cpp)
