@@ -105,8 +105,8 @@ class LineShape : public Fl_Widget {
 };
 
 // One entry label: transparent text fitted to its caption, '&' a prefix
-// marker, '@' shown as itself. The spec's place is in picture pixels; the
-// widget stands at its place on the screen, sized in screen pixels.
+// marker, '@' shown as itself. The label is placed in picture pixels; the
+// widget stands at that place scaled to the screen, sized in screen pixels.
 class EntryLabelWidget : public Fl_Widget {
  public:
   EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts, WidgetEvents& events);
