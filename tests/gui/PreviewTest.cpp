@@ -40,6 +40,28 @@ std::vector<unsigned long> ReadPng(const std::string& path, int& w, int& h) {
   return out;
 }
 
+// The launcher `exe` started with the pointer away from its window, so that
+// nothing is highlighted: its window's pixels after the first paint, empty
+// when no window came. The launcher has ended when this returns.
+std::vector<unsigned long> LauncherPixels(Display* display, const std::string& exe, int w, int h) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  PointerTo(display, 0, 0);
+  Window window = 0;
+  std::vector<unsigned long> screen;
+  if (WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; })) {
+    std::this_thread::sleep_for(400ms);  // first paint
+    screen = Pixels(display, window, 0, 0, w, h);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+  return screen;
+}
+
 TEST(Preview, TheMainMenuEqualsTheLaunchersWindow) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "this test needs an X display";
@@ -57,20 +79,8 @@ TEST(Preview, TheMainMenuEqualsTheLaunchersWindow) {
   ASSERT_EQ(pw, 400);
   ASSERT_EQ(ph, 350);
 
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string exe = folder.path() + "brenvale";
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // The pointer away from the window, so that nothing is highlighted.
-  PointerTo(display, 0, 0);
-  Window window = 0;
-  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
-  std::this_thread::sleep_for(400ms);  // first paint
-  const auto screen = Pixels(display, window, 0, 0, pw, ph);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  const auto screen = LauncherPixels(display, folder.path() + "brenvale", pw, ph);
+  ASSERT_FALSE(screen.empty()) << "no launcher window";
   XCloseDisplay(display);
 
   ASSERT_EQ(screen.size(), preview.size());
@@ -119,20 +129,8 @@ TEST(Preview, AtAScaleEqualsTheLaunchersWindowOnADesktopOfThatScale) {
       findingsScaled = Output(check + "--preview '" + previews.path() + "' --scale " + c.scale +
                                   " '" + folder.path() + "'",
                               status);
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const std::string exe = folder.path() + "brenvale";
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      PointerTo(display, 0, 0);
-      Window window = 0;
-      ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
-      std::this_thread::sleep_for(400ms);  // first paint
-      screen = Pixels(display, window, 0, 0, c.width, c.height);
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+      screen = LauncherPixels(display, folder.path() + "brenvale", c.width, c.height);
+      ASSERT_FALSE(screen.empty()) << "no launcher window at " << c.dpi;
     }
     EXPECT_EQ(findingsHere, findings) << c.dpi;
     EXPECT_EQ(findingsScaled, findings) << c.scale;
