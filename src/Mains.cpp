@@ -20,6 +20,10 @@ TMainForm::TMainForm(FormSurface& surface, Shell& shell, SetupSource& setupFiles
       webSite_(std::move(webSite)),
       platformLinkKey_(std::move(platformLinkKey)) {}
 
+void TMainForm::Start() {
+  Dispatch([this] { FormCreate(); });
+}
+
 void TMainForm::FormCreate() {
   itemList_.clear();
   navigation_.clear();

@@ -1,7 +1,8 @@
 // The menu window's logic: loading a menu from the setup file, laying out its
-// entry labels, the highlight and keyboard navigation, and activation. It
-// reaches setup files only through SetupSource, the screen through
-// FormSurface and the desktop through Shell.
+// entry labels, the highlight and keyboard navigation, activation, and which
+// control of the window a pointer event belongs to. It reaches setup files
+// only through SetupSource, the screen through FormSurface and the desktop
+// through Shell; a window layer hands it plain events and paints what it says.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "menu/FormSurface.h"
+#include "menu/Geometry.h"
 #include "menu/IniFile.h"
 #include "menu/SetupSource.h"
 #include "menu/Shell.h"
@@ -50,11 +52,25 @@ struct EntryLabel {
   std::string Caption;
   int Left = 0;
   int Top = 0;
+  int Width = 0;  // as the window measured it, in its style of the moment
+  int Height = 0;
   int Size = 0;
   TFontStyles Style = 0;
   std::intptr_t Tag = kNoAction;
   Role Kind = Role::Title;
   int Index = 0;
+};
+
+// One control of the window as the pointer finds it: the fixed controls in
+// creation order, then the entry labels in theirs; the last one that is
+// visible and holds a point is the one that point belongs to.
+struct Control {
+  enum class Kind { Picture, Hotspot, Description, Line, EntryLabel };
+  Kind kind = Kind::Picture;
+  geometry::Rect rect{0, 0, 0, 0};  // a width or height of 0 or less holds no point
+  bool visible = true;
+  LabelId label = 0;  // an entry label's
+  bool hand = false;  // shows the hand pointer
 };
 
 // One entry of the item list: a menu item (caption and record) or a language
@@ -74,7 +90,25 @@ class TMainForm {
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
-  // Event handlers, called by the window layer through Dispatch.
+  // What a window layer hands over, in pixels of the picture from its top
+  // left corner, each run through Dispatch. A pointer event goes to the
+  // control under the pointer, or to the one that a left press captured until
+  // its release; a move to where the last move was is none, since systems make
+  // such moves up when windows change under a resting pointer.
+  void Start();  // FormCreate
+  void PointerMoved(int x, int y);
+  void ButtonDown(PointerButton button, int x, int y);
+  void ButtonUp(PointerButton button, int x, int y);
+  void KeyDown(int key, TShiftState shift);
+  // The system took the pointer away (another window captured it).
+  void CaptureLost();
+  // The pointer's shape at a point, capture included.
+  PointerShape ShapeAt(int x, int y) const;
+  // Every control, with its place and visibility now.
+  std::vector<Control> Controls() const;
+
+  // Event handlers, called through Dispatch by the plain events above, and
+  // by tools and tests directly.
   void FormCreate();
   void FormKeyDown(int& Key, TShiftState Shift);
   void imBackMouseMove();
@@ -91,14 +125,15 @@ class TMainForm {
   // launcher carries on. One handler at a time: an event that the window
   // reports from inside a handler (a toolkit sends a pointer move when a
   // control hides) is dropped, since the handlers' invariants hold only between them.
+  // Once the window has been told to close, nothing more is run.
   template <typename Handler>
   void Dispatch(Handler&& handler) {
-    if (dispatching_) return;
+    if (dispatching_ || closed_) return;
     dispatching_ = true;
     try {
       handler();
     } catch (const std::exception& e) {
-      surface_.ShowAppErrorBox(AppErrorText(e.what()));
+      ShowAppErrorBox(AppErrorText(e.what()));
     }
     dispatching_ = false;
   }
@@ -126,10 +161,26 @@ class TMainForm {
   std::string Translate(const IniFile& setup, const std::string& word);
   void SetSetupFile(const std::string& name);
 
+  // The window and its boxes: a box, being modal, ends any capture.
+  void CloseWindow();
+  void ShowErrorBox(const std::string& text);
+  void ShowAppErrorBox(const std::string& text);
+
+  // Pointer routing.
+  struct Target {
+    Control::Kind kind = Control::Kind::Picture;
+    LabelId label = 0;
+  };
+  std::optional<Target> TargetAt(int x, int y) const;
+  // The captured control where there is one, else the one under the pointer.
+  std::optional<Target> Receiver(int x, int y) const;
+  void EndCapture();
+
   // Layout.
   EntryLabel& CreateEntryLabel(const std::string& caption, int left, int top, std::intptr_t tag,
                                int size, TFontStyles style, EntryLabel::Role role, int index);
   void TearDownLabels();
+  void SetStyle(EntryLabel& label, TFontStyles style);
   void LayOutPlain(const IniFile& setup);
   void LayOutTitled(const std::string& title);
 
@@ -165,7 +216,14 @@ class TMainForm {
   std::vector<EntryLabel> labels_;  // creation order
   std::vector<int> navigation_;     // labels whose Tag is not 0, creation order
   int highlighted_ = -1;            // index into labels_, or -1
-  bool dispatching_ = false;        // a handler runs
+  int canvasPoints_ = 0;            // 0: the window's own font, until the language column
+  bool panelVisible_ = false;
+  geometry::Rect horzLine_ = geometry::kHorzLine;
+
+  std::optional<Target> capture_;  // the control that a held left button belongs to
+  std::optional<std::pair<int, int>> lastMove_;
+  bool dispatching_ = false;  // a handler runs
+  bool closed_ = false;       // the window was told to close
 };
 
 }  // namespace brenvale

@@ -30,6 +30,7 @@ class FakeSurface : public FormSurface {
   std::map<int, int> lineHeight = {{16, 24}, {10, 16}};
   int windowFontCharWidth = 15;  // the canvas before the language column sets 10 points
   int clientWidth = geometry::kWindowWidth;
+  int clientHeight = geometry::kWindowHeight;
 
   LabelId CreateLabel(const LabelSpec& spec) override {
     const LabelId id = nextId_++;
@@ -53,12 +54,13 @@ class FakeSurface : public FormSurface {
     return {per * static_cast<int>(ApplyPrefix(l.spec.caption).shown.size()),
             lineHeight.at(l.spec.size)};
   }
-  void SetCanvasFontSize(int points) override { canvasPoints = points; }
-  int CanvasTextWidth(const std::string& text) override {
+  int CanvasTextWidth(const std::string& text, int points) override {
+    canvasPoints = points;
     const int per = canvasPoints == 0 ? windowFontCharWidth : charWidth.at({canvasPoints, false});
     return per * static_cast<int>(text.size());
   }
   int ClientWidth() override { return clientWidth; }
+  int ClientHeight() override { return clientHeight; }
 
   void SetDescription(const std::string& text) override { description = text; }
   void SetPanelVisible(bool visible) override {
@@ -72,6 +74,8 @@ class FakeSurface : public FormSurface {
     horzLeft = left, horzTop = top, horzWidth = width;
   }
 
+  void CapturePointer() override { ++captures; }
+  void ReleasePointer() override { ++releases; }
   void Close() override { ++closes; }
   void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
   void ShowAppErrorBox(const std::string& text) override { appErrorBoxes.push_back(text); }
@@ -93,11 +97,12 @@ class FakeSurface : public FormSurface {
 
   std::map<LabelId, FakeLabel> labels;
   std::vector<std::string> log;
-  int canvasPoints = 0;
+  int canvasPoints = 0;  // of the last measurement
   std::string description;
   bool panelVisible = false;
   int horzLeft = 0, horzTop = 0, horzWidth = 0;
   int closes = 0;
+  int captures = 0, releases = 0;
   std::vector<std::string> errorBoxes;
   std::vector<std::string> appErrorBoxes;
 

@@ -13,9 +13,12 @@ struct Placed {
   bool acts;  // hand cursor, in the navigation list
 };
 
-void ExpectLabels(const FakeSurface& surface, const std::vector<Placed>& expected) {
+void ExpectLabels(const FakeSurface& surface, const TMainForm& form,
+                  const std::vector<Placed>& expected) {
   const auto alive = surface.Alive();
   ASSERT_EQ(alive.size(), expected.size());
+  const std::vector<Control> controls = form.Controls();  // six fixed ones, then the labels
+  ASSERT_EQ(controls.size(), 6 + expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const LabelSpec& s = alive[i]->spec;
     const Placed& e = expected[i];
@@ -24,14 +27,14 @@ void ExpectLabels(const FakeSurface& surface, const std::vector<Placed>& expecte
     EXPECT_EQ(s.top, e.top) << e.caption;
     EXPECT_EQ(s.size, e.size) << e.caption;
     EXPECT_EQ(s.style, e.style) << e.caption;
-    EXPECT_EQ(s.handCursor, e.acts) << e.caption;
+    EXPECT_EQ(controls[6 + i].hand, e.acts) << e.caption;
   }
 }
 
 TEST_F(Layout, PlainLayoutWithLanguageColumn) {
   Start(Items("MainMenu", {"One", "Two", "Three"}) + "[Languages]\nEnglish=setup.ini\nFr=fr.ini\n");
   // Canvas: 6 px a character at 10 points; W - w - 16.
-  ExpectLabels(surface, {{"One", 80, 120, 16, 0, true},
+  ExpectLabels(surface, *form, {{"One", 80, 120, 16, 0, true},
                          {"Two", 80, 150, 16, 0, true},
                          {"Three", 80, 180, 16, 0, true},
                          {"Exit", 80, 210, 10, fsBold, true},
@@ -45,7 +48,7 @@ TEST_F(Layout, TitledLayoutHasTitleLabelAndNoExit) {
   Start(
       "[MainMenu0]\nCaption=One\nTitle=Welcome\n[MainMenu1]\nCaption=Two\n"
       "[Languages]\nEnglish=setup.ini\n");
-  ExpectLabels(surface, {{"Welcome", 80, 120, 16, 0, false},
+  ExpectLabels(surface, *form, {{"Welcome", 80, 120, 16, 0, false},
                          {"One", 109, 150, 10, fsBold, true},
                          {"Two", 109, 174, 10, fsBold, true},
                          {"English", 400 - 42 - 16, 100, 10, 0, true}});
@@ -96,7 +99,7 @@ TEST_F(Layout, EveryLabelKnowsItsRoleAndItsRecord) {
 
 TEST_F(Layout, EmptyMenuHasExitAloneAt80By120) {
   Start("[Languages]\nEn=setup.ini\n");
-  ExpectLabels(surface,
+  ExpectLabels(surface, *form,
                {{"Exit", 80, 120, 10, fsBold, true}, {"En", 400 - 12 - 16, 100, 10, 0, true}});
 }
 

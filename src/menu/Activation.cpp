@@ -16,7 +16,7 @@ void TMainForm::ActivateHighlighted() {
   const std::intptr_t tag = labels_[static_cast<std::size_t>(highlighted_)].Tag;
   if (tag == kNoAction) return;
   if (tag == kCloseWindow) {
-    surface_.Close();
+    CloseWindow();
     return;
   }
   if (tag < kFirstItemTag) return;
@@ -55,11 +55,11 @@ void TMainForm::OpenShellTarget(const std::string& target) {
   const std::string shown = surface_.DisplayText(std::string_view(target).substr(0, folder)) +
                             surface_.DisplayText(std::string_view(target).substr(folder));
   if (result == kFileNotFound || result == kPathNotFound) {
-    surface_.ShowErrorBox("Unable to find file:\r" + shown);
+    ShowErrorBox("Unable to find file:\r" + shown);
   } else if (result == kBadFormat) {
-    surface_.ShowErrorBox("File is corrupt:\r" + shown);
+    ShowErrorBox("File is corrupt:\r" + shown);
   } else {
-    surface_.ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" +
+    ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" +
                           shown);
   }
 }

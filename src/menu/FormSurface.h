@@ -1,7 +1,8 @@
 // The one seam between the menu logic and the window. The logic calls only
 // this; the toolkit layer implements it, and the tests implement it with
-// fixed text metrics and no display. The key codes and modifier set that the
-// window layer hands to FormKeyDown live here too.
+// fixed text metrics and no display. What the layer hands back the other way
+// is plain events (TMainForm's PointerMoved, ButtonDown, ButtonUp, KeyDown),
+// in the key codes, modifier set and buttons declared here too.
 #pragma once
 
 #include <string>
@@ -31,6 +32,11 @@ inline constexpr int vkDown = 40;
 
 using LabelId = int;  // the window's handle for one entry label
 
+// The three buttons that the menu tells apart; a toolkit's others are not passed on.
+enum class PointerButton { Left, Middle, Right };
+// The pointer's two shapes over the window.
+enum class PointerShape { Arrow, Hand };
+
 struct TSize {
   int Width = 0;
   int Height = 0;
@@ -43,7 +49,6 @@ struct LabelSpec {
   int top = 0;
   int size = 0;  // points
   TFontStyles style = 0;
-  bool handCursor = false;  // labels that act show the hand pointer
 };
 
 class FormSurface {
@@ -58,9 +63,9 @@ class FormSurface {
   virtual void SetLabelStyle(LabelId id, TFontStyles style) = 0;
   virtual TSize LabelSize(LabelId id) = 0;  // fitted to the caption in its font
 
-  // Text measuring on the window's canvas: every character counts, '&' too.
-  virtual void SetCanvasFontSize(int points) = 0;
-  virtual int CanvasTextWidth(const std::string& text) = 0;
+  // The width of `text` on one line in the window's face, no style, at
+  // `points` (0: the window's own font): every character counts, '&' too.
+  virtual int CanvasTextWidth(const std::string& text, int points) = 0;
   virtual int ClientWidth() = 0;
   // The layout needs only the width; the checker asks the height too.
   virtual int ClientHeight() { return geometry::kWindowHeight; }
@@ -70,6 +75,12 @@ class FormSurface {
   virtual void SetPanelVisible(bool visible) = 0;
   // shVert stands where the geometry puts it, so the layer is never asked.
   virtual void PlaceHorzLine(int left, int top, int width) = 0;
+
+  // While the left button is held after a press, every pointer event belongs
+  // to the control that took the press, outside the window too: the layer
+  // asks its system to keep sending them (where it does not already).
+  virtual void CapturePointer() {}
+  virtual void ReleasePointer() {}
 
   // The window itself and its message boxes (both modal).
   virtual void Close() = 0;

@@ -26,9 +26,9 @@ int TMainForm::NavigationPosition(int labelIndex) const {
 void TMainForm::ClearHighlight() {
   if (highlighted_ < 0) return;
   EntryLabel& label = labels_[static_cast<std::size_t>(highlighted_)];
-  label.Style &= ~fsUnderline;
-  surface_.SetLabelStyle(label.Id, label.Style);
+  SetStyle(label, label.Style & ~fsUnderline);
   highlighted_ = -1;
+  panelVisible_ = false;
   surface_.SetPanelVisible(false);
 }
 
@@ -37,8 +37,7 @@ void TMainForm::HighlightLabel(int index) {
   EntryLabel& label = labels_[static_cast<std::size_t>(index)];
   if (label.Tag == kNoAction) return;
   highlighted_ = index;
-  label.Style |= fsUnderline;
-  surface_.SetLabelStyle(label.Id, label.Style);
+  SetStyle(label, label.Style | fsUnderline);
   if (label.Tag < kFirstItemTag) return;
 
   const TSetupItem& item = RecordOf(label.Tag);
@@ -47,10 +46,12 @@ void TMainForm::HighlightLabel(int index) {
 
   // The connector runs from 16 pixels right of the label to the vertical line,
   // at the label's middle; a label reaching the line gives a width of 0 or less.
-  const TSize size = surface_.LabelSize(label.Id);
-  const int top = label.Top + size.Height / 2;
-  const int left = label.Left + size.Width + geometry::kConnectorGap;
-  surface_.PlaceHorzLine(left, top, geometry::kVertLine.left - left);
+  const int top = label.Top + label.Height / 2;
+  const int left = label.Left + label.Width + geometry::kConnectorGap;
+  const int width = geometry::kVertLine.left - left;
+  horzLine_ = {left, top, width, look::kLineThickness};
+  surface_.PlaceHorzLine(left, top, width);
+  panelVisible_ = true;
   surface_.SetPanelVisible(true);
 }
 
@@ -97,7 +98,7 @@ void TMainForm::FormKeyDown(int& Key, TShiftState Shift) {
       laItemMouseDown();
       break;
     case vkEscape:
-      surface_.Close();
+      CloseWindow();
       break;
     default:
       break;

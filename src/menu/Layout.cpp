@@ -28,15 +28,18 @@ EntryLabel& TMainForm::CreateEntryLabel(const std::string& caption, int left, in
                                         EntryLabel::Role role, int index) {
   if (left == -1) {
     // -1 asks for centring on the canvas font of the moment; / truncates toward zero.
-    left = (surface_.ClientWidth() - surface_.CanvasTextWidth(caption)) / 2;
+    left = (surface_.ClientWidth() - surface_.CanvasTextWidth(caption, canvasPoints_)) / 2;
   }
   EntryLabel label;
-  label.Id = surface_.CreateLabel({caption, left, top, size, style, tag != kNoAction});
+  label.Id = surface_.CreateLabel({caption, left, top, size, style});
   label.Caption = caption;
   label.Left = left;
   label.Top = top;
   label.Size = size;
   label.Style = style;
+  const TSize measured = surface_.LabelSize(label.Id);
+  label.Width = measured.Width;
+  label.Height = measured.Height;
   label.Tag = tag;
   label.Kind = role;
   label.Index = index;
@@ -46,9 +49,20 @@ EntryLabel& TMainForm::CreateEntryLabel(const std::string& caption, int left, in
 }
 
 void TMainForm::TearDownLabels() {
+  // A load may run from a label's own press: a capture that the label holds
+  // ends with it, and nothing refers to the label once it is gone.
+  if (capture_ && capture_->kind == Control::Kind::EntryLabel) EndCapture();
   // Newest first, as the window destroys its owned components.
   for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) surface_.DestroyLabel(it->Id);
   labels_.clear();
+}
+
+void TMainForm::SetStyle(EntryLabel& label, TFontStyles style) {
+  label.Style = style;
+  surface_.SetLabelStyle(label.Id, style);
+  const TSize size = surface_.LabelSize(label.Id);
+  label.Width = size.Width;
+  label.Height = size.Height;
 }
 
 void TMainForm::LayOutPlain(const IniFile& setup) {
@@ -75,7 +89,7 @@ void TMainForm::LayOutTitled(const std::string& title) {
 
 void TMainForm::AddLanguages(const IniFile& setup) {
   // Every measurement from here on is made in the language labels' own font.
-  surface_.SetCanvasFontSize(g::kLanguagePoints);
+  canvasPoints_ = g::kLanguagePoints;
   const SectionValues languages = setup.ReadSectionValues("Languages");
   const int width = surface_.ClientWidth();
   long long i = 0;
@@ -86,7 +100,8 @@ void TMainForm::AddLanguages(const IniFile& setup) {
     itemList_.push_back(
         {std::string(), std::make_unique<TSetupItem>(TSetupItem{"#" + line.second, ""})});
     const long long left =
-        static_cast<long long>(width) - surface_.CanvasTextWidth(name) - g::kLanguageRightGap;
+        static_cast<long long>(width) - surface_.CanvasTextWidth(name, canvasPoints_) -
+                            g::kLanguageRightGap;
     CreateEntryLabel(name, Clamp(left), Clamp(g::kLanguageTop + g::kLanguageStep * i),
                      TagOf(itemList_.back()), g::kLanguagePoints, 0, EntryLabel::Role::Language,
                      static_cast<int>(i));

@@ -19,8 +19,7 @@ class NullSurface : public FormSurface {
   void DestroyLabel(LabelId) override {}
   void SetLabelStyle(LabelId, TFontStyles) override {}
   TSize LabelSize(LabelId) override { return labelSize_; }
-  void SetCanvasFontSize(int) override {}
-  int CanvasTextWidth(const std::string& text) override {
+  int CanvasTextWidth(const std::string& text, int) override {
     return charWidth_ * static_cast<int>(text.size());
   }
   int ClientWidth() override { return geometry::kWindowWidth; }

@@ -189,9 +189,20 @@ TEST_F(MenuWindowTest, SizedToThePictureWithTheFixedControlsInPlace) {
   EXPECT_FALSE(surface->description()->visible());
   EXPECT_EQ(surface->vertLine()->x(), 272);
   EXPECT_EQ(std::string(surface->window()->label()), "Brenvale");
-  // Entry labels come after the six fixed controls: painted above, found first.
-  EXPECT_EQ(surface->window()->children(), 6 + 1);
-  EXPECT_EQ(surface->window()->child(6), LabelWidget("Exit"));
+  // Entry labels come after the fixed controls: painted above them (the
+  // hotspots paint nothing and are no widgets), and found first by the
+  // pointer, which the menu logic finds in its six fixed controls and the labels.
+  EXPECT_EQ(surface->window()->children(), 4 + 1);
+  EXPECT_EQ(surface->window()->child(4), LabelWidget("Exit"));
+  const std::vector<Control> controls = form->Controls();
+  ASSERT_EQ(controls.size(), 6u + 1);
+  EXPECT_EQ(controls[1].kind, Control::Kind::Hotspot);
+  EXPECT_EQ(controls[6].kind, Control::Kind::EntryLabel);
+  EXPECT_EQ(controls[6].label, form->Labels()[0].Id);
+  // Measured by the window: the label's widget is its rectangle.
+  Fl_Widget* exit = LabelWidget("Exit");
+  EXPECT_EQ(controls[6].rect.width, exit->w());
+  EXPECT_EQ(controls[6].rect.height, exit->h());
 }
 
 TEST_F(MenuWindowTest, UnderlineAppearsAndDisappears) {

@@ -52,19 +52,6 @@ ScreenRect OnScreen(const Fonts& f, const geometry::Rect& r) {
   return OnScreen(f, r.left, r.top, r.width, r.height);
 }
 
-// Whether the X event being handled is the pointer's own move or entry. FLTK
-// also makes up moves of its own, without the pointer moving: after freeing a
-// label (the next turn after a reload), on a focus change. Those would
-// highlight whatever entry of a new menu came up under a resting pointer,
-// its Exit entry for the next Enter, say; only the pointer's moves count.
-bool g_pointerMoving = false;
-
-int NotePointerEvent(void* event, void*) {
-  const int type = static_cast<const XEvent*>(event)->type;
-  g_pointerMoving = type == MotionNotify || type == EnterNotify;
-  return 0;  // FLTK handles every event as before
-}
-
 }  // namespace
 
 bool OpenDisplay() {
@@ -89,14 +76,7 @@ double DesktopScale() {
 }
 
 FltkForm::FltkForm(Artwork artwork, double scale)
-    : fonts_(SetUpFonts(scale)),
-      canvasPx_(fonts_.Screen(kWindowFontPx)),
-      artwork_(std::move(artwork)) {
-  static bool noting = false;  // one handler for every window of the process
-  if (!noting) {
-    Fl::add_system_handler(NotePointerEvent, nullptr);
-    noting = true;
-  }
+    : fonts_(SetUpFonts(scale)), artwork_(std::move(artwork)) {
   const Image& picture = artwork_.picture;
   pictureImage_ = std::make_unique<Fl_RGB_Image>(picture.pixels.data(), picture.width,
                                                  picture.height, picture.depth);
@@ -116,11 +96,8 @@ FltkForm::FltkForm(Artwork artwork, double scale)
   window_ = new MenuWindow(width, height, *this);
   window_->color(FlColour(look::kFormColour));
   window_->box(FL_NO_BOX);
-  imBack_ = new PictureBox(shown, *this);
+  imBack_ = new PictureBox(shown);
   using namespace geometry;
-  const ScreenRect s1 = OnScreen(fonts_, kShape1), s2 = OnScreen(fonts_, kShape2);
-  shape1_ = new Hotspot(s1.x, s1.y, s1.w, s1.h, *this);
-  shape2_ = new Hotspot(s2.x, s2.y, s2.w, s2.h, *this);
   const ScreenRect d = OnScreen(fonts_, kDescription);
   laDescription_ = new DescriptionBox(d.x, d.y, d.w, d.h, kDescription.width, fonts_);
   laDescription_->SetText(look::kPlaceholderCaption);
@@ -150,10 +127,7 @@ FltkForm::FltkForm(Artwork artwork, double scale)
 FltkForm::~FltkForm() {
   WatchOtherWindowsClosing(nullptr, nullptr);
   Fl::remove_timeout(RefocusIfNobodyHasIt, this);
-  // Labels already handed to Fl::delete_widget are freed by FLTK; the window
-  // frees the rest with itself.
-  Fl::do_widget_deletion();
-  delete window_;
+  delete window_;  // and every control with it
 }
 
 void FltkForm::Show() {
@@ -183,8 +157,8 @@ void FltkForm::RefocusIfNobodyHasIt(void* self) {
 
 LabelId FltkForm::CreateLabel(const LabelSpec& spec) {
   const LabelId id = nextId_++;
-  auto* label = new EntryLabelWidget(id, spec, fonts_, *this);
-  window_->add(label);  // last added: painted on top, found first by the pointer
+  auto* label = new EntryLabelWidget(spec, fonts_);
+  window_->add(label);  // last added: painted on top
   labels_[id] = label;
   label->Damage();
   return id;
@@ -196,10 +170,9 @@ void FltkForm::DestroyLabel(LabelId id) {
   EntryLabelWidget* label = it->second;
   labels_.erase(it);
   label->Damage();
-  label->Detach();
+  // No control takes an event, so none is inside its own handler now.
   window_->remove(label);
-  // Its own press handler may still be running: FLTK frees it after the event.
-  Fl::delete_widget(label);
+  delete label;
 }
 
 void FltkForm::SetLabelStyle(LabelId id, TFontStyles style) {
@@ -214,14 +187,10 @@ TSize FltkForm::LabelSize(LabelId id) {
   return TSize{fonts_.Picture(it->second->w()), fonts_.Picture(it->second->h())};
 }
 
-void FltkForm::SetCanvasFontSize(int points) {
-  canvasPx_ = fonts_.Px(points);
-}
-
-int FltkForm::CanvasTextWidth(const std::string& text) {
+int FltkForm::CanvasTextWidth(const std::string& text, int points) {
   // Every character counts, '&' included.
-  return fonts_.Picture(
-      static_cast<int>(TextWidth(fonts_.regular, canvasPx_, ToDisplayUtf8(text)) + 0.5));
+  const int px = points == 0 ? fonts_.Screen(kWindowFontPx) : fonts_.Px(points);
+  return fonts_.Picture(static_cast<int>(TextWidth(fonts_.regular, px, ToDisplayUtf8(text)) + 0.5));
 }
 
 int FltkForm::ClientHeight() {
@@ -256,13 +225,17 @@ void FltkForm::PlaceHorzLine(int left, int top, int width) {
   DamageArea(shHorz_);
 }
 
+void FltkForm::ReleasePointer() {
+  // FLTK keeps the pressed window until the last release; a box that opens
+  // meanwhile must not leave it so.
+  if (Fl::pushed() == window_) Fl::pushed(nullptr);
+}
+
 void FltkForm::Close() {
   window_->hide();
 }
 
 void FltkForm::RunBox(const std::string& caption, const std::string& text) {
-  // The box ends any pointer capture, and the menu takes no input while it is open.
-  Fl::pushed(nullptr);
   ++boxesOpen_;
   RunMessageBox(caption, text, window_, fonts_.scale);
   --boxesOpen_;
@@ -316,29 +289,38 @@ Fl_Widget* FltkForm::Label(LabelId id) const {
   return it == labels_.end() ? nullptr : it->second;
 }
 
-void FltkForm::BackgroundMoved() {
-  if (!g_pointerMoving) return;
-  Run([this] { form_->imBackMouseMove(); });
+// Pointer positions go to the menu logic as the picture pixels they fall on.
+
+void FltkForm::PointerMoved(int x, int y) {
+  if (form_ == nullptr) return;
+  form_->PointerMoved(fonts_.PictureAt(x), fonts_.PictureAt(y));
+  ShowShape(x, y);
 }
 
-void FltkForm::LabelMoved(LabelId id) {
-  if (!g_pointerMoving) return;
-  Run([this, id] { form_->laItemMouseMove(id); });
+void FltkForm::ButtonDown(PointerButton button, int x, int y) {
+  if (form_ == nullptr) return;
+  form_->ButtonDown(button, fonts_.PictureAt(x), fonts_.PictureAt(y));
+  ShowShape(x, y);
 }
 
-void FltkForm::LabelPressed(LabelId) {
-  Run([this] { form_->laItemMouseDown(); });
+void FltkForm::ButtonUp(PointerButton button, int x, int y) {
+  if (form_ == nullptr) return;
+  form_->ButtonUp(button, fonts_.PictureAt(x), fonts_.PictureAt(y));
+  ShowShape(x, y);
 }
 
-void FltkForm::HotspotReleased() {
-  Run([this] { form_->Shape1MouseUp(); });
+void FltkForm::KeyDown(int key, TShiftState shift) {
+  if (form_ != nullptr) form_->KeyDown(key, shift);
 }
 
-void FltkForm::KeyDown(int key, unsigned shift) {
-  Run([this, key, shift] {
-    int k = key;
-    form_->FormKeyDown(k, shift);
-  });
+void FltkForm::ShowShape(int x, int y) {
+  if (!window_->shown()) return;
+  const bool hand =
+      form_->ShapeAt(fonts_.PictureAt(x), fonts_.PictureAt(y)) == PointerShape::Hand;
+  const Fl_Cursor shape = hand ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT;
+  if (shape == shape_) return;
+  shape_ = shape;
+  window_->cursor(shape);
 }
 
 }  // namespace brenvale

@@ -1,9 +1,8 @@
 // The menu window on FLTK: the FormSurface the menu logic draws through, and
-// the wiring of window events to TMainForm's handlers.
+// FLTK's events handed to it as plain events in picture pixels.
 //
-// Fixed controls in creation order (painting order; the pointer finds the
-// last one first), then the entry labels above them: imBack, Shape1, Shape2,
-// laDescription, shVert, shHorz, placed as menu/Geometry.h draws them.
+// The controls that paint, in painting order, placed as menu/Geometry.h
+// draws them: imBack, laDescription, shVert, shHorz, then the entry labels.
 #pragma once
 
 #include <memory>
@@ -18,7 +17,7 @@
 
 namespace brenvale {
 
-class FltkForm : public FormSurface, private WidgetEvents {
+class FltkForm : public FormSurface, private WindowEvents {
  public:
   // The X display must be open (OpenDisplay) before a form is made. The
   // window takes the picture's size times `scale` (screen pixels per picture
@@ -36,13 +35,13 @@ class FltkForm : public FormSurface, private WidgetEvents {
   void DestroyLabel(LabelId id) override;
   void SetLabelStyle(LabelId id, TFontStyles style) override;
   TSize LabelSize(LabelId id) override;
-  void SetCanvasFontSize(int points) override;
-  int CanvasTextWidth(const std::string& text) override;
+  int CanvasTextWidth(const std::string& text, int points) override;
   int ClientWidth() override;
   int ClientHeight() override;
   void SetDescription(const std::string& text) override;
   void SetPanelVisible(bool visible) override;
   void PlaceHorzLine(int left, int top, int width) override;
+  void ReleasePointer() override;
   void Close() override;
   void ShowErrorBox(const std::string& text) override;
   void ShowAppErrorBox(const std::string& text) override;
@@ -60,27 +59,18 @@ class FltkForm : public FormSurface, private WidgetEvents {
   const Fonts& fonts() const { return fonts_; }
 
  private:
-  // WidgetEvents
-  void BackgroundMoved() override;
-  void LabelMoved(LabelId id) override;
-  void LabelPressed(LabelId id) override;
-  void HotspotReleased() override;
-  void KeyDown(int key, unsigned shift) override;
+  // WindowEvents
+  void PointerMoved(int x, int y) override;
+  void ButtonDown(PointerButton button, int x, int y) override;
+  void ButtonUp(PointerButton button, int x, int y) override;
+  void KeyDown(int key, TShiftState shift) override;
+  // The pointer's shape for where it is now, as the menu logic says.
+  void ShowShape(int x, int y);
 
-  // Hiding or showing a control makes FLTK send a pointer move at once, from
-  // inside the handler that did it: such events never reach the menu logic.
-  template <typename Handler>
-  void Run(Handler&& handler) {
-    if (form_ == nullptr || boxesOpen_ != 0 || running_) return;
-    running_ = true;
-    form_->Dispatch(handler);
-    running_ = false;
-  }
   void RunBox(const std::string& caption, const std::string& text);
   static void RefocusIfNobodyHasIt(void* self);
 
   Fonts fonts_;
-  int canvasPx_;
   const Artwork artwork_;  // the images below point into it
   std::unique_ptr<Fl_RGB_Image> pictureImage_;
   std::unique_ptr<Fl_RGB_Image> scaledPicture_;  // the window's size, when scaled
@@ -88,15 +78,13 @@ class FltkForm : public FormSurface, private WidgetEvents {
 
   MenuWindow* window_ = nullptr;
   PictureBox* imBack_ = nullptr;
-  Hotspot* shape1_ = nullptr;
-  Hotspot* shape2_ = nullptr;
   DescriptionBox* laDescription_ = nullptr;
   LineShape* shVert_ = nullptr;
   LineShape* shHorz_ = nullptr;
   std::unordered_map<LabelId, EntryLabelWidget*> labels_;
   LabelId nextId_ = 1;
   int boxesOpen_ = 0;
-  bool running_ = false;  // a handler of the menu logic runs
+  Fl_Cursor shape_ = FL_CURSOR_DEFAULT;
   TMainForm* form_ = nullptr;
 };
 

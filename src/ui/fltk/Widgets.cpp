@@ -16,17 +16,6 @@ void SetEntryRed() {
   fl_color(FlColour(look::kEntryRed));
 }
 
-bool IsPointerMove(int event) {
-  return event == FL_ENTER || event == FL_MOVE;
-}
-
-// The description box and the lines take the pointer where they show, with no
-// handler of their own: the highlight stays while the pointer is over them.
-int TakeMovesOnly(Fl_Widget* w, int event) {
-  if (event == FL_ENTER) w->window()->cursor(FL_CURSOR_DEFAULT);
-  return IsPointerMove(event) ? 1 : 0;
-}
-
 // Underline thickness and offset below the baseline for a font of `px`
 // picture pixels; on the screen both are scaled as the rest of the picture.
 int UnderlineThickness(const Fonts& fonts, int px) {
@@ -76,6 +65,10 @@ int Fonts::Screen(int picture) const {
   return static_cast<int>(std::lround(picture * scale));
 }
 
+int Fonts::PictureAt(int screen) const {
+  return static_cast<int>(std::floor(screen / scale + 1e-9));
+}
+
 int Fonts::Picture(int screen) const {
   // The small allowance keeps a length that is an exact multiple from rounding up past it.
   return static_cast<int>(std::ceil(screen / scale - 1e-9));
@@ -110,49 +103,20 @@ int MapKey(int flKey) {
   }
 }
 
-unsigned MapShift(int flState) {
-  unsigned s = 0;
+TShiftState MapShift(int flState) {
+  TShiftState s = 0;
   if (flState & FL_SHIFT) s |= ssShift;
   if (flState & FL_ALT) s |= ssAlt;
   if (flState & FL_CTRL) s |= ssCtrl;
   return s;
 }
 
-PictureBox::PictureBox(Fl_RGB_Image* image, WidgetEvents& events)
-    : Fl_Widget(0, 0, image->w(), image->h()), image_(image), events_(events) {}
+PictureBox::PictureBox(Fl_RGB_Image* image)
+    : Fl_Widget(0, 0, image->w(), image->h()), image_(image) {}
 
 void PictureBox::draw() {
   // Only the damaged area is drawn; the clip keeps the rest.
   image_->draw(x(), y());
-}
-
-int PictureBox::handle(int event) {
-  if (IsPointerMove(event)) {
-    if (event == FL_ENTER) window()->cursor(FL_CURSOR_DEFAULT);
-    events_.BackgroundMoved();
-    return 1;
-  }
-  return 0;
-}
-
-Hotspot::Hotspot(int x, int y, int w, int h, WidgetEvents& events)
-    : Fl_Widget(x, y, w, h), events_(events) {}
-
-int Hotspot::handle(int event) {
-  switch (event) {
-    case FL_ENTER:
-      window()->cursor(FL_CURSOR_HAND);
-      return 1;
-    case FL_MOVE:
-    case FL_PUSH:  // taking the press makes the release come here
-    case FL_DRAG:
-      return 1;
-    case FL_RELEASE:
-      events_.HotspotReleased();
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 DescriptionBox::DescriptionBox(int x, int y, int w, int h, int pictureWidth, const Fonts& fonts)
@@ -221,31 +185,19 @@ void DescriptionBox::draw() {
   fl_pop_clip();
 }
 
-int DescriptionBox::handle(int event) {
-  return TakeMovesOnly(this, event);
-}
-
 void LineShape::draw() {
   SetEntryRed();
   FillInWindow(this, x(), y(), w(), h());
 }
 
-int LineShape::handle(int event) {
-  return TakeMovesOnly(this, event);
-}
-
-EntryLabelWidget::EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts,
-                                   WidgetEvents& events)
+EntryLabelWidget::EntryLabelWidget(const LabelSpec& spec, const Fonts& fonts)
     : Fl_Widget(fonts.Screen(spec.left), fonts.Screen(spec.top), 0, 0),
-      id_(id),
       px_(fonts.Px(spec.size)),
       underlineOffset_(UnderlineOffset(fonts, Fonts::PicturePx(spec.size))),
       underlineThickness_(UnderlineThickness(fonts, Fonts::PicturePx(spec.size))),
-      hand_(spec.handCursor),
       style_(spec.style),
       text_(ApplyPrefix(ToDisplayUtf8(spec.caption))),
-      fonts_(fonts),
-      events_(events) {
+      fonts_(fonts) {
   Fit();
 }
 
@@ -296,28 +248,7 @@ void EntryLabelWidget::draw() {
   }
 }
 
-int EntryLabelWidget::handle(int event) {
-  if (detached_) return event == FL_RELEASE || event == FL_DRAG ? 1 : 0;
-  switch (event) {
-    case FL_ENTER:
-      window()->cursor(hand_ ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
-      events_.LabelMoved(id_);
-      return 1;
-    case FL_MOVE:
-    case FL_DRAG:  // while a button is held, every move belongs to the pressed label
-      events_.LabelMoved(id_);
-      return 1;
-    case FL_PUSH:
-      events_.LabelPressed(id_);
-      return 1;
-    case FL_RELEASE:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-MenuWindow::MenuWindow(int w, int h, WidgetEvents& events)
+MenuWindow::MenuWindow(int w, int h, WindowEvents& events)
     : Fl_Double_Window(w, h), events_(events) {}
 
 void MenuWindow::DrawAll() {
@@ -332,8 +263,48 @@ void MenuWindow::DrawAll() {
   }
 }
 
+namespace {
+
+// FLTK's buttons 1 to 3; the others (a mouse's side buttons) the menu does not know.
+bool MapButton(int flButton, PointerButton& out) {
+  switch (flButton) {
+    case FL_LEFT_MOUSE:
+      out = PointerButton::Left;
+      return true;
+    case FL_MIDDLE_MOUSE:
+      out = PointerButton::Middle;
+      return true;
+    case FL_RIGHT_MOUSE:
+      out = PointerButton::Right;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 int MenuWindow::handle(int event) {
+  PointerButton button = PointerButton::Left;
   switch (event) {
+    case FL_ENTER:
+    case FL_MOVE:
+    case FL_DRAG:
+      events_.PointerMoved(Fl::event_x(), Fl::event_y());
+      return 1;
+    case FL_LEAVE:
+      return 1;  // the highlight stays until the pointer comes back
+    case FL_PUSH:
+      // Taken even for a button the menu does not know: the release comes here then.
+      if (MapButton(Fl::event_button(), button)) {
+        events_.ButtonDown(button, Fl::event_x(), Fl::event_y());
+      }
+      return 1;
+    case FL_RELEASE:
+      if (MapButton(Fl::event_button(), button)) {
+        events_.ButtonUp(button, Fl::event_x(), Fl::event_y());
+      }
+      return 1;
     case FL_KEYBOARD: {
       const int key = MapKey(Fl::event_key());
       if (key != 0) events_.KeyDown(key, MapShift(Fl::event_state()));

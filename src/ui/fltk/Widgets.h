@@ -1,7 +1,8 @@
-// The menu window's controls on FLTK: the picture, the two hotspots, the
-// description box, the two connector lines and the entry labels. They draw
-// themselves and turn FLTK events into calls on WidgetEvents; none of them
-// takes the keyboard focus.
+// The menu window's controls on FLTK: the picture, the description box, the
+// two connector lines and the entry labels. They only draw themselves: the
+// window takes every pointer event and key and hands it to the menu logic
+// through WindowEvents, which says which control it belongs to. The hotspots
+// paint nothing, so they are no widgets at all.
 #pragma once
 
 #include <FL/Fl_Double_Window.H>
@@ -21,15 +22,14 @@ inline Fl_Color FlColour(look::Rgb c) {
   return fl_rgb_color(c.r, c.g, c.b);
 }
 
-// What the controls report; FltkForm implements it.
-class WidgetEvents {
+// What the window reports, in its own (screen) pixels; FltkForm implements it.
+class WindowEvents {
  public:
-  virtual ~WidgetEvents() = default;
-  virtual void BackgroundMoved() = 0;
-  virtual void LabelMoved(LabelId id) = 0;
-  virtual void LabelPressed(LabelId id) = 0;
-  virtual void HotspotReleased() = 0;
-  virtual void KeyDown(int key, unsigned shift) = 0;
+  virtual ~WindowEvents() = default;
+  virtual void PointerMoved(int x, int y) = 0;
+  virtual void ButtonDown(PointerButton button, int x, int y) = 0;
+  virtual void ButtonUp(PointerButton button, int x, int y) = 0;
+  virtual void KeyDown(int key, TShiftState shift) = 0;
 };
 
 // Font faces and the desktop's scale. The layout is made in picture pixels;
@@ -47,6 +47,8 @@ struct Fonts {
   static int PicturePx(int points);
   // A place or size in picture pixels on the screen.
   int Screen(int picture) const;
+  // The picture pixel that holds a screen pixel.
+  int PictureAt(int screen) const;
   // A measured screen length in picture pixels, rounded up: what the layout
   // places beside a text (the connector, the window's edge) then never runs
   // into what the text paints.
@@ -54,27 +56,14 @@ struct Fonts {
   Fl_Font Face(TFontStyles style) const { return (style & fsBold) ? bold : regular; }
 };
 
-// imBack: the background picture; pointer moves over it clear the highlight.
+// imBack: the background picture.
 class PictureBox : public Fl_Widget {
  public:
-  PictureBox(Fl_RGB_Image* image, WidgetEvents& events);
+  explicit PictureBox(Fl_RGB_Image* image);
   void draw() override;
-  int handle(int event) override;
 
  private:
   Fl_RGB_Image* image_;
-  WidgetEvents& events_;
-};
-
-// Shape1 and Shape2: invisible, with the hand pointer; a release opens the site.
-class Hotspot : public Fl_Widget {
- public:
-  Hotspot(int x, int y, int w, int h, WidgetEvents& events);
-  void draw() override {}
-  int handle(int event) override;
-
- private:
-  WidgetEvents& events_;
 };
 
 // laDescription: word-wrapped, vertically centred, transparent, clipped.
@@ -88,7 +77,6 @@ class DescriptionBox : public Fl_Widget {
   // picture pixels, wrapped to `width` picture pixels.
   static TSize Measure(const Fonts& fonts, const std::string& bytes, int width);
   void draw() override;
-  int handle(int event) override;  // takes moves, does nothing with them
 
  private:
   const int pictureWidth_;
@@ -101,7 +89,6 @@ class LineShape : public Fl_Widget {
  public:
   LineShape(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
   void draw() override;
-  int handle(int event) override;
 };
 
 // One entry label: transparent text fitted to its caption, '&' a prefix
@@ -109,47 +96,41 @@ class LineShape : public Fl_Widget {
 // widget stands at that place scaled to the screen, sized in screen pixels.
 class EntryLabelWidget : public Fl_Widget {
  public:
-  EntryLabelWidget(LabelId id, const LabelSpec& spec, const Fonts& fonts, WidgetEvents& events);
+  EntryLabelWidget(const LabelSpec& spec, const Fonts& fonts);
   void SetStyle(TFontStyles style);
   // Marks for repainting all that the label paints, its glyphs' ink included.
   void Damage();
   TFontStyles style() const { return style_; }
   const std::string& shown() const { return text_.shown; }
-  // Taken off the window: events that still reach it before it is freed are ignored.
-  void Detach() { detached_ = true; }
   void draw() override;
-  int handle(int event) override;
 
  private:
   void Fit();
-  const LabelId id_;
   const int px_;
   const int underlineOffset_, underlineThickness_;
-  const bool hand_;
   TFontStyles style_;
   PrefixedText text_;
   const Fonts& fonts_;
-  WidgetEvents& events_;
-  bool detached_ = false;
   int inkLeft_ = 0, inkTop_ = 0, inkW_ = 0, inkH_ = 0;  // from the label's corner
 };
 
-// The menu window: keys go to the menu logic and never move a focus.
+// The menu window: every pointer event and key goes to WindowEvents, none to
+// a control, and no focus ever moves.
 class MenuWindow : public Fl_Double_Window {
  public:
-  MenuWindow(int w, int h, WidgetEvents& events);
+  MenuWindow(int w, int h, WindowEvents& events);
   int handle(int event) override;
   // Draws every visible control into the current drawable, as a full repaint does.
   void DrawAll();
 
  private:
-  WidgetEvents& events_;
+  WindowEvents& events_;
 };
 
 // An FLTK key and modifier state as the key map's codes and set; 0 for keys
 // the map does not know.
 int MapKey(int flKey);
-unsigned MapShift(int flState);
+TShiftState MapShift(int flState);
 
 // Marks a window area for repainting, so that a transparent control that
 // changed or moved is drawn over a fresh background.

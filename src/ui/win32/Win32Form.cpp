@@ -20,8 +20,10 @@ constexpr UINT kDescriptionFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_
 
 WNDPROC staticProc = nullptr;  // the system's "Static" procedure under our child procedure
 
-bool Contains(const RECT& r, int x, int y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+PointerButton ButtonOf(UINT msg) {
+  if (msg == WM_RBUTTONDOWN || msg == WM_RBUTTONUP) return PointerButton::Right;
+  if (msg == WM_MBUTTONDOWN || msg == WM_MBUTTONUP) return PointerButton::Middle;
+  return PointerButton::Left;
 }
 
 TShiftState KeyShift(LPARAM lp) {
@@ -170,7 +172,7 @@ void Win32Form::Show() {
 }
 
 void Win32Form::Start() {
-  Deliver([this] { form_->FormCreate(); });
+  if (form_ != nullptr) form_->Start();
 }
 
 int Win32Form::Run() {
@@ -179,11 +181,7 @@ int Win32Form::Run() {
     // The Tab hook: a Tab key-down goes to the key handler while the menu
     // window is active, and nothing else sees it, so no focus ever moves.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetActiveWindow() == hwnd_) {
-      const TShiftState shift = KeyShift(msg.lParam);
-      Deliver([this, shift] {
-        int key = vkTab;
-        form_->FormKeyDown(key, shift);
-      });
+      if (form_ != nullptr) form_->KeyDown(vkTab, KeyShift(msg.lParam));
       continue;
     }
     TranslateMessage(&msg);
@@ -207,7 +205,7 @@ LRESULT CALLBACK Win32Form::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
   auto* self = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (msg) {
     case WM_NCHITTEST:
-      return HTTRANSPARENT;  // the menu window hit-tests its controls itself
+      return HTTRANSPARENT;  // the menu logic says which control a point belongs to
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -241,68 +239,32 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       BitBlt(reinterpret_cast<HDC>(wp), 0, 0, width_, height_, bufferDc_, 0, 0, SRCCOPY);
       return 0;
     case WM_KEYDOWN:
-      if (wp != VK_TAB) {
-        const TShiftState shift = KeyShift(lp);
-        const int code = static_cast<int>(wp);  // the key map is in virtual-key codes
-        Deliver([this, code, shift] {
-          int key = code;
-          form_->FormKeyDown(key, shift);
-        });
-      }
+      // The key map is in virtual-key codes; Tab came through the loop's hook.
+      if (wp != VK_TAB && form_ != nullptr) form_->KeyDown(static_cast<int>(wp), KeyShift(lp));
       return 0;
-    case WM_MOUSEMOVE: {
-      // The system also sends a move, to where the pointer already is, whenever
-      // windows change under it: the labels' child windows made and destroyed by
-      // a reload, resized by a highlight, or a window above coming and going.
-      // Only a move to another place is the pointer's own: the made-up one would
-      // highlight whatever entry of a new menu came up under a resting pointer
-      // (its Exit entry for the next Enter), or take the keyboard's highlight
-      // back to the label under it.
-      if (lastMove_ && *lastMove_ == lp) return 0;
-      lastMove_ = lp;
-      if (capturedHotspot_) return 0;
-      if (capturedLabel_ != 0) {
-        const LabelId id = capturedLabel_;
-        Deliver([this, id] { form_->laItemMouseMove(id); });
-        return 0;
-      }
-      const Hit hit = HitTest(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      if (hit.kind == Hit::EntryLabel) {
-        Deliver([this, id = hit.label] { form_->laItemMouseMove(id); });
-      } else if (hit.kind == Hit::Background) {
-        Deliver([this] { form_->imBackMouseMove(); });
-      }
+    case WM_MOUSEMOVE:
+      if (form_ != nullptr) form_->PointerMoved(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
-    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      PressAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), msg == WM_LBUTTONDOWN);
+      if (form_ != nullptr) form_->ButtonDown(ButtonOf(msg), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      ReleaseAt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), msg == WM_LBUTTONUP);
+      if (form_ != nullptr) form_->ButtonUp(ButtonOf(msg), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_CAPTURECHANGED:
-      capturedLabel_ = 0;
-      capturedHotspot_ = false;
+      // Another window took the pointer; our own release says so too, with none.
+      if (form_ != nullptr && reinterpret_cast<HWND>(lp) != hwnd_) form_->CaptureLost();
       return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT) {
+      if (LOWORD(lp) == HTCLIENT && form_ != nullptr) {
         POINT p;
         GetCursorPos(&p);
         ScreenToClient(hwnd_, &p);
-        bool hand = capturedHotspot_;
-        const LabelId id = capturedLabel_ != 0 ? capturedLabel_ : 0;
-        if (id != 0) {
-          const Label* l = Find(id);
-          hand = l != nullptr && l->hand;
-        } else if (!capturedHotspot_) {
-          const Hit hit = HitTest(p.x, p.y);
-          const Label* l = hit.kind == Hit::EntryLabel ? Find(hit.label) : nullptr;
-          hand = hit.kind == Hit::Hotspot || (l != nullptr && l->hand);
-        }
+        const bool hand = form_->ShapeAt(p.x, p.y) == PointerShape::Hand;
         SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
         return TRUE;
       }
@@ -322,65 +284,11 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
-void Win32Form::PressAt(int x, int y, bool leftButton) {
-  const Hit hit = HitTest(x, y);
-  if (hit.kind == Hit::EntryLabel) {
-    // The left button captures the pointer for the label until its release.
-    if (leftButton) {
-      SetCapture(hwnd_);
-      capturedLabel_ = hit.label;
-    }
-    Deliver([this] { form_->laItemMouseDown(); });
-  } else if (hit.kind == Hit::Hotspot && leftButton) {
-    SetCapture(hwnd_);
-    capturedHotspot_ = true;
-  }
-}
-
-void Win32Form::ReleaseAt(int x, int y, bool leftButton) {
-  if (leftButton && (capturedLabel_ != 0 || capturedHotspot_)) {
-    // A left press on a hotspot counts at its release, wherever the pointer is.
-    const bool hotspot = capturedHotspot_;
-    EndCapture();
-    if (hotspot) Deliver([this] { form_->Shape1MouseUp(); });
-    return;
-  }
-  if (!leftButton && HitTest(x, y).kind == Hit::Hotspot) {
-    Deliver([this] { form_->Shape1MouseUp(); });
-  }
-}
-
-void Win32Form::EndCapture() {
-  const bool had = capturedLabel_ != 0 || capturedHotspot_;
-  capturedLabel_ = 0;
-  capturedHotspot_ = false;
-  if (had && GetCapture() == hwnd_) ReleaseCapture();
-}
-
-Win32Form::Hit Win32Form::HitTest(int x, int y) const {
-  // Topmost first: entry labels newest first, then the fixed controls in
-  // reverse creation order; hidden controls and empty lines take nothing.
-  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
-    const RECT r{it->left, it->top, it->left + it->size.Width, it->top + it->size.Height};
-    if (Contains(r, x, y)) return {Hit::EntryLabel, it->id};
-  }
-  if (panelVisible_ &&
-      (Contains(horz_, x, y) || Contains(vert_, x, y) || Contains(description_, x, y))) {
-    return {Hit::Passive, 0};
-  }
-  if (Contains(shape2_, x, y) || Contains(shape1_, x, y)) return {Hit::Hotspot, 0};
-  return {Hit::Background, 0};
-}
-
 Win32Form::Label* Win32Form::Find(LabelId id) {
   for (Label& l : labels_) {
     if (l.id == id) return &l;
   }
   return nullptr;
-}
-
-const Win32Form::Label* Win32Form::Find(LabelId id) const {
-  return const_cast<Win32Form*>(this)->Find(id);
 }
 
 int Win32Form::PointsToPx(int points) const {
@@ -480,7 +388,6 @@ LabelId Win32Form::CreateLabel(const LabelSpec& spec) {
   l.top = spec.top;
   l.px = PointsToPx(spec.size);
   l.style = spec.style;
-  l.hand = spec.handCursor;
   l.size = Fit(l);
   // The child window carries the caption for screen readers; the newest lies on top.
   l.hwnd = CreateWindowExW(0, L"STATIC", l.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, l.left,
@@ -500,25 +407,11 @@ void Win32Form::DestroyLabel(LabelId id) {
   for (auto it = labels_.begin(); it != labels_.end(); ++it) {
     if (it->id != id) continue;
     Changed({it->left, it->top, it->left + it->size.Width, it->top + it->size.Height});
-    // A reload that destroys the label holding the pointer ends the capture.
-    if (capturedLabel_ == id) EndCapture();
-    HWND child = it->hwnd;
+    // The child window takes no input, so no handler of its own is running.
+    if (it->hwnd != nullptr) DestroyWindow(it->hwnd);
     labels_.erase(it);
-    if (child == nullptr) return;
-    if (busy_) {
-      // Its own press handler may be running: the window goes when the event has been handled.
-      ShowWindow(child, SW_HIDE);
-      destroyed_.push_back(child);
-    } else {
-      DestroyWindow(child);
-    }
     return;
   }
-}
-
-void Win32Form::FlushDestroyed() {
-  for (HWND h : destroyed_) DestroyWindow(h);
-  destroyed_.clear();
 }
 
 void Win32Form::SetLabelStyle(LabelId id, TFontStyles style) {
@@ -545,14 +438,10 @@ TSize Win32Form::LabelSize(LabelId id) {
   return l == nullptr ? TSize{} : l->size;
 }
 
-void Win32Form::SetCanvasFontSize(int points) {
-  canvasPx_ = PointsToPx(points);
-}
-
-int Win32Form::CanvasTextWidth(const std::string& text) {
+int Win32Form::CanvasTextWidth(const std::string& text, int points) {
   // Every character counts, '&' included.
   const std::wstring w = Wide(text);
-  SelectObject(bufferDc_, Font(canvasPx_, 0));
+  SelectObject(bufferDc_, Font(points == 0 ? look::kFormFontPx : PointsToPx(points), 0));
   SIZE sz{};
   GetTextExtentPoint32W(bufferDc_, w.c_str(), static_cast<int>(w.size()), &sz);
   return sz.cx;
@@ -586,18 +475,22 @@ void Win32Form::PlaceHorzLine(int left, int top, int width) {
   Changed(horz_);
 }
 
+void Win32Form::CapturePointer() {
+  if (hwnd_ != nullptr) SetCapture(hwnd_);
+}
+
+void Win32Form::ReleasePointer() {
+  if (hwnd_ != nullptr && GetCapture() == hwnd_) ReleaseCapture();
+}
+
 void Win32Form::Close() {
-  // Closed once the handler has returned; nothing reaches the logic after this.
-  closing_ = true;
+  // Closed once the handler has returned.
   if (hwnd_ != nullptr) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void Win32Form::RunBox(const wchar_t* caption, const std::string& text, UINT type) {
-  // A box ends any pointer capture, and the menu takes no input while it is open.
-  EndCapture();
-  ++boxesOpen_;
+  // Modal: the menu window takes no input while the box is open.
   MessageBoxW(hwnd_, Wide(text, programFolder_).c_str(), caption, type);
-  --boxesOpen_;
 }
 
 void Win32Form::ShowErrorBox(const std::string& text) {

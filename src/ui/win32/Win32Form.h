@@ -1,15 +1,13 @@
 // The menu window on Win32: the FormSurface the menu logic draws through, and
-// the wiring of window messages to TMainForm's handlers.
-//
-// Fixed controls in creation order (painting order; the pointer finds the
-// last one first), then the entry labels above them: imBack, Shape1, Shape2,
-// laDescription, shVert, shHorz, placed as menu/Geometry.h says.
+// window messages handed to it as plain events.
 //
 // The window paints everything into one back buffer and copies it out, so
-// nothing flickers. Each entry label (and the description) is also a real
-// "Static" child window whose text is its caption, so screen readers find it;
-// it takes no pointer (the window hit-tests its controls itself, topmost
-// first) and paints its own area from the window's back buffer.
+// nothing flickers: the picture, the description, the lines, then the entry
+// labels, placed as menu/Geometry.h says. Each entry label (and the
+// description) is also a real "Static" child window whose text is its
+// caption, so screen readers find it; it takes no pointer (the menu logic
+// says which control a point belongs to) and paints its own area from the
+// window's back buffer.
 #pragma once
 
 #include <windows.h>
@@ -59,12 +57,13 @@ class Win32Form : public FormSurface {
   void DestroyLabel(LabelId id) override;
   void SetLabelStyle(LabelId id, TFontStyles style) override;
   TSize LabelSize(LabelId id) override;
-  void SetCanvasFontSize(int points) override;
-  int CanvasTextWidth(const std::string& text) override;
+  int CanvasTextWidth(const std::string& text, int points) override;
   int ClientWidth() override;
   void SetDescription(const std::string& text) override;
   void SetPanelVisible(bool visible) override;
   void PlaceHorzLine(int left, int top, int width) override;
+  void CapturePointer() override;
+  void ReleasePointer() override;
   void Close() override;
   void ShowErrorBox(const std::string& text) override;
   void ShowAppErrorBox(const std::string& text) override;
@@ -76,43 +75,22 @@ class Win32Form : public FormSurface {
     std::wstring text;  // '&' a prefix marker
     int left = 0, top = 0, px = 0;
     TFontStyles style = 0;
-    bool hand = false;
     TSize size;
-  };
-  // What lies under a point, topmost first.
-  struct Hit {
-    enum Kind { Background, Hotspot, Passive, EntryLabel } kind = Background;
-    LabelId label = 0;
   };
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
-  // Runs one handler of the menu logic, never while another runs or a box is open.
-  template <typename Handler>
-  void Deliver(Handler&& handler) {
-    if (form_ == nullptr || busy_ || boxesOpen_ > 0 || closing_) return;
-    busy_ = true;
-    form_->Dispatch(handler);
-    busy_ = false;
-    FlushDestroyed();
-  }
-  void FlushDestroyed();
   void RunBox(const wchar_t* caption, const std::string& text, UINT type);
 
-  Hit HitTest(int x, int y) const;
   Label* Find(LabelId id);
-  const Label* Find(LabelId id) const;
   HFONT Font(int px, TFontStyles style);
   int PointsToPx(int points) const;
   TSize Fit(const Label& label);
   void Changed(const RECT& area);
   void Compose();
   void PaintFromBuffer(HWND child);
-  void PressAt(int x, int y, bool leftButton);
-  void ReleaseAt(int x, int y, bool leftButton);
-  void EndCapture();
 
   HINSTANCE instance_;
   const std::string programFolder_;
@@ -131,7 +109,6 @@ class Win32Form : public FormSurface {
 
   std::map<std::pair<int, TFontStyles>, HFONT> fonts_;
   HFONT descriptionFont_ = nullptr;
-  int canvasPx_ = look::kFormFontPx;  // the window font's
 
   static constexpr RECT ToRect(const geometry::Rect& g) {
     return {g.left, g.top, g.left + g.width, g.top + g.height};
@@ -141,20 +118,10 @@ class Win32Form : public FormSurface {
   std::wstring descriptionText_;  // laDescription's caption
   const RECT vert_ = ToRect(geometry::kVertLine);
   RECT horz_ = ToRect(geometry::kHorzLine);
-  const RECT shape1_ = ToRect(geometry::kShape1);
-  const RECT shape2_ = ToRect(geometry::kShape2);
   bool panelVisible_ = false;
 
   std::vector<Label> labels_;  // creation order
-  std::vector<HWND> destroyed_;
   LabelId nextId_ = 1;
-  LabelId capturedLabel_ = 0;
-  bool capturedHotspot_ = false;
-  std::optional<LPARAM> lastMove_;  // the position of the last pointer move seen
-
-  bool busy_ = false;
-  int boxesOpen_ = 0;
-  bool closing_ = false;
 };
 
 }  // namespace brenvale::win32

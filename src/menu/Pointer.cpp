@@ -1,0 +1,146 @@
+// The window's controls as the pointer finds them, and the plain events of a
+// window layer turned into the handlers of the highlight and of activation.
+//
+// The rules are those of the system the window was made for:
+// - a point belongs to the topmost visible control that holds it, and the
+//   window cuts its controls off at its edges (the hotspots of the 400 x 350
+//   picture lie outside it and take nothing);
+// - a left press captures every pointer event for the control it fell on,
+//   whatever that is, until the left release; the other buttons capture nothing;
+// - a release over a hotspot opens the site, but a left release only after a
+//   left press on a hotspot (and then wherever it is): so neither a drag from
+//   the background onto a hotspot nor a right press taken off it opens anything;
+// - a box ends the capture, and so does taking its label off the window.
+#include <string>
+#include <utility>
+
+#include "Mains.h"
+
+namespace brenvale {
+namespace {
+
+bool Holds(const geometry::Rect& r, int x, int y) {
+  return x >= r.left && y >= r.top && static_cast<long long>(x) < static_cast<long long>(r.left) + r.width &&
+         static_cast<long long>(y) < static_cast<long long>(r.top) + r.height;
+}
+
+}  // namespace
+
+std::vector<Control> TMainForm::Controls() const {
+  using K = Control::Kind;
+  namespace g = geometry;
+  std::vector<Control> out;
+  out.reserve(6 + labels_.size());
+  out.push_back({K::Picture, {0, 0, surface_.ClientWidth(), surface_.ClientHeight()}, true, 0, false});
+  out.push_back({K::Hotspot, g::kShape1, true, 0, true});
+  out.push_back({K::Hotspot, g::kShape2, true, 0, true});
+  out.push_back({K::Description, g::kDescription, panelVisible_, 0, false});
+  out.push_back({K::Line, g::kVertLine, panelVisible_, 0, false});
+  out.push_back({K::Line, horzLine_, panelVisible_, 0, false});
+  for (const EntryLabel& l : labels_) {
+    out.push_back({K::EntryLabel, {l.Left, l.Top, l.Width, l.Height}, true, l.Id, l.Tag != kNoAction});
+  }
+  return out;
+}
+
+std::optional<TMainForm::Target> TMainForm::TargetAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= surface_.ClientWidth() || y >= surface_.ClientHeight()) {
+    return std::nullopt;
+  }
+  // Topmost first: the entry labels newest first, then the fixed controls
+  // in reverse creation order; the picture covers the whole window.
+  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
+    if (Holds({it->Left, it->Top, it->Width, it->Height}, x, y)) {
+      return Target{Control::Kind::EntryLabel, it->Id};
+    }
+  }
+  namespace g = geometry;
+  if (panelVisible_) {
+    if (Holds(horzLine_, x, y) || Holds(g::kVertLine, x, y)) return Target{Control::Kind::Line};
+    if (Holds(g::kDescription, x, y)) return Target{Control::Kind::Description};
+  }
+  if (Holds(g::kShape2, x, y) || Holds(g::kShape1, x, y)) return Target{Control::Kind::Hotspot};
+  return Target{Control::Kind::Picture};
+}
+
+std::optional<TMainForm::Target> TMainForm::Receiver(int x, int y) const {
+  return capture_ ? capture_ : TargetAt(x, y);
+}
+
+void TMainForm::EndCapture() {
+  capture_.reset();
+  surface_.ReleasePointer();
+}
+
+void TMainForm::CaptureLost() {
+  capture_.reset();
+}
+
+void TMainForm::PointerMoved(int x, int y) {
+  Dispatch([&] {
+    if (lastMove_ && lastMove_->first == x && lastMove_->second == y) return;
+    lastMove_ = std::make_pair(x, y);
+    const std::optional<Target> to = Receiver(x, y);
+    if (!to) return;
+    if (to->kind == Control::Kind::EntryLabel) {
+      laItemMouseMove(to->label);
+    } else if (to->kind == Control::Kind::Picture) {
+      imBackMouseMove();
+    }
+  });
+}
+
+void TMainForm::ButtonDown(PointerButton button, int x, int y) {
+  Dispatch([&] {
+    if (button == PointerButton::Left && !capture_) {
+      capture_ = TargetAt(x, y);
+      if (capture_) surface_.CapturePointer();
+    }
+    const std::optional<Target> to = Receiver(x, y);
+    // Whichever button, and whichever label: activation acts on the highlight.
+    if (to && to->kind == Control::Kind::EntryLabel) laItemMouseDown();
+  });
+}
+
+void TMainForm::ButtonUp(PointerButton button, int x, int y) {
+  Dispatch([&] {
+    const std::optional<Target> to =
+        button == PointerButton::Left ? std::exchange(capture_, std::nullopt) : Receiver(x, y);
+    if (button == PointerButton::Left) surface_.ReleasePointer();
+    if (to && to->kind == Control::Kind::Hotspot) Shape1MouseUp();
+  });
+}
+
+void TMainForm::KeyDown(int key, TShiftState shift) {
+  Dispatch([&] { FormKeyDown(key, shift); });
+}
+
+PointerShape TMainForm::ShapeAt(int x, int y) const {
+  const std::optional<Target> at = Receiver(x, y);
+  if (!at) return PointerShape::Arrow;
+  if (at->kind == Control::Kind::Hotspot) return PointerShape::Hand;
+  if (at->kind == Control::Kind::EntryLabel) {
+    for (const EntryLabel& l : labels_) {
+      if (l.Id == at->label) return l.Tag != kNoAction ? PointerShape::Hand : PointerShape::Arrow;
+    }
+  }
+  return PointerShape::Arrow;
+}
+
+void TMainForm::CloseWindow() {
+  // Nothing reaches the logic after this, whatever the window still sends.
+  closed_ = true;
+  surface_.Close();
+}
+
+void TMainForm::ShowErrorBox(const std::string& text) {
+  EndCapture();
+  surface_.ShowErrorBox(text);
+}
+
+void TMainForm::ShowAppErrorBox(const std::string& text) {
+  EndCapture();
+  surface_.ShowAppErrorBox(text);
+}
+
+}  // namespace brenvale
