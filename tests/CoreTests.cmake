@@ -8,4 +8,5 @@ set(BRENVALE_CORE_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/LoadingTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LayoutTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/HighlightTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/ActivationTest.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/ActivationTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/PointerTest.cpp)

@@ -3,6 +3,7 @@
 // order.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,7 @@ class FakeSurface : public FormSurface {
     if (reenter != nullptr && visible != panelVisible) {
       PointerMoveDuringPanelChange(*reenter, pointerOver);
     }
+    if (duringPanelChange && visible != panelVisible) duringPanelChange();
     panelVisible = visible;
     log.push_back(visible ? "panel on" : "panel off");
   }
@@ -94,6 +96,8 @@ class FakeSurface : public FormSurface {
   // background) through reenter->Dispatch at once.
   TMainForm* reenter = nullptr;
   LabelId pointerOver = 0;
+  // Any events at all, run at the same moment.
+  std::function<void()> duringPanelChange;
 
   std::map<LabelId, FakeLabel> labels;
   std::vector<std::string> log;

@@ -9,6 +9,7 @@ add_executable(brenvale_gui_tests
 target_link_libraries(brenvale_gui_tests PRIVATE brenvale_ui brenvale_platform ${XTST_LIBRARY}
   GTest::gtest_main)
 target_include_directories(brenvale_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_gui_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
 

@@ -16,6 +16,7 @@ add_test(NAME win32_platform_tests COMMAND brenvale_platform_tests)
 include(CoreTests.cmake)
 add_executable(brenvale_core_tests ${BRENVALE_CORE_TESTS})
 target_include_directories(brenvale_core_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_core_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(brenvale_core_tests PRIVATE brenvale_menu gtest_main)
 # Wine starts once per test program, so each program is one test.
 add_test(NAME win32_core_tests COMMAND brenvale_core_tests)
@@ -47,6 +48,15 @@ if(BRENVALE_GUI)
   target_link_libraries(brenvale_branded_exe_tests PRIVATE gtest_main shell32 gdi32 user32 version)
   add_test(NAME win32_branded_exe_tests COMMAND brenvale_branded_exe_tests)
   set_tests_properties(win32_branded_exe_tests PROPERTIES FIXTURES_REQUIRED branded)
+
+  # The window layer in the test's own process, driven by window messages.
+  add_executable(brenvale_win32_layer_tests win32/LayerTest.cpp)
+  target_include_directories(brenvale_win32_layer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(brenvale_win32_layer_tests PRIVATE
+    BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(brenvale_win32_layer_tests PRIVATE brenvale_win32_ui gtest_main)
+  add_test(NAME win32_layer_tests COMMAND brenvale_win32_layer_tests)
+  set_tests_properties(win32_layer_tests PROPERTIES TIMEOUT 600 RESOURCE_LOCK xdisplay)
 
   # The exe under Wine: an X server with a window manager is needed
   # (scripts/win32-test.sh starts both), and the tests share its one pointer.

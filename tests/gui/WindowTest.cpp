@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "FakeSurface.h"
+#include "PointerCases.h"
 #include "TempFolder.h"
 #include "gui/XInput.h"
 #include "platform/posix/SetupFiles.h"
@@ -79,9 +80,10 @@ class MenuWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(OpenDisplay()) << "these tests need an X display"; }
 
-  void Start(const std::string& setupIni) {
+  void Start(const std::string& setupIni) { Start(setupIni, BuiltInArtwork("")); }
+  void Start(const std::string& setupIni, Artwork artwork) {
     folder.Write("setup.ini", setupIni);
-    surface = std::make_unique<FltkForm>(BuiltInArtwork(""), scale);
+    surface = std::make_unique<FltkForm>(std::move(artwork), scale);
     form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
                                        "https://example.org/");
     surface->Attach(form.get());
@@ -203,6 +205,52 @@ TEST_F(MenuWindowTest, SizedToThePictureWithTheFixedControlsInPlace) {
   Fl_Widget* exit = LabelWidget("Exit");
   EXPECT_EQ(controls[6].rect.width, exit->w());
   EXPECT_EQ(controls[6].rect.height, exit->h());
+}
+
+// The shared pointer cases with real X input: the window hands the menu
+// logic what the pointer does, and nothing of its own decides.
+TEST_F(MenuWindowTest, PointerCasesOfTheSharedTable) {
+  const std::vector<PointerCase> cases = ReadPointerCases(BRENVALE_SOURCE_DIR);
+  ASSERT_FALSE(cases.empty());
+  Artwork wide = BuiltInArtwork("");
+  wide.picture.width = kPointerPictureWidth;
+  wide.picture.height = kPointerPictureHeight;
+  wide.picture.depth = 3;
+  wide.picture.pixels.assign(std::size_t{kPointerPictureWidth} * kPointerPictureHeight * 3, 40);
+  const std::string site = "https://example.org/";
+  for (const PointerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.opened.clear();
+    Start(kPointerSetup, wide);
+    for (const PointerStep& s : c.steps) {
+      PicturePoint p{};
+      switch (s.kind) {
+        case PointerStep::Kind::Move:
+          ASSERT_TRUE(PointOf(*form, s.target, p)) << s.target;
+          MoveTo(p.x, p.y);
+          break;
+        case PointerStep::Kind::Press:
+        case PointerStep::Kind::Release: {
+          const unsigned n = s.button == PointerButton::Left     ? 1
+                             : s.button == PointerButton::Middle ? 2
+                                                                 : 3;
+          Button(fl_display, n, s.kind == PointerStep::Kind::Press);
+          Settle();
+          break;
+        }
+        case PointerStep::Kind::Key:
+          Key(s.key == vkDown ? XK_Down : s.key == vkUp ? XK_Up : XK_Return);
+          break;
+      }
+    }
+    const auto sites = std::count_if(shell.opened.begin(), shell.opened.end(),
+                                     [&](const auto& o) { return o.first == site; });
+    EXPECT_EQ(HighlightOf(*form), c.highlighted);
+    EXPECT_EQ(sites, c.siteOpens);
+    EXPECT_EQ(static_cast<int>(shell.opened.size() - sites), c.shellOpens);
+    EXPECT_EQ(form->MenuName(), c.menu);
+    TearDown();
+  }
 }
 
 TEST_F(MenuWindowTest, UnderlineAppearsAndDisappears) {

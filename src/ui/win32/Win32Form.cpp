@@ -85,7 +85,8 @@ bool Win32Form::Create() {
                                              GetSystemMetrics(SM_CYSMICON), 0));
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kClassName;  // no background brush: the picture covers it all
-  if (RegisterClassExW(&wc) == 0) return false;
+  // A second window of the process (tests make many) finds the class there.
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
 
   HDC screen = GetDC(nullptr);
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
@@ -449,6 +450,10 @@ int Win32Form::CanvasTextWidth(const std::string& text, int points) {
 
 int Win32Form::ClientWidth() {
   return width_;
+}
+
+int Win32Form::ClientHeight() {
+  return height_;
 }
 
 void Win32Form::SetDescription(const std::string& text) {

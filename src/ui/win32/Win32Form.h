@@ -59,6 +59,7 @@ class Win32Form : public FormSurface {
   TSize LabelSize(LabelId id) override;
   int CanvasTextWidth(const std::string& text, int points) override;
   int ClientWidth() override;
+  int ClientHeight() override;
   void SetDescription(const std::string& text) override;
   void SetPanelVisible(bool visible) override;
   void PlaceHorzLine(int left, int top, int width) override;

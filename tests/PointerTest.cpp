@@ -1,0 +1,186 @@
+// The menu logic's pointer routing, with plain events and no display: the
+// shared table of pointer cases, then what only a test surface can stage.
+#include <algorithm>
+
+#include "MenuFixture.h"
+#include "PointerCases.h"
+
+#ifndef BRENVALE_SOURCE_DIR
+#define BRENVALE_SOURCE_DIR "."
+#endif
+
+namespace brenvale::test {
+namespace {
+
+class Pointer : public MenuFixture {
+ protected:
+  void SetUp() override {
+    surface.clientWidth = kPointerPictureWidth;
+    surface.clientHeight = kPointerPictureHeight;
+    Start(kPointerSetup);
+  }
+  void MoveTo(const std::string& target) {
+    PicturePoint p{};
+    ASSERT_TRUE(PointOf(*form, target, p)) << target;
+    at = p;
+    form->PointerMoved(p.x, p.y);
+  }
+  int SiteOpens() const {
+    return static_cast<int>(std::count_if(shell.opened.begin(), shell.opened.end(),
+                                          [](const auto& o) { return o.first == kSite; }));
+  }
+  static constexpr const char* kSite = "https://example.org/";
+  PicturePoint at{0, 0};
+};
+
+TEST_F(Pointer, CasesOfTheSharedTable) {
+  const std::vector<PointerCase> cases = ReadPointerCases(BRENVALE_SOURCE_DIR);
+  ASSERT_FALSE(cases.empty());
+  for (const PointerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.opened.clear();
+    Start();
+    for (const PointerStep& s : c.steps) {
+      switch (s.kind) {
+        case PointerStep::Kind::Move:
+          MoveTo(s.target);
+          break;
+        case PointerStep::Kind::Press:
+          form->ButtonDown(s.button, at.x, at.y);
+          break;
+        case PointerStep::Kind::Release:
+          form->ButtonUp(s.button, at.x, at.y);
+          break;
+        case PointerStep::Kind::Key:
+          form->KeyDown(s.key, 0);
+          break;
+      }
+    }
+    EXPECT_EQ(HighlightOf(*form), c.highlighted);
+    EXPECT_EQ(SiteOpens(), c.siteOpens);
+    EXPECT_EQ(static_cast<int>(shell.opened.size()) - SiteOpens(), c.shellOpens);
+    EXPECT_EQ(form->MenuName(), c.menu);
+  }
+}
+
+TEST_F(Pointer, TheHotspotsOfTheSmallPictureLieOutsideAndTakeNothing) {
+  surface.clientWidth = geometry::kWindowWidth;
+  surface.clientHeight = geometry::kWindowHeight;
+  Start();
+  // Where Shape2 would begin, and where Shape1 would, past the right edge.
+  for (const PicturePoint p : {PicturePoint{40, 349}, PicturePoint{450, 300}}) {
+    form->PointerMoved(p.x, p.y);
+    form->ButtonDown(PointerButton::Right, p.x, p.y);
+    form->ButtonUp(PointerButton::Right, p.x, p.y);
+    EXPECT_EQ(form->ShapeAt(p.x, p.y), PointerShape::Arrow);
+  }
+  // 349 is the last row of the window: the background there, and not Shape2.
+  form->PointerMoved(40, 362);
+  form->ButtonDown(PointerButton::Middle, 40, 362);
+  form->ButtonUp(PointerButton::Middle, 40, 362);
+  EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(Pointer, TheHandShowsOverWhatActsAndFollowsTheCapture) {
+  PicturePoint alpha{}, title{}, shape{};
+  ASSERT_TRUE(PointOf(*form, "item0", alpha));
+  ASSERT_TRUE(PointOf(*form, "shape1", shape));
+  EXPECT_EQ(form->ShapeAt(alpha.x, alpha.y), PointerShape::Hand);
+  EXPECT_EQ(form->ShapeAt(shape.x, shape.y), PointerShape::Hand);
+  EXPECT_EQ(form->ShapeAt(20, 300), PointerShape::Arrow);
+  // A left press on the hotspot keeps the hand wherever the pointer goes.
+  form->PointerMoved(shape.x, shape.y);
+  form->ButtonDown(PointerButton::Left, shape.x, shape.y);
+  EXPECT_EQ(surface.captures, 1);
+  EXPECT_EQ(form->ShapeAt(20, 300), PointerShape::Hand);
+  form->ButtonUp(PointerButton::Left, 20, 300);
+  EXPECT_EQ(surface.releases, 1);
+  EXPECT_EQ(form->ShapeAt(20, 300), PointerShape::Arrow);
+  // The title acts on nothing: the arrow. So does the description box.
+  form->ShowMenu("setup.ini", "Sub");
+  ASSERT_TRUE(PointOf(*form, "title", title));
+  EXPECT_EQ(form->ShapeAt(title.x, title.y), PointerShape::Arrow);
+}
+
+TEST_F(Pointer, AnErrorBoxEndsTheCapture) {
+  Start("[MainMenu0]\nCaption=No link\n[MainMenu1]\nCaption=Other\nLink=x.txt\n");
+  PicturePoint first{}, second{};
+  ASSERT_TRUE(PointOf(*form, "item0", first));
+  ASSERT_TRUE(PointOf(*form, "item1", second));
+  form->PointerMoved(first.x, first.y);
+  form->ButtonDown(PointerButton::Left, first.x, first.y);
+  ASSERT_EQ(surface.appErrorBoxes, (std::vector<std::string>{"Range check error."}));
+  EXPECT_EQ(surface.releases, 1);
+  // The button is still down, but the moves go by place again.
+  form->PointerMoved(second.x, second.y);
+  EXPECT_EQ(HighlightOf(*form), "Other");
+  form->ButtonUp(PointerButton::Left, second.x, second.y);
+  EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(Pointer, TheSystemTakingThePointerEndsTheCapture) {
+  PicturePoint alpha{}, gamma{};
+  ASSERT_TRUE(PointOf(*form, "item0", alpha));
+  ASSERT_TRUE(PointOf(*form, "item2", gamma));
+  form->PointerMoved(alpha.x, alpha.y);
+  form->ButtonDown(PointerButton::Left, alpha.x, alpha.y);
+  form->CaptureLost();
+  form->PointerMoved(gamma.x, gamma.y);
+  EXPECT_EQ(HighlightOf(*form), "Gamma");
+}
+
+TEST_F(Pointer, EventsThatArriveWhileAHandlerRunsAreDropped) {
+  // The toolkit reports a move over the background, and a press there, from
+  // inside the panel's change: the highlight of the move that changed it stands.
+  PicturePoint alpha{};
+  ASSERT_TRUE(PointOf(*form, "item0", alpha));
+  int reentered = 0;
+  surface.duringPanelChange = [&] {
+    ++reentered;
+    form->PointerMoved(20, 300);
+    form->ButtonDown(PointerButton::Left, 20, 300);
+  };
+  form->PointerMoved(alpha.x, alpha.y);
+  EXPECT_EQ(reentered, 1);
+  EXPECT_EQ(HighlightOf(*form), "Alpha");
+  EXPECT_TRUE(surface.panelVisible);
+  EXPECT_EQ(surface.captures, 0);
+  // Dropped whole: the same move, made for real, counts.
+  surface.duringPanelChange = nullptr;
+  form->PointerMoved(20, 300);
+  EXPECT_EQ(HighlightOf(*form), "none");
+}
+
+TEST_F(Pointer, NothingReachesTheMenuOnceTheWindowCloses) {
+  PicturePoint exit{}, alpha{};
+  ASSERT_TRUE(PointOf(*form, "exit", exit));
+  ASSERT_TRUE(PointOf(*form, "item0", alpha));
+  form->PointerMoved(exit.x, exit.y);
+  form->ButtonDown(PointerButton::Left, exit.x, exit.y);
+  EXPECT_EQ(surface.closes, 1);
+  // The window may still deliver what was queued before it went.
+  form->PointerMoved(alpha.x, alpha.y);
+  form->ButtonDown(PointerButton::Left, alpha.x, alpha.y);
+  form->KeyDown(vkEscape, 0);
+  EXPECT_EQ(HighlightOf(*form), "Exit");
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_EQ(surface.closes, 1);
+}
+
+TEST_F(Pointer, ControlsFollowThePanel) {
+  auto horz = [&] { return form->Controls()[5]; };
+  EXPECT_FALSE(horz().visible);
+  MoveTo("item0");  // Alpha, 45 x 24 at 80, 120, with a description
+  const Control line = horz();
+  EXPECT_TRUE(line.visible);
+  EXPECT_EQ(line.rect.left, 80 + 45 + 16);
+  EXPECT_EQ(line.rect.top, 120 + 12);
+  EXPECT_EQ(line.rect.width, 272 - (80 + 45 + 16));
+  EXPECT_TRUE(form->Controls()[3].visible);  // the description box
+  MoveTo("item2");                            // Gamma: no description
+  EXPECT_FALSE(horz().visible);
+  EXPECT_FALSE(form->Controls()[3].visible);
+}
+
+}  // namespace
+}  // namespace brenvale::test
