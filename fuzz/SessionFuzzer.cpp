@@ -10,6 +10,7 @@
 // does.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,15 @@ class SessionSurface : public NullSurface {
     if (text != "Range check error.") __builtin_trap();
   }
 
+  HARNESS void CapturePointer() override { captured = true; }
+  HARNESS void ReleasePointer() override { captured = false; }
+  HARNESS void Close() override { closed = true; }
+
   std::vector<unsigned char> alive{0};  // index 0 is no label; 1 while on the window
   std::vector<TFontStyles> style{0};
   bool panelVisible = false;
+  bool captured = false;  // the system's capture, as the menu logic asked for it
+  bool closed = false;
   TMainForm* reenter = nullptr;  // set: panel changes deliver a move over `pointerOver`
   LabelId pointerOver = 0;       // 0: the background
 };
@@ -135,18 +142,33 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
 
   SessionSurface surface;
   SessionShell shell;
-  TMainForm form(surface, shell, folder, "/media/disc/", "https://example.org/");
-  form.Dispatch([&] { form.FormCreate(); });
-  CheckInvariants(form, surface);
-  CheckRoles(form);
-  std::size_t labelsMade = surface.alive.size();
-  surface.reenter = &form;  // moves arrive from inside handlers, as the toolkit sends them
+  std::unique_ptr<TMainForm> session;
+  std::size_t labelsMade = 0;
+  // A closed window ends the program; the rest of the actions go to a new one.
+  auto startOne = [&] {
+    surface.reenter = nullptr;
+    surface.closed = false;
+    session = std::make_unique<TMainForm>(surface, shell, folder, "/media/disc/",
+                                          "https://example.org/");
+    session->Start();
+    CheckInvariants(*session, surface);
+    CheckRoles(*session);
+    labelsMade = surface.alive.size();
+    surface.reenter = session.get();  // moves arrive from inside handlers, as the toolkit sends them
+  };
+  startOne();
 
   static constexpr int kKeys[] = {vkTab, vkUp, vkDown, vkReturn, vkSpace, vkEscape, 37, 65};
+  static constexpr PointerButton kButtons[] = {PointerButton::Left, PointerButton::Middle,
+                                               PointerButton::Right};
   for (std::size_t i = 0; i < actions.size(); ++i) {
+    TMainForm& form = *session;
     const auto op = static_cast<unsigned char>(actions[i]);
     const auto arg = static_cast<unsigned char>(i + 1 < actions.size() ? actions[i + 1] : 0);
-    switch (op % 6) {
+    // Plain events at a place of the picture and past its edges: 4 pixels a step.
+    const int x = (arg & 0x0f) * 40 - 20 + static_cast<int>(op >> 5);
+    const int y = (arg >> 4) * 30 - 20 + static_cast<int>(op >> 5);
+    switch (op % 9) {
       case 0:
       case 1: {
         int key = kKeys[arg % 8];
@@ -170,9 +192,28 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
       case 4:
         form.Dispatch([&] { form.laItemMouseDown(); });
         break;
-      default:
+      case 5:
         form.Dispatch([&] { form.Shape1MouseUp(); });
         break;
+      case 6:
+        form.PointerMoved(x, y);
+        ++i;
+        break;
+      case 7:
+        form.ButtonDown(kButtons[op / 9 % 3], x, y);
+        ++i;
+        break;
+      default: {
+        const PointerButton b = kButtons[op / 9 % 3];
+        form.ButtonUp(b, x, y);
+        if (b == PointerButton::Left && surface.captured) __builtin_trap();  // a capture left over
+        ++i;
+        break;
+      }
+    }
+    if (surface.closed) {
+      startOne();
+      continue;
     }
     CheckInvariants(form, surface);
     if (surface.alive.size() != labelsMade) {

@@ -110,7 +110,7 @@ class TMainForm {
   // Event handlers, called through Dispatch by the plain events above, and
   // by tools and tests directly.
   void FormCreate();
-  void FormKeyDown(int& Key, TShiftState Shift);
+  void FormKeyDown(int Key, TShiftState Shift);
   void imBackMouseMove();
   void laItemMouseMove(LabelId sender);
   void laItemMouseDown();  // = ActivateHighlighted; arguments play no part

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   // An item's LinuxLink, where it has one, is what this launcher opens.
   TMainForm form(surface, shell, setupFiles, folder, site, std::string(kLinuxLinkKey));
   surface.Attach(&form);
-  form.Dispatch([&form] { form.FormCreate(); });
+  form.Start();
   surface.Show();
   return Fl::run();
 }

@@ -55,9 +55,8 @@ class FormSurface {
  public:
   virtual ~FormSurface() = default;
 
-  // Entry labels. DestroyLabel takes the label off the window at once; the
-  // window may free it later, because the label whose own button-down
-  // handler started a load is still inside that handler.
+  // Entry labels. DestroyLabel takes the label off the window at once, even
+  // from inside the press that started a load: no label takes events itself.
   virtual LabelId CreateLabel(const LabelSpec& spec) = 0;
   virtual void DestroyLabel(LabelId id) = 0;
   virtual void SetLabelStyle(LabelId id, TFontStyles style) = 0;
@@ -67,8 +66,8 @@ class FormSurface {
   // `points` (0: the window's own font): every character counts, '&' too.
   virtual int CanvasTextWidth(const std::string& text, int points) = 0;
   virtual int ClientWidth() = 0;
-  // The layout needs only the width; the checker asks the height too.
-  virtual int ClientHeight() { return geometry::kWindowHeight; }
+  // The picture's size, which the window takes.
+  virtual int ClientHeight() = 0;
 
   // The description panel: laDescription, shVert and shHorz.
   virtual void SetDescription(const std::string& text) = 0;

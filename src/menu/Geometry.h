@@ -31,6 +31,12 @@ inline constexpr Rect kDescription{192, 82, 153, 129};
 inline constexpr Rect kVertLine{272, 102, look::kLineThickness, 212};
 inline constexpr Rect kHorzLine{172, 36, 149,
                                 look::kLineThickness};  // as stored; each highlight places it anew
+// The description text's top: the wrapped block is centred in the box's
+// height, (box - text) div 2 below its top, the division truncating toward
+// zero (a block taller than the box starts above it). On any pixel grid.
+constexpr int CentredTop(int boxTop, int boxHeight, int textHeight) {
+  return boxTop + (boxHeight - textHeight) / 2;
+}
 // The connector starts this far right of the highlighted label.
 inline constexpr int kConnectorGap = 16;
 

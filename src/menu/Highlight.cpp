@@ -77,7 +77,7 @@ void TMainForm::SelectPrevious() {
   SelectIndex(highlighted_ >= 0 ? NavigationPosition(highlighted_) - 1 : 0);
 }
 
-void TMainForm::FormKeyDown(int& Key, TShiftState Shift) {
+void TMainForm::FormKeyDown(int Key, TShiftState Shift) {
   switch (Key) {
     case vkTab:
       // Only Shift alone goes back; Ctrl+Tab and Ctrl+Shift+Tab go forward.

@@ -23,6 +23,7 @@ class NullSurface : public FormSurface {
     return charWidth_ * static_cast<int>(text.size());
   }
   int ClientWidth() override { return geometry::kWindowWidth; }
+  int ClientHeight() override { return geometry::kWindowHeight; }
   void SetDescription(const std::string&) override {}
   void SetPanelVisible(bool) override {}
   void PlaceHorzLine(int, int, int) override {}

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Mains.h"
+#include "menu/Geometry.h"
 #include "ui/fltk/Faces.h"
 
 namespace brenvale {
@@ -167,8 +168,7 @@ void DescriptionBox::draw() {
       WrapText(s, pictureWidth_, Measurer(fonts_, fonts_.description));
   const int lineHeight = fl_height();
   const int textHeight = lineHeight * static_cast<int>(lines.size());
-  // Centred vertically; the division truncates toward zero.
-  int top = y() + (h() - textHeight) / 2;
+  int top = geometry::CentredTop(y(), h(), textHeight);
   for (const TextLine& line : lines) {
     const int baseline = top + lineHeight - fl_descent();
     DrawText(fonts_.description, px, std::string_view(s).substr(line.begin, line.length), x(),

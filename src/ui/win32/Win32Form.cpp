@@ -347,7 +347,7 @@ void Win32Form::Compose() {
     DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &calc,
               kDescriptionFormat | DT_CALCRECT);
     const int h = calc.bottom - calc.top;
-    const int top = description_.top + (geometry::kDescription.height - h) / 2;
+    const int top = geometry::CentredTop(description_.top, geometry::kDescription.height, h);
     const int saved = SaveDC(bufferDc_);
     IntersectClipRect(bufferDc_, description_.left, description_.top, description_.right,
                       description_.bottom);
