@@ -146,8 +146,11 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
   std::size_t labelsMade = 0;
   // A closed window ends the program; the rest of the actions go to a new one.
   auto startOne = [&] {
+    // A new window: its panel hidden, nothing captured.
     surface.reenter = nullptr;
     surface.closed = false;
+    surface.panelVisible = false;
+    surface.captured = false;
     session = std::make_unique<TMainForm>(surface, shell, folder, "/media/disc/",
                                           "https://example.org/");
     session->Start();

@@ -19,12 +19,18 @@ class Pointer : public MenuFixture {
     surface.clientHeight = kPointerPictureHeight;
     Start(kPointerSetup);
   }
-  void MoveTo(const std::string& target) {
-    PicturePoint p{};
-    ASSERT_TRUE(PointOf(*form, target, p)) << target;
-    at = p;
-    form->PointerMoved(p.x, p.y);
+  // Where a target of the menu shown now lies; a target not on show fails the test.
+  PicturePoint Point(const std::string& target) {
+    PicturePoint p{0, 0};
+    if (!PointOf(*form, target, p)) ADD_FAILURE() << "no " << target;
+    return p;
   }
+  void MoveTo(const std::string& target) {
+    at = Point(target);
+    form->PointerMoved(at.x, at.y);
+  }
+  void Press(PointerButton b) { form->ButtonDown(b, at.x, at.y); }
+  void Release(PointerButton b) { form->ButtonUp(b, at.x, at.y); }
   int SiteOpens() const {
     return static_cast<int>(std::count_if(shell.opened.begin(), shell.opened.end(),
                                           [](const auto& o) { return o.first == kSite; }));
@@ -46,10 +52,10 @@ TEST_F(Pointer, CasesOfTheSharedTable) {
           MoveTo(s.target);
           break;
         case PointerStep::Kind::Press:
-          form->ButtonDown(s.button, at.x, at.y);
+          Press(s.button);
           break;
         case PointerStep::Kind::Release:
-          form->ButtonUp(s.button, at.x, at.y);
+          Release(s.button);
           break;
         case PointerStep::Kind::Key:
           form->KeyDown(s.key, 0);
@@ -82,15 +88,13 @@ TEST_F(Pointer, TheHotspotsOfTheSmallPictureLieOutsideAndTakeNothing) {
 }
 
 TEST_F(Pointer, TheHandShowsOverWhatActsAndFollowsTheCapture) {
-  PicturePoint alpha{}, title{}, shape{};
-  ASSERT_TRUE(PointOf(*form, "item0", alpha));
-  ASSERT_TRUE(PointOf(*form, "shape1", shape));
+  const PicturePoint alpha = Point("item0"), shape = Point("shape1");
   EXPECT_EQ(form->ShapeAt(alpha.x, alpha.y), PointerShape::Hand);
   EXPECT_EQ(form->ShapeAt(shape.x, shape.y), PointerShape::Hand);
   EXPECT_EQ(form->ShapeAt(20, 300), PointerShape::Arrow);
   // A left press on the hotspot keeps the hand wherever the pointer goes.
-  form->PointerMoved(shape.x, shape.y);
-  form->ButtonDown(PointerButton::Left, shape.x, shape.y);
+  MoveTo("shape1");
+  Press(PointerButton::Left);
   EXPECT_EQ(surface.captures, 1);
   EXPECT_EQ(form->ShapeAt(20, 300), PointerShape::Hand);
   form->ButtonUp(PointerButton::Left, 20, 300);
@@ -98,49 +102,41 @@ TEST_F(Pointer, TheHandShowsOverWhatActsAndFollowsTheCapture) {
   EXPECT_EQ(form->ShapeAt(20, 300), PointerShape::Arrow);
   // The title acts on nothing: the arrow. So does the description box.
   form->ShowMenu("setup.ini", "Sub");
-  ASSERT_TRUE(PointOf(*form, "title", title));
+  const PicturePoint title = Point("title");
   EXPECT_EQ(form->ShapeAt(title.x, title.y), PointerShape::Arrow);
 }
 
 TEST_F(Pointer, AnErrorBoxEndsTheCapture) {
   Start("[MainMenu0]\nCaption=No link\n[MainMenu1]\nCaption=Other\nLink=x.txt\n");
-  PicturePoint first{}, second{};
-  ASSERT_TRUE(PointOf(*form, "item0", first));
-  ASSERT_TRUE(PointOf(*form, "item1", second));
-  form->PointerMoved(first.x, first.y);
-  form->ButtonDown(PointerButton::Left, first.x, first.y);
+  MoveTo("item0");
+  Press(PointerButton::Left);
   ASSERT_EQ(surface.appErrorBoxes, (std::vector<std::string>{"Range check error."}));
   EXPECT_EQ(surface.releases, 1);
   // The button is still down, but the moves go by place again.
-  form->PointerMoved(second.x, second.y);
+  MoveTo("item1");
   EXPECT_EQ(HighlightOf(*form), "Other");
-  form->ButtonUp(PointerButton::Left, second.x, second.y);
+  Release(PointerButton::Left);
   EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST_F(Pointer, TheSystemTakingThePointerEndsTheCapture) {
-  PicturePoint alpha{}, gamma{};
-  ASSERT_TRUE(PointOf(*form, "item0", alpha));
-  ASSERT_TRUE(PointOf(*form, "item2", gamma));
-  form->PointerMoved(alpha.x, alpha.y);
-  form->ButtonDown(PointerButton::Left, alpha.x, alpha.y);
+  MoveTo("item0");
+  Press(PointerButton::Left);
   form->CaptureLost();
-  form->PointerMoved(gamma.x, gamma.y);
+  MoveTo("item2");
   EXPECT_EQ(HighlightOf(*form), "Gamma");
 }
 
 TEST_F(Pointer, EventsThatArriveWhileAHandlerRunsAreDropped) {
   // The toolkit reports a move over the background, and a press there, from
   // inside the panel's change: the highlight of the move that changed it stands.
-  PicturePoint alpha{};
-  ASSERT_TRUE(PointOf(*form, "item0", alpha));
   int reentered = 0;
   surface.duringPanelChange = [&] {
     ++reentered;
     form->PointerMoved(20, 300);
     form->ButtonDown(PointerButton::Left, 20, 300);
   };
-  form->PointerMoved(alpha.x, alpha.y);
+  MoveTo("item0");
   EXPECT_EQ(reentered, 1);
   EXPECT_EQ(HighlightOf(*form), "Alpha");
   EXPECT_TRUE(surface.panelVisible);
@@ -152,15 +148,12 @@ TEST_F(Pointer, EventsThatArriveWhileAHandlerRunsAreDropped) {
 }
 
 TEST_F(Pointer, NothingReachesTheMenuOnceTheWindowCloses) {
-  PicturePoint exit{}, alpha{};
-  ASSERT_TRUE(PointOf(*form, "exit", exit));
-  ASSERT_TRUE(PointOf(*form, "item0", alpha));
-  form->PointerMoved(exit.x, exit.y);
-  form->ButtonDown(PointerButton::Left, exit.x, exit.y);
+  MoveTo("exit");
+  Press(PointerButton::Left);
   EXPECT_EQ(surface.closes, 1);
   // The window may still deliver what was queued before it went.
-  form->PointerMoved(alpha.x, alpha.y);
-  form->ButtonDown(PointerButton::Left, alpha.x, alpha.y);
+  MoveTo("item0");
+  Press(PointerButton::Left);
   form->KeyDown(vkEscape, 0);
   EXPECT_EQ(HighlightOf(*form), "Exit");
   EXPECT_TRUE(shell.opened.empty());

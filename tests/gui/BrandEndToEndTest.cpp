@@ -56,9 +56,8 @@ std::vector<unsigned char> TwoColourBmp(int width, int height) {
 class BrandedLauncher : public ::testing::Test {
  protected:
   void SetUp() override {
-    display = XOpenDisplay(nullptr);
+    display = OpenTestDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X display";
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // The second item's empty link shows the application error box.
     folder.Write("setup.ini",
                  "[MainMenu0]\nCaption=Read me\nLink=readme.txt\n[MainMenu1]\nCaption=Broken\n");

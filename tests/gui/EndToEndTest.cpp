@@ -35,10 +35,8 @@ using namespace std::chrono_literals;
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    display = XOpenDisplay(nullptr);
+    display = OpenTestDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X display";
-    // A window looked at may be gone a moment later (another program's, or a frame).
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     std::filesystem::copy_file(BRENVALE_EXE, folder.path() + "brenvale");
     folder.Write("run.sh", "#!/bin/sh\npwd > ran.tmp\necho \"$#\" >> ran.tmp\nmv ran.tmp ran\n",
                  0755);

@@ -41,9 +41,8 @@ std::string ReadAll(const std::string& path) {
 class MediumStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    display = XOpenDisplay(nullptr);
+    display = OpenTestDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X display";
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // The desktop opener as the launcher finds it on PATH: it notes what it was given.
     bin.Write("xdg-open", kRecordingOpener, 0755);
     // A picture of one colour, in a size other than the built-in one's.

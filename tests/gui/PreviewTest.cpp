@@ -63,9 +63,8 @@ std::vector<unsigned long> LauncherPixels(Display* display, const std::string& e
 }
 
 TEST(Preview, TheMainMenuEqualsTheLaunchersWindow) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenTestDisplay();
   ASSERT_NE(display, nullptr) << "this test needs an X display";
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   TempFolder folder, previews;
   fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder.path(), fs::copy_options::recursive);
   fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale", fs::copy_options::overwrite_existing);
@@ -104,9 +103,8 @@ std::string Output(const std::string& cmd, int& status) {
 // scale (Xft.dpi = 96 S), pixel for pixel; the findings stay those of scale 1
 // whatever the scale asked for or the desktop's own.
 TEST(Preview, AtAScaleEqualsTheLaunchersWindowOnADesktopOfThatScale) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenTestDisplay();
   ASSERT_NE(display, nullptr) << "this test needs an X display";
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   TempFolder folder;
   fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder.path(), fs::copy_options::recursive);
   fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale", fs::copy_options::overwrite_existing);

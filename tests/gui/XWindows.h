@@ -17,6 +17,15 @@ namespace brenvale::test {
 
 using namespace std::chrono_literals;
 
+// The X display of a test that starts programs and reads their windows, or
+// nullptr. A window looked at may be gone a moment later (another program's,
+// a frame, a box just closed): that is no error to end the test for.
+inline Display* OpenTestDisplay() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return d;
+}
+
 // The name that taskbars show: _NET_WM_NAME (UTF-8) where the window has one, else WM_NAME.
 inline std::string WindowName(Display* d, Window w) {
   std::string out;

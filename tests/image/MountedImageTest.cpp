@@ -29,9 +29,8 @@ namespace fs = std::filesystem;
 class MountedImage : public ::testing::Test {
  protected:
   void SetUp() override {
-    display = XOpenDisplay(nullptr);
+    display = OpenTestDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X display";
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     bin.Write("xdg-open", kRecordingOpener, 0755);
   }
   void TearDown() override {
