@@ -151,13 +151,14 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
     surface.closed = false;
     surface.panelVisible = false;
     surface.captured = false;
-    session = std::make_unique<TMainForm>(surface, shell, folder, "/media/disc/",
-                                          "https://example.org/");
+    session =
+        std::make_unique<TMainForm>(surface, shell, folder, "/media/disc/", "https://example.org/");
     session->Start();
     CheckInvariants(*session, surface);
     CheckRoles(*session);
     labelsMade = surface.alive.size();
-    surface.reenter = session.get();  // moves arrive from inside handlers, as the toolkit sends them
+    surface.reenter =
+        session.get();  // moves arrive from inside handlers, as the toolkit sends them
   };
   startOne();
 

@@ -34,12 +34,13 @@ void ExpectLabels(const FakeSurface& surface, const TMainForm& form,
 TEST_F(Layout, PlainLayoutWithLanguageColumn) {
   Start(Items("MainMenu", {"One", "Two", "Three"}) + "[Languages]\nEnglish=setup.ini\nFr=fr.ini\n");
   // Canvas: 6 px a character at 10 points; W - w - 16.
-  ExpectLabels(surface, *form, {{"One", 80, 120, 16, 0, true},
-                         {"Two", 80, 150, 16, 0, true},
-                         {"Three", 80, 180, 16, 0, true},
-                         {"Exit", 80, 210, 10, fsBold, true},
-                         {"English", 400 - 42 - 16, 100, 10, 0, true},
-                         {"Fr", 400 - 12 - 16, 120, 10, 0, true}});
+  ExpectLabels(surface, *form,
+               {{"One", 80, 120, 16, 0, true},
+                {"Two", 80, 150, 16, 0, true},
+                {"Three", 80, 180, 16, 0, true},
+                {"Exit", 80, 210, 10, fsBold, true},
+                {"English", 400 - 42 - 16, 100, 10, 0, true},
+                {"Fr", 400 - 12 - 16, 120, 10, 0, true}});
   EXPECT_EQ(NavigationCaptions(), (Strings{"One", "Two", "Three", "Exit", "English", "Fr"}));
   EXPECT_EQ(surface.canvasPoints, 10);
 }
@@ -48,10 +49,11 @@ TEST_F(Layout, TitledLayoutHasTitleLabelAndNoExit) {
   Start(
       "[MainMenu0]\nCaption=One\nTitle=Welcome\n[MainMenu1]\nCaption=Two\n"
       "[Languages]\nEnglish=setup.ini\n");
-  ExpectLabels(surface, *form, {{"Welcome", 80, 120, 16, 0, false},
-                         {"One", 109, 150, 10, fsBold, true},
-                         {"Two", 109, 174, 10, fsBold, true},
-                         {"English", 400 - 42 - 16, 100, 10, 0, true}});
+  ExpectLabels(surface, *form,
+               {{"Welcome", 80, 120, 16, 0, false},
+                {"One", 109, 150, 10, fsBold, true},
+                {"Two", 109, 174, 10, fsBold, true},
+                {"English", 400 - 42 - 16, 100, 10, 0, true}});
   EXPECT_EQ(NavigationCaptions(), (Strings{"One", "Two", "English"}));
   EXPECT_EQ(form->Labels()[0].Tag, kNoAction);
 }

@@ -16,7 +16,7 @@ namespace brenvale::test {
 
 struct PointerStep {
   enum class Kind { Move, Press, Release, Key } kind = Kind::Move;
-  std::string target;  // Move
+  std::string target;                          // Move
   PointerButton button = PointerButton::Left;  // Press, Release
   int key = 0;                                 // Key: the key map's code
 };

@@ -170,7 +170,7 @@ TEST_F(Pointer, ControlsFollowThePanel) {
   EXPECT_EQ(line.rect.top, 120 + 12);
   EXPECT_EQ(line.rect.width, 272 - (80 + 45 + 16));
   EXPECT_TRUE(form->Controls()[3].visible);  // the description box
-  MoveTo("item2");                            // Gamma: no description
+  MoveTo("item2");                           // Gamma: no description
   EXPECT_FALSE(horz().visible);
   EXPECT_FALSE(form->Controls()[3].visible);
 }

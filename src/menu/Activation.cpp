@@ -59,8 +59,7 @@ void TMainForm::OpenShellTarget(const std::string& target) {
   } else if (result == kBadFormat) {
     ShowErrorBox("File is corrupt:\r" + shown);
   } else {
-    ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" +
-                          shown);
+    ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" + shown);
   }
 }
 

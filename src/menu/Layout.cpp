@@ -99,9 +99,8 @@ void TMainForm::AddLanguages(const IniFile& setup) {
     // letter case both carry the first one's value.
     itemList_.push_back(
         {std::string(), std::make_unique<TSetupItem>(TSetupItem{"#" + line.second, ""})});
-    const long long left =
-        static_cast<long long>(width) - surface_.CanvasTextWidth(name, canvasPoints_) -
-                            g::kLanguageRightGap;
+    const long long left = static_cast<long long>(width) -
+                           surface_.CanvasTextWidth(name, canvasPoints_) - g::kLanguageRightGap;
     CreateEntryLabel(name, Clamp(left), Clamp(g::kLanguageTop + g::kLanguageStep * i),
                      TagOf(itemList_.back()), g::kLanguagePoints, 0, EntryLabel::Role::Language,
                      static_cast<int>(i));

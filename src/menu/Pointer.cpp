@@ -20,7 +20,8 @@ namespace brenvale {
 namespace {
 
 bool Holds(const geometry::Rect& r, int x, int y) {
-  return x >= r.left && y >= r.top && static_cast<long long>(x) < static_cast<long long>(r.left) + r.width &&
+  return x >= r.left && y >= r.top &&
+         static_cast<long long>(x) < static_cast<long long>(r.left) + r.width &&
          static_cast<long long>(y) < static_cast<long long>(r.top) + r.height;
 }
 
@@ -31,14 +32,16 @@ std::vector<Control> TMainForm::Controls() const {
   namespace g = geometry;
   std::vector<Control> out;
   out.reserve(6 + labels_.size());
-  out.push_back({K::Picture, {0, 0, surface_.ClientWidth(), surface_.ClientHeight()}, true, 0, false});
+  out.push_back(
+      {K::Picture, {0, 0, surface_.ClientWidth(), surface_.ClientHeight()}, true, 0, false});
   out.push_back({K::Hotspot, g::kShape1, true, 0, true});
   out.push_back({K::Hotspot, g::kShape2, true, 0, true});
   out.push_back({K::Description, g::kDescription, panelVisible_, 0, false});
   out.push_back({K::Line, g::kVertLine, panelVisible_, 0, false});
   out.push_back({K::Line, horzLine_, panelVisible_, 0, false});
   for (const EntryLabel& l : labels_) {
-    out.push_back({K::EntryLabel, {l.Left, l.Top, l.Width, l.Height}, true, l.Id, l.Tag != kNoAction});
+    out.push_back(
+        {K::EntryLabel, {l.Left, l.Top, l.Width, l.Height}, true, l.Id, l.Tag != kNoAction});
   }
   return out;
 }

@@ -208,8 +208,13 @@ TEST_F(MenuWindowTest, SizedToThePictureWithTheFixedControlsInPlace) {
 }
 
 // The shared pointer cases with real X input: the window hands the menu
-// logic what the pointer does, and nothing of its own decides.
-TEST_F(MenuWindowTest, PointerCasesOfTheSharedTable) {
+// logic what the pointer does, and nothing of its own decides. On a scaled
+// desktop too, where each point is found again from the screen pixel that
+// shows its picture pixel.
+class PointerCasesAtScale : public MenuWindowTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(PointerCasesAtScale, OfTheSharedTable) {
+  scale = GetParam();
   const std::vector<PointerCase> cases = ReadPointerCases(BRENVALE_SOURCE_DIR);
   ASSERT_FALSE(cases.empty());
   Artwork wide = BuiltInArtwork("");
@@ -227,7 +232,8 @@ TEST_F(MenuWindowTest, PointerCasesOfTheSharedTable) {
       switch (s.kind) {
         case PointerStep::Kind::Move:
           ASSERT_TRUE(PointOf(*form, s.target, p)) << s.target;
-          MoveTo(p.x, p.y);
+          MoveTo(static_cast<int>(std::floor(p.x * scale)),
+                 static_cast<int>(std::floor(p.y * scale)));
           break;
         case PointerStep::Kind::Press:
         case PointerStep::Kind::Release: {
@@ -252,6 +258,11 @@ TEST_F(MenuWindowTest, PointerCasesOfTheSharedTable) {
     TearDown();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, PointerCasesAtScale, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "Percent" + std::to_string(static_cast<int>(info.param * 100));
+                         });
 
 TEST_F(MenuWindowTest, UnderlineAppearsAndDisappears) {
   // Nothing of "VVVVVV" lies below its baseline: a full red row there is the underline.

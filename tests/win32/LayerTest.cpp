@@ -33,7 +33,9 @@ UINT MessageOf(PointerButton b, bool down) {
 }
 
 WPARAM HeldFlag(PointerButton b) {
-  return b == PointerButton::Left ? MK_LBUTTON : b == PointerButton::Middle ? MK_MBUTTON : MK_RBUTTON;
+  return b == PointerButton::Left     ? MK_LBUTTON
+         : b == PointerButton::Middle ? MK_MBUTTON
+                                      : MK_RBUTTON;
 }
 
 TEST(Win32Layer, PointerCasesOfTheSharedTable) {

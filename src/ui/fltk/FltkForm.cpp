@@ -315,8 +315,7 @@ void FltkForm::KeyDown(int key, TShiftState shift) {
 
 void FltkForm::ShowShape(int x, int y) {
   if (!window_->shown()) return;
-  const bool hand =
-      form_->ShapeAt(fonts_.PictureAt(x), fonts_.PictureAt(y)) == PointerShape::Hand;
+  const bool hand = form_->ShapeAt(fonts_.PictureAt(x), fonts_.PictureAt(y)) == PointerShape::Hand;
   const Fl_Cursor shape = hand ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT;
   if (shape == shape_) return;
   shape_ = shape;
