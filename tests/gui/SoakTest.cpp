@@ -73,9 +73,14 @@ class Soak : public ::testing::Test {
     XTranslateCoordinates(fl_display, fl_xid(surface->window()), DefaultRootWindow(fl_display), 0,
                           0, &rootX_, &rootY_, &child);
   }
+  // Until what the actions sent has been handled: the server may deliver a
+  // faked event a little after the round trip that follows it, and a press
+  // left in the queue would be handled after the next action's check.
   static void Pump() {
-    XSync(fl_display, False);
-    while (Fl::check() && XPending(fl_display) > 0) {
+    for (int round = 0; round < 3; ++round) {
+      XSync(fl_display, False);
+      while (Fl::check() && XPending(fl_display) > 0) {
+      }
     }
     Fl::flush();
   }

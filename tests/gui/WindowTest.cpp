@@ -10,11 +10,13 @@
 #include <FL/x.H>
 
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -183,6 +185,44 @@ class MenuWindowTest : public ::testing::Test {
   int rootX = 0, rootY = 0;
   double scale = 1;  // the window's, for the next Start
 };
+
+// The resources are read once, whether the desktop has some or none at all:
+// a lookup then reads no file, and the desktop's own values still answer.
+TEST(DesktopResources, AreReadOnceAndKept) {
+  ASSERT_TRUE(OpenDisplay());
+  const ::Window root = DefaultRootWindow(fl_display);
+  const Atom rm = XInternAtom(fl_display, "RESOURCE_MANAGER", False);
+  auto set = [&](const char* resources) {
+    if (resources == nullptr) {
+      XDeleteProperty(fl_display, root, rm);
+    } else {
+      XChangeProperty(fl_display, root, rm, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(resources),
+                      static_cast<int>(std::strlen(resources)));
+    }
+    XSync(fl_display, False);
+  };
+  // A new connection reads the server's resources afresh.
+  auto fresh = [&](const char* resources) {
+    set(resources);
+    return XOpenDisplay(nullptr);
+  };
+  // What the desktop had, put back at the end.
+  const char* before = XResourceManagerString(fl_display);
+  const std::string saved = before != nullptr ? before : "";
+  Display* none = fresh(nullptr);
+  ASSERT_NE(none, nullptr);
+  ReadResourcesOnce(none);
+  EXPECT_NE(XrmGetDatabase(none), nullptr);
+  XCloseDisplay(none);
+  Display* some = fresh("Xft.dpi:\t144\n");
+  ASSERT_NE(some, nullptr);
+  ReadResourcesOnce(some);
+  const char* dpi = XGetDefault(some, "Xft", "dpi");
+  EXPECT_STREQ(dpi != nullptr ? dpi : "", "144");
+  XCloseDisplay(some);
+  set(saved.empty() ? nullptr : saved.c_str());
+}
 
 TEST_F(MenuWindowTest, SizedToThePictureWithTheFixedControlsInPlace) {
   Start("");

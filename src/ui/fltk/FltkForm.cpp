@@ -4,6 +4,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -61,8 +62,18 @@ bool OpenDisplay() {
   // A window of another program, or a box just closed, can vanish between a
   // query and its answer: Xlib's default handler would end the launcher then.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  ReadResourcesOnce(d);
   fl_open_display(d);
   return true;
+}
+
+void ReadResourcesOnce(Display* d) {
+  // Xlib reads the user's resources at the first lookup, but where there are
+  // none at all (no RESOURCE_MANAGER, no ~/.Xdefaults) it keeps no database
+  // and reads the files again at every lookup: Xft, Xcursor and FLTK ask a
+  // dozen times before the window shows. An empty database answers them.
+  XGetDefault(d, "Xft", "dpi");
+  if (XrmGetDatabase(d) == nullptr) XrmSetDatabase(d, XrmGetStringDatabase(""));
 }
 
 double DesktopScale() {

@@ -90,6 +90,8 @@ class FltkForm : public FormSurface, private WindowEvents {
 
 // Opens the X display for FLTK; false (and nothing opened) when there is none.
 bool OpenDisplay();
+// Reads the user's X resources of `d` once, so that no later lookup reads a file.
+void ReadResourcesOnce(Display* d);
 // The desktop's scale, Xft.dpi / 96, 1 where it is unset: read from the
 // resources of the open display.
 double DesktopScale();

@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cmath>
@@ -282,6 +283,15 @@ bool MapButton(int flButton, PointerButton& out) {
   }
 }
 
+// FLTK also makes moves up, without the pointer moving, while it handles
+// another event (a focus change, the release that closed a box, a widget
+// freed), and gives them that event's place, which may be another window's.
+// Only the X server's own moves and entries are the pointer's.
+bool PointersOwn() {
+  return fl_xevent != nullptr &&
+         (fl_xevent->type == MotionNotify || fl_xevent->type == EnterNotify);
+}
+
 }  // namespace
 
 int MenuWindow::handle(int event) {
@@ -290,7 +300,7 @@ int MenuWindow::handle(int event) {
     case FL_ENTER:
     case FL_MOVE:
     case FL_DRAG:
-      events_.PointerMoved(Fl::event_x(), Fl::event_y());
+      if (PointersOwn()) events_.PointerMoved(Fl::event_x(), Fl::event_y());
       return 1;
     case FL_LEAVE:
       return 1;  // the highlight stays until the pointer comes back
