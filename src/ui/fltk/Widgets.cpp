@@ -249,8 +249,18 @@ void EntryLabelWidget::draw() {
   }
 }
 
+namespace {
+int NotePointerEvent(void* event, void*);
+}  // namespace
+
 MenuWindow::MenuWindow(int w, int h, WindowEvents& events)
-    : Fl_Double_Window(w, h), events_(events) {}
+    : Fl_Double_Window(w, h), events_(events) {
+  static bool noting = false;  // one handler for every window of the process
+  if (!noting) {
+    Fl::add_system_handler(NotePointerEvent, nullptr);
+    noting = true;
+  }
+}
 
 void MenuWindow::DrawAll() {
   // As the group draws its children on a full repaint; FLTK keeps no damage
@@ -284,12 +294,20 @@ bool MapButton(int flButton, PointerButton& out) {
 }
 
 // FLTK also makes moves up, without the pointer moving, while it handles
-// another event (a focus change, the release that closed a box, a widget
-// freed), and gives them that event's place, which may be another window's.
-// Only the X server's own moves and entries are the pointer's.
+// another event (a focus change, the release that closed a box), and gives
+// them that event's place, which may be another window's. Only the X
+// server's own moves and entries are the pointer's: each X event's type is
+// noted as FLTK takes it.
+bool g_pointerMoving = false;
+
+int NotePointerEvent(void* event, void*) {
+  const int type = static_cast<const XEvent*>(event)->type;
+  g_pointerMoving = type == MotionNotify || type == EnterNotify;
+  return 0;  // FLTK handles every event as before
+}
+
 bool PointersOwn() {
-  return fl_xevent != nullptr &&
-         (fl_xevent->type == MotionNotify || fl_xevent->type == EnterNotify);
+  return g_pointerMoving;
 }
 
 }  // namespace
