@@ -13,6 +13,13 @@ target_compile_definitions(brenvale_gui_tests PRIVATE BRENVALE_SOURCE_DIR="${PRO
 gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
 
+# The faces and the desktop's font configuration: one process a test.
+add_executable(brenvale_faces_tests gui/FacesTest.cpp)
+target_link_libraries(brenvale_faces_tests PRIVATE brenvale_ui brenvale_platform GTest::gtest_main)
+target_include_directories(brenvale_faces_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+gtest_discover_tests(brenvale_faces_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
+
 # Stays dynamically linked, asking for the loader that autorun.sh names.
 add_test(NAME launcher_asks_for_the_loader_of_autorun
   COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:brenvale> -DREADELF=${CMAKE_READELF}

@@ -21,6 +21,7 @@
 #include "menu/Link.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/SetupFiles.h"
+#include "ui/fltk/Faces.h"
 #include "ui/fltk/FltkForm.h"
 #include "ui/fltk/MessageBox.h"
 
@@ -62,6 +63,9 @@ class Soak : public ::testing::Test {
 
   void Start() {
     surface = std::make_unique<FltkForm>(BuiltInArtwork(""));
+    // The desktop's font configuration is loaded once, at the first box:
+    // loaded here, so that the growth measured below is only what repeats.
+    UseDesktopFaces();
     form = std::make_unique<TMainForm>(*surface, shell, setupFiles, folder.path(),
                                        "https://example.org/", std::string(kLinuxLinkKey));
     surface->Attach(form.get());

@@ -29,23 +29,35 @@ namespace {
 constexpr const char* kSans = "Brenvale Sans";
 constexpr const char* kDescription = "Brenvale Tahoma";
 
-// Hands one face to fontconfig through an anonymous memory file, kept open for
-// the life of the process: nothing is written to any file system.
-bool AddFace(const unsigned char* bytes, std::size_t size, const char* family) {
+// One carried face, in an anonymous memory file kept open for the life of
+// the process: nothing is written to any file system.
+struct CarriedFace {
+  const unsigned char* bytes;
+  std::size_t size;
+  const char* family;
+  std::string path;  // the memory file's, once made
+};
+
+bool MakeFile(CarriedFace& face) {
   const int fd = memfd_create("brenvale-face", MFD_CLOEXEC);
   if (fd < 0) return false;
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = write(fd, bytes + done, size - done);
+  for (std::size_t done = 0; done < face.size;) {
+    const ssize_t n = write(fd, face.bytes + done, face.size - done);
     if (n <= 0) {
       close(fd);
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  FcConfig* config = FcConfigGetCurrent();
+  face.path = "/proc/self/fd/" + std::to_string(fd);
+  return true;
+}
+
+// Adds a carried face to a fontconfig configuration under its own family name.
+bool AddFace(FcConfig* config, const CarriedFace& face) {
+  const std::string& path = face.path;
+  const char* family = face.family;
   if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
-    close(fd);
     return false;
   }
   bool renamed = false;
@@ -73,11 +85,50 @@ bool AddFace(const unsigned char* bytes, std::size_t size, const char* family) {
   return renamed;
 }
 
-FaceNames Register() {
+std::vector<CarriedFace>& Carried() {
   using namespace resources;
-  const bool ok = AddFace(kSansRegularTtf, kSansRegularTtfSize, kSans) &&
-                  AddFace(kSansBoldTtf, kSansBoldTtfSize, kSans) &&
-                  AddFace(kDescriptionTtf, kDescriptionTtfSize, kDescription);
+  static std::vector<CarriedFace> faces{{kSansRegularTtf, kSansRegularTtfSize, kSans, {}},
+                                        {kSansBoldTtf, kSansBoldTtfSize, kSans, {}},
+                                        {kDescriptionTtf, kDescriptionTtfSize, kDescription, {}}};
+  return faces;
+}
+
+bool AddCarried(FcConfig* config) {
+  for (const CarriedFace& f : Carried()) {
+    if (f.path.empty() || !AddFace(config, f)) return false;
+  }
+  return true;
+}
+
+// The faces are found through a configuration that holds them alone, so that
+// the start reads none of the desktop's configuration, fonts or caches. The
+// desktop's configuration is loaded once, when a text needs a character the
+// faces lack or a box needs the desktop's sans; the faces are added to it
+// too, and it becomes the one that fonts are opened through.
+FcConfig* g_own = nullptr;
+FcConfig* g_desktop = nullptr;
+bool g_desktopHasFaces = false;
+
+FcConfig* Desktop() {
+  if (g_desktop != nullptr) return g_desktop;
+  g_desktop = FcInitLoadConfigAndFonts();
+  if (g_desktop == nullptr) return nullptr;
+  g_desktopHasFaces = AddCarried(g_desktop);
+  FcConfigSetCurrent(g_desktop);
+  return g_desktop;
+}
+
+FaceNames Register() {
+  bool ok = true;
+  for (CarriedFace& f : Carried()) ok = ok && MakeFile(f);
+  if (ok) {
+    g_own = FcConfigCreate();
+    ok = g_own != nullptr && AddCarried(g_own) && FcConfigSetCurrent(g_own);
+  }
+  if (!ok) {
+    // Without a configuration of their own, the desktop's serves.
+    ok = Desktop() != nullptr && g_desktopHasFaces;
+  }
   if (!ok) {
     return {std::string(" ") + look::kFormFace, std::string("B") + look::kFormFace,
             std::string(" ") + look::kDescriptionFace};
@@ -103,10 +154,11 @@ Fl_Font FallbackFor(Fl_Font face, unsigned ucs) {
   FcCharSet* cs = FcCharSetCreate();
   FcCharSetAddChar(cs, ucs);
   FcPatternAddCharSet(pat, FC_CHARSET, cs);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfig* desktop = Desktop();
+  FcConfigSubstitute(desktop, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult result;
-  if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
+  if (FcPattern* match = desktop != nullptr ? FcFontMatch(desktop, pat, &result) : nullptr) {
     FcChar8* family = nullptr;
     FcCharSet* has = nullptr;
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
@@ -170,6 +222,14 @@ double RunWidth(const Run& r, int px, std::string_view s) {
 const FaceNames& BuiltInFaces() {
   static const FaceNames names = Register();
   return names;
+}
+
+void UseDesktopFaces() {
+  Desktop();
+}
+
+bool DesktopFacesLoaded() {
+  return g_desktop != nullptr;
 }
 
 double TextWidth(Fl_Font face, int px, std::string_view utf8) {

@@ -2,7 +2,7 @@
 // entry labels and a Tahoma-compatible face for the description, registered
 // with fontconfig from memory, so the window looks alike on every desktop.
 // Text is measured and drawn in runs: characters a face lacks come from the
-// desktop's fonts.
+// desktop's fonts, whose configuration is loaded only then.
 #pragma once
 
 #include <FL/Enumerations.H>
@@ -20,6 +20,11 @@ struct FaceNames {
 // Registers the built-in faces once (the display must be open) and returns
 // the names to give Fl::set_font.
 const FaceNames& BuiltInFaces();
+// From here on, fonts are also found among the desktop's (its sans, say),
+// the built-in faces still under their own names. Loaded once.
+void UseDesktopFaces();
+// Whether the desktop's font configuration has been loaded.
+bool DesktopFacesLoaded();
 
 // Width in pixels, as FLTK's fl_width gives it, of UTF-8 text in `face`.
 double TextWidth(Fl_Font face, int px, std::string_view utf8);

@@ -14,6 +14,7 @@
 
 #include "menu/Text.h"
 #include "ui/fltk/Desktop.h"
+#include "ui/fltk/Faces.h"
 #include "ui/fltk/Widgets.h"
 
 namespace brenvale {
@@ -158,6 +159,8 @@ std::string OpenMessageBoxText() {
 
 void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner,
                    double scale) {
+  // Boxes are the desktop's: its sans, whose configuration the menu alone never needs.
+  UseDesktopFaces();
   const std::string shown = LineBreaks(ToDisplayUtf8(text));
   int sx, sy, sw, sh;
   Fl::screen_xywh(sx, sy, sw, sh, 0);
