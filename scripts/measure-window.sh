@@ -1,48 +1,108 @@
 #!/usr/bin/env bash
-# Figures for the launcher as a program, against xmessage on the same X server
-# in the same run: time from start to window mapped (median of runs), peak
-# resident memory, stripped size, and the shared libraries it needs.
+# Figures for the launcher as a program, side by side with two others on the
+# same virtual X server in the same run: xmessage, and a bare Xlib program
+# (built here) that maps a window of the launcher's size and nothing more.
+# Prints, against the targets:
+#   - exec to viewable (fork to the top-level window mapped), median of RUNS
+#     (default 21), the three programs interleaved run by run, and the ratios;
+#   - peak resident memory of each, once its window is up;
+#   - the stripped launcher's size with its faces, and how much a brand adds:
+#     a copy branded with a PNG picture, against that picture file's size.
+# Exits 1 when a target is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${RUNS:-15}
+runs=${RUNS:-21}
 
-scripts/install-deps.sh
+scripts/install-deps.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target brenvale startup_probe >/dev/null
+cmake --build build -j"$(nproc)" --target brenvale brenvale-brand startup_probe >/dev/null
+own_display=1
 source scripts/with-display.sh
 
-demo=$(mktemp -d)
-trap 'rm -rf "$demo"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"; stop_display' EXIT
+demo=$work/demo
+mkdir -p "$demo"
 cp -r examples/demo/. "$demo/"
 strip -o "$demo/brenvale" build/brenvale
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-measure() {  # NAME COMMAND...: prints "median_ms max_hwm_kb"
-  local name=$1; shift
-  local times=() hwm=0
-  for _ in $(seq "$runs"); do
-    out=$(build/startup_probe "$name" "$@")
-    times+=("$(sed -E 's/ms=([0-9.]+).*/\1/' <<<"$out")")
-    h=$(sed -E 's/.*hwm_kb=([0-9]+)/\1/' <<<"$out")
-    [ "$h" -gt "$hwm" ] && hwm=$h
-  done
-  echo "$(printf '%s\n' "${times[@]}" | median) $hwm"
+# The bare window: what any X program pays to show 400 x 350 pixels.
+cat > "$work/bare.c" <<'C'
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+int main(void) {
+  Display* d = XOpenDisplay(0);
+  if (!d) return 1;
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 400, 350, 0, 0, 0);
+  XStoreName(d, w, "Bare");
+  XSelectInput(d, w, ExposureMask);
+  XMapWindow(d, w);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+  }
 }
+C
+cc -O2 -o "$work/bare" "$work/bare.c" -lX11
 
-read -r b_ms b_kb < <(measure Brenvale "$demo/brenvale")
-read -r x_ms x_kb < <(measure xmessage xmessage -center "Hello")
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+declare -A times hwm
+names=(brenvale xmessage bare)
+for n in "${names[@]}"; do times[$n]=""; hwm[$n]=0; done
+probe() {  # KEY NAME COMMAND...
+  local key=$1; shift
+  local out ms kb
+  out=$(build/startup_probe "$@")
+  ms=$(sed -E 's/ms=([0-9.]+).*/\1/' <<<"$out")
+  kb=$(sed -E 's/.*hwm_kb=([0-9]+)/\1/' <<<"$out")
+  times[$key]+="$ms "
+  [ "$kb" -gt "${hwm[$key]}" ] && hwm[$key]=$kb
+  return 0
+}
+for _ in $(seq "$runs"); do
+  probe brenvale Brenvale "$demo/brenvale"
+  # In the C locale: in a UTF-8 one without fonts for all its charsets, xmessage
+  # spends its start warning about them.
+  probe xmessage xmessage env LC_ALL=C xmessage -center "Hello"
+  probe bare Bare "$work/bare"
+done
+declare -A med
+for n in "${names[@]}"; do med[$n]=$(tr ' ' '\n' <<<"${times[$n]}" | grep . | median); done
+
+# A brand with a PNG picture of the window's size, as an author makes one.
+convert -size 400x350 gradient:'#1c4a82'-'#e8eef4' -fill '#ef3138' -pointsize 40 \
+  -annotate +24+60 'Example' "$work/picture.png"
+build/brenvale-brand --picture "$work/picture.png" --title "Example" "$demo/brenvale" \
+  "$work/branded" >/dev/null
 size=$(stat -c %s "$demo/brenvale")
-fltk=$(ldd "$demo/brenvale" | grep -ci fltk || true)
+branded=$(stat -c %s "$work/branded")
+picture=$(stat -c %s "$work/picture.png")
+added=$((branded - size))
 
-printf '%-46s %12s %12s\n' "" "brenvale" "xmessage"
-printf '%-46s %12s %12s\n' "start to window mapped (ms, median of $runs)" "$b_ms" "$x_ms"
-printf '%-46s %12s %12s\n' "peak resident memory (kB)" "$b_kb" "$x_kb"
-printf '%-46s %12s\n' "stripped binary (bytes)" "$size"
-printf '%-46s %12s\n' "FLTK shared libraries needed" "$fltk"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+rx=$(ratio "${med[brenvale]}" "${med[xmessage]}")
+rb=$(ratio "${med[brenvale]}" "${med[bare]}")
+printf '%-44s %10s %10s %10s\n' "" "brenvale" "xmessage" "bare Xlib"
+printf '%-44s %10s %10s %10s\n' "exec to viewable (ms, median of $runs)" \
+  "${med[brenvale]}" "${med[xmessage]}" "${med[bare]}"
+printf '%-44s %10s %10s %10s\n' "peak resident memory (kB)" \
+  "${hwm[brenvale]}" "${hwm[xmessage]}" "${hwm[bare]}"
+echo
+printf '%-44s %10s\n' "stripped launcher, faces included (bytes)" "$size"
+printf '%-44s %10s\n' "the same branded with a PNG picture (bytes)" "$branded"
+printf '%-44s %10s\n' "added by the brand (bytes)" "$added"
+printf '%-44s %10s\n' "the picture file (bytes)" "$picture"
+echo
 
 ok=1
-awk -v b="$b_ms" -v x="$x_ms" 'BEGIN {exit !(b <= x)}' || { echo "FAIL: slower to start than xmessage"; ok=0; }
-[ "$b_kb" -le 12288 ] || { echo "FAIL: peak resident memory over 12 MB"; ok=0; }
-[ "$size" -le 1572864 ] || { echo "FAIL: stripped binary over 1.5 MB"; ok=0; }
-[ "$fltk" -eq 0 ] || { echo "FAIL: needs an FLTK shared library"; ok=0; }
-[ "$ok" -eq 1 ] && echo "all targets met"
+target() {  # MET TEXT
+  if [ "$1" -eq 1 ]; then echo "met:    $2"; else echo "missed: $2"; ok=0; fi
+}
+met() { awk "BEGIN {exit !($1)}" && echo 1 || echo 0; }
+target "$(met "$rx <= 0.5")" "exec to viewable at most 0.5 times xmessage's (now $rx)"
+target "$(met "$rb <= 2.5")" "exec to viewable at most 2.5 times the bare window's (now $rb)"
+target "$(met "${hwm[brenvale]} <= 6144")" "peak resident memory at most 6 MB (now ${hwm[brenvale]} kB)"
+target "$(met "$size <= 1048576")" "stripped launcher at most 1 MB with its faces (now $size bytes)"
+target "$(met "$added <= $picture + 512")" \
+  "a brand adds at most its picture file's size and 512 bytes (now $added for $picture)"
+[ "$ok" -eq 1 ] || exit 1
