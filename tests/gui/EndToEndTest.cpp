@@ -290,6 +290,38 @@ TEST_F(EndToEnd, ScaledDesktopScalesTheWholeWindow) {
   }
 }
 
+// The launcher names an empty compose table while it opens the display: the
+// programs it starts still get the desktop's own, or none where it has none.
+TEST_F(EndToEnd, ProgramsItStartsSeeTheDesktopsComposeTable) {
+  folder.Write("run.sh", "#!/bin/sh\necho \"${XCOMPOSEFILE-unset}\" > ran.tmp\nmv ran.tmp ran\n",
+               0755);
+  const char* had = getenv("XCOMPOSEFILE");
+  const std::string saved = had != nullptr ? had : "";
+  unsetenv("XCOMPOSEFILE");
+  const std::string own = folder.path() + "own.compose";
+  for (const std::string& want : {own, std::string("unset")}) {
+    SCOPED_TRACE(want);
+    std::filesystem::remove(folder.path() + "ran");
+    if (want == own) {
+      Launch({{"XCOMPOSEFILE", own}});
+    } else {
+      Launch();
+    }
+    MoveTo(90, 132);
+    Click();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "ran"); }));
+    std::ifstream ran(folder.path() + "ran");
+    std::string line;
+    std::getline(ran, line);
+    EXPECT_EQ(line, want);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    WaitFor([&] { return FindWindow(display, "Brenvale") == 0; });
+  }
+  if (had != nullptr) setenv("XCOMPOSEFILE", saved.c_str(), 1);
+}
+
 TEST_F(EndToEnd, WithoutADisplayItSaysSoAndFails) {
   const std::string exe = folder.path() + "brenvale";
   const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" + exe + "' 2>&1";

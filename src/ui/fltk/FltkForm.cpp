@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "menu/Geometry.h"
 #include "menu/Look.h"
@@ -63,7 +64,20 @@ bool OpenDisplay() {
   // query and its answer: Xlib's default handler would end the launcher then.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   ReadResourcesOnce(d);
+  // The menu takes keys, never text, so an input method's compose table
+  // (thousands of lines, parsed as FLTK opens the input method) serves it
+  // nothing. Xlib reads the table that XCOMPOSEFILE names: an empty one is
+  // named while FLTK opens the display, then the variable is put back, so
+  // that the programs the menu starts see the desktop's own.
+  const char* compose = std::getenv("XCOMPOSEFILE");
+  const std::string saved = compose != nullptr ? compose : "";
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
   fl_open_display(d);
+  if (compose != nullptr) {
+    setenv("XCOMPOSEFILE", saved.c_str(), 1);
+  } else {
+    unsetenv("XCOMPOSEFILE");
+  }
   return true;
 }
 
