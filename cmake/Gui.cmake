@@ -24,6 +24,18 @@ set(fonts ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts)
 brenvale_embed(kSansRegularTtf ${fonts}/LiberationSans-Regular.ttf)
 brenvale_embed(kSansBoldTtf ${fonts}/LiberationSans-Bold.ttf)
 brenvale_embed(kDescriptionTtf ${fonts}/tahoma.ttf)
+# What fontconfig reads of each face, read here once (tools/FacePattern.cpp).
+add_executable(face_pattern tools/FacePattern.cpp)
+target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
+function(brenvale_face_pattern name input)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
+  add_custom_command(OUTPUT "${out}" COMMAND face_pattern "${input}" ${name} "${out}"
+    DEPENDS "${input}" face_pattern VERBATIM)
+  set(BRENVALE_EMBEDDED ${BRENVALE_EMBEDDED} "${out}" PARENT_SCOPE)
+endfunction()
+brenvale_face_pattern(kSansRegularPattern ${fonts}/LiberationSans-Regular.ttf)
+brenvale_face_pattern(kSansBoldPattern ${fonts}/LiberationSans-Bold.ttf)
+brenvale_face_pattern(kDescriptionPattern ${fonts}/tahoma.ttf)
 
 add_library(brenvale_ui STATIC
   src/ui/fltk/Widgets.cpp

@@ -85,14 +85,35 @@ std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::si
   img.height = height;
   img.depth = (icon || bpp == 32) ? 4 : 3;
   img.pixels.resize(static_cast<std::size_t>(width) * height * img.depth);
+  // The colour table as RGB, looked up once a pixel: the launcher decodes its
+  // picture before the window can show.
+  unsigned char palette[256 * 3];
+  for (std::size_t i = 0; i < colours; ++i) {
+    const unsigned char* bgr = d + table + i * 4;
+    palette[i * 3] = bgr[2];
+    palette[i * 3 + 1] = bgr[1];
+    palette[i * 3 + 2] = bgr[0];
+  }
+  const unsigned step = bpp / 8;
+  unsigned char* out = img.pixels.data();
   for (int y = 0; y < height; ++y) {
     const int srcRow = h->bottomUp ? height - 1 - y : y;
     const unsigned char* row = d + pixelOffset + stride * srcRow;
     const unsigned char* mask =
         icon ? d + pixelOffset + stride * height + maskStride * srcRow : nullptr;
-    for (int x = 0; x < width; ++x) {
-      unsigned char* out = &img.pixels[(static_cast<std::size_t>(y) * width + x) * img.depth];
-      const unsigned char* bgr;
+    if (bpp == 8 && mask == nullptr) {
+      // A picture's rows, the usual case, in one lookup and copy a pixel.
+      for (int x = 0; x < width; ++x, out += 3) {
+        const unsigned index = row[x];
+        if (index >= colours) {
+          why = kCutShort;
+          return std::nullopt;
+        }
+        std::memcpy(out, palette + index * 3, 3);
+      }
+      continue;
+    }
+    for (int x = 0; x < width; ++x, out += img.depth) {
       unsigned char a = 255;
       if (bpp == 8) {
         const unsigned index = row[x];
@@ -100,15 +121,15 @@ std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::si
           why = kCutShort;  // the table ends before the pixel's colour
           return std::nullopt;
         }
-        bgr = d + table + index * 4;
+        std::memcpy(out, palette + index * 3, 3);
       } else {
-        bgr = row + x * (bpp / 8);
+        const unsigned char* bgr = row + x * step;
+        out[0] = bgr[2];
+        out[1] = bgr[1];
+        out[2] = bgr[0];
         if (bpp == 32) a = bgr[3];
       }
       if (mask != nullptr && bpp != 32 && (mask[x / 8] & (0x80 >> (x % 8)))) a = 0;
-      out[0] = bgr[2];
-      out[1] = bgr[1];
-      out[2] = bgr[0];
       if (img.depth == 4) out[3] = a;
     }
   }

@@ -34,6 +34,7 @@ constexpr const char* kDescription = "Brenvale Tahoma";
 struct CarriedFace {
   const unsigned char* bytes;
   std::size_t size;
+  const char* pattern;  // what fontconfig reads of the file
   const char* family;
   std::string path;  // the memory file's, once made
 };
@@ -53,43 +54,45 @@ bool MakeFile(CarriedFace& face) {
   return true;
 }
 
-// Adds a carried face to a fontconfig configuration under its own family name.
+// Adds a carried face to a fontconfig configuration under its own family
+// name. What fontconfig would read of the file was read when the program was
+// built (its pattern): only the memory file's name is new.
 bool AddFace(FcConfig* config, const CarriedFace& face) {
-  const std::string& path = face.path;
-  const char* family = face.family;
-  if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(face.pattern));
+  if (pattern == nullptr) return false;
+  FcPatternDel(pattern, FC_FILE);
+  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(face.path.c_str()));
+  FcPatternDel(pattern, FC_FAMILY);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family));
+  // Rendered alike whatever the desktop's configuration asks for: a face's
+  // own values win over the request's when the face is opened.
+  for (const char* flag : {FC_ANTIALIAS, FC_HINTING}) FcPatternAddBool(pattern, flag, FcTrue);
+  for (const char* flag : {FC_AUTOHINT, FC_EMBOLDEN, FC_EMBEDDED_BITMAP}) {
+    FcPatternAddBool(pattern, flag, FcFalse);
+  }
+  FcPatternAddInteger(pattern, FC_HINT_STYLE, FC_HINT_SLIGHT);
+  FcPatternAddInteger(pattern, FC_RGBA, FC_RGBA_NONE);
+  FcPatternAddInteger(pattern, FC_LCD_FILTER, FC_LCD_NONE);
+  FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
+  if (set == nullptr) {
+    // fontconfig makes a configuration's set of the program's own fonts when
+    // it is first given a file: one that holds no face makes it empty.
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>("/dev/null"));
+    set = FcConfigGetFonts(config, FcSetApplication);
+  }
+  if (set == nullptr || !FcFontSetAdd(set, pattern)) {
+    FcPatternDestroy(pattern);
     return false;
   }
-  bool renamed = false;
-  if (FcFontSet* set = FcConfigGetFonts(config, FcSetApplication)) {
-    for (int i = 0; i < set->nfont; ++i) {
-      FcChar8* file = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-          path == reinterpret_cast<const char*>(file)) {
-        FcPattern* face = set->fonts[i];
-        FcPatternDel(face, FC_FAMILY);
-        FcPatternAddString(face, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        // Rendered alike whatever the desktop's configuration asks for: a
-        // face's own values win over the request's when the face is opened.
-        for (const char* flag : {FC_ANTIALIAS, FC_HINTING}) FcPatternAddBool(face, flag, FcTrue);
-        for (const char* flag : {FC_AUTOHINT, FC_EMBOLDEN, FC_EMBEDDED_BITMAP}) {
-          FcPatternAddBool(face, flag, FcFalse);
-        }
-        FcPatternAddInteger(face, FC_HINT_STYLE, FC_HINT_SLIGHT);
-        FcPatternAddInteger(face, FC_RGBA, FC_RGBA_NONE);
-        FcPatternAddInteger(face, FC_LCD_FILTER, FC_LCD_NONE);
-        renamed = true;
-      }
-    }
-  }
-  return renamed;
+  return true;
 }
 
 std::vector<CarriedFace>& Carried() {
   using namespace resources;
-  static std::vector<CarriedFace> faces{{kSansRegularTtf, kSansRegularTtfSize, kSans, {}},
-                                        {kSansBoldTtf, kSansBoldTtfSize, kSans, {}},
-                                        {kDescriptionTtf, kDescriptionTtfSize, kDescription, {}}};
+  static std::vector<CarriedFace> faces{
+      {kSansRegularTtf, kSansRegularTtfSize, kSansRegularPattern, kSans, {}},
+      {kSansBoldTtf, kSansBoldTtfSize, kSansBoldPattern, kSans, {}},
+      {kDescriptionTtf, kDescriptionTtfSize, kDescriptionPattern, kDescription, {}}};
   return faces;
 }
 

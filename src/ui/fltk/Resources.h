@@ -16,5 +16,9 @@ extern const unsigned char kSansBoldTtf[];
 extern const std::size_t kSansBoldTtfSize;
 extern const unsigned char kDescriptionTtf[];
 extern const std::size_t kDescriptionTtfSize;
+// What fontconfig reads of each face, in the text form of its pattern.
+extern const char kSansRegularPattern[];
+extern const char kSansBoldPattern[];
+extern const char kDescriptionPattern[];
 
 }  // namespace brenvale::resources
