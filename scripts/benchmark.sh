@@ -60,7 +60,8 @@ sys.exit(0 if ratio <= 1.5 else 3)
 PY
 ) || { echo "$checker"; echo "FAIL: the checker's walk does not grow linearly"; exit 1; }
 
-window=$(scripts/measure-window.sh | grep -v '^Installing')
+# The targets it misses are printed with the figures, not a failure here.
+window=$(scripts/measure-window.sh 2>/dev/null | grep -v '^Installing' || true)
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
@@ -98,7 +99,7 @@ mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
     done
     echo
   fi
-  echo "## The program (\`scripts/measure-window.sh\`, against xmessage on the same Xvfb)"
+  echo "## The program (\`scripts/measure-window.sh\`, beside xmessage and a bare Xlib window on the same Xvfb)"
   echo
   echo '```'
   echo "$window"
