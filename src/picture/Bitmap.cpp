@@ -84,15 +84,18 @@ std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::si
   img.width = width;
   img.height = height;
   img.depth = (icon || bpp == 32) ? 4 : 3;
-  img.pixels.resize(static_cast<std::size_t>(width) * height * img.depth);
+  img.pixels.resize(static_cast<std::size_t>(width) * height * img.depth + 1);
   // The colour table as RGB, looked up once a pixel: the launcher decodes its
   // picture before the window can show.
-  unsigned char palette[256 * 3];
+  // Four bytes a colour, R, G, B and a spare, so that a pixel is one store;
+  // the spare lands on the next pixel's first byte, written next (the
+  // buffer has one byte more for the last pixel's).
+  unsigned char palette[256 * 4] = {};
   for (std::size_t i = 0; i < colours; ++i) {
     const unsigned char* bgr = d + table + i * 4;
-    palette[i * 3] = bgr[2];
-    palette[i * 3 + 1] = bgr[1];
-    palette[i * 3 + 2] = bgr[0];
+    palette[i * 4] = bgr[2];
+    palette[i * 4 + 1] = bgr[1];
+    palette[i * 4 + 2] = bgr[0];
   }
   const unsigned step = bpp / 8;
   unsigned char* out = img.pixels.data();
@@ -109,7 +112,7 @@ std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::si
           why = kCutShort;
           return std::nullopt;
         }
-        std::memcpy(out, palette + index * 3, 3);
+        std::memcpy(out, palette + index * 4, 4);
       }
       continue;
     }
@@ -121,7 +124,7 @@ std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::si
           why = kCutShort;  // the table ends before the pixel's colour
           return std::nullopt;
         }
-        std::memcpy(out, palette + index * 3, 3);
+        std::memcpy(out, palette + index * 4, 3);
       } else {
         const unsigned char* bgr = row + x * step;
         out[0] = bgr[2];
@@ -133,6 +136,7 @@ std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::si
       if (img.depth == 4) out[3] = a;
     }
   }
+  img.pixels.pop_back();
   return img;
 }
 
