@@ -29,7 +29,9 @@ add_executable(face_pattern tools/FacePattern.cpp)
 target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
 function(brenvale_face_pattern name input)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
-  add_custom_command(OUTPUT "${out}" COMMAND face_pattern "${input}" ${name} "${out}"
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/embedded"
+    COMMAND face_pattern "${input}" ${name} "${out}"
     DEPENDS "${input}" face_pattern VERBATIM)
   set(BRENVALE_EMBEDDED ${BRENVALE_EMBEDDED} "${out}" PARENT_SCOPE)
 endfunction()
