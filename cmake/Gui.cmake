@@ -5,25 +5,28 @@ find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(Freetype REQUIRED)  # headers only: Xft's need them
+find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the artwork
 
+# The artwork and the faces, packed with zlib (tools/EmbedPacked.cpp).
+add_executable(embed_packed tools/EmbedPacked.cpp)
+target_link_libraries(embed_packed PRIVATE ZLIB::ZLIB)
+# ARGN: --stored, for the faces, which unpack too slowly for the start.
 function(brenvale_embed name input)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
-  add_custom_command(
-    OUTPUT "${out}"
-    COMMAND ${CMAKE_COMMAND} -DIN=${input} -DOUT=${out} -DNAME=${name}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedFile.cmake
-    DEPENDS "${input}" ${CMAKE_CURRENT_SOURCE_DIR}/cmake/EmbedFile.cmake
-    VERBATIM)
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/embedded"
+    COMMAND embed_packed ${ARGN} "${input}" ${name} "${out}"
+    DEPENDS "${input}" embed_packed VERBATIM)
   set(BRENVALE_EMBEDDED ${BRENVALE_EMBEDDED} "${out}" PARENT_SCOPE)
 endfunction()
 
-brenvale_embed(kBackgroundBmp ${CMAKE_CURRENT_SOURCE_DIR}/resources/background.bmp)
-brenvale_embed(kIconIco ${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico)
+brenvale_embed(kBackground ${CMAKE_CURRENT_SOURCE_DIR}/resources/background.bmp)
+brenvale_embed(kIcon ${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico)
 # The window's own faces, with their licences beside them in resources/fonts/.
 set(fonts ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts)
-brenvale_embed(kSansRegularTtf ${fonts}/LiberationSans-Regular.ttf)
-brenvale_embed(kSansBoldTtf ${fonts}/LiberationSans-Bold.ttf)
-brenvale_embed(kDescriptionTtf ${fonts}/tahoma.ttf)
+brenvale_embed(kSansRegular ${fonts}/LiberationSans-Regular.ttf --stored)
+brenvale_embed(kSansBold ${fonts}/LiberationSans-Bold.ttf --stored)
+brenvale_embed(kDescriptionFace ${fonts}/tahoma.ttf --stored)
 # What fontconfig reads of each face, read here once (tools/FacePattern.cpp).
 add_executable(face_pattern tools/FacePattern.cpp)
 target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
@@ -46,6 +49,7 @@ add_library(brenvale_ui STATIC
   src/ui/fltk/MessageBox.cpp
   src/ui/fltk/Desktop.cpp
   src/ui/fltk/Faces.cpp
+  src/ui/fltk/Resources.cpp
   ${BRENVALE_EMBEDDED})
 brenvale_layer(brenvale_ui ui/fltk)
 target_include_directories(brenvale_ui PUBLIC ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
@@ -54,7 +58,7 @@ target_link_libraries(brenvale_ui PUBLIC
   brenvale_brand
   ${FLTK_STATIC_LIBRARY}
   ${X11_Xrender_LIB} ${X11_Xcursor_LIB} ${X11_Xfixes_LIB} ${X11_Xext_LIB} ${X11_Xft_LIB}
-  Fontconfig::Fontconfig ${X11_Xinerama_LIB} ${X11_X11_LIB}
+  Fontconfig::Fontconfig ZLIB::ZLIB ${X11_Xinerama_LIB} ${X11_X11_LIB}
   Threads::Threads m ${CMAKE_DL_LIBS})
 
 add_executable(brenvale src/main_fltk.cpp)

@@ -9,10 +9,23 @@
 namespace brenvale {
 namespace {
 
+// The built-in files as the program unpacks them.
+const std::vector<unsigned char>& Bmp() {
+  static const std::vector<unsigned char> bytes = resources::Unpack(resources::kBackground);
+  return bytes;
+}
+const std::vector<unsigned char>& Ico() {
+  static const std::vector<unsigned char> bytes = resources::Unpack(resources::kIcon);
+  return bytes;
+}
+
 TEST(Bitmap, BuiltInPictureIs400By350With256Colours) {
-  ASSERT_GE(resources::kBackgroundBmpSize, 54u);
-  EXPECT_EQ(resources::kBackgroundBmp[28], 8);  // bits per pixel
-  const auto img = DecodeBmp(resources::kBackgroundBmp, resources::kBackgroundBmpSize);
+  const std::vector<unsigned char>& bmp = Bmp();
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp[28], 8);  // bits per pixel
+  // Carried packed, in much less than its size.
+  EXPECT_LT(resources::kBackground.size, bmp.size() / 2);
+  const auto img = DecodeBmp(bmp.data(), bmp.size());
   ASSERT_TRUE(img.has_value());
   EXPECT_EQ(img->width, 400);
   EXPECT_EQ(img->height, 350);
@@ -20,7 +33,7 @@ TEST(Bitmap, BuiltInPictureIs400By350With256Colours) {
 }
 
 TEST(Bitmap, BuiltInIconHoldsEightImages) {
-  const auto images = DecodeIco(resources::kIconIco, resources::kIconIcoSize);
+  const auto images = DecodeIco(Ico().data(), Ico().size());
   std::vector<int> sizes;
   for (const Image& i : images) sizes.push_back(i.width);
   EXPECT_EQ(sizes, (std::vector<int>{16, 16, 24, 24, 32, 32, 48, 48}));
@@ -31,8 +44,7 @@ TEST(Bitmap, BuiltInIconHoldsEightImages) {
 }
 
 TEST(Bitmap, RefusalsSayWhy) {
-  const std::vector<unsigned char> bmp(resources::kBackgroundBmp,
-                                       resources::kBackgroundBmp + resources::kBackgroundBmpSize);
+  const std::vector<unsigned char> bmp = Bmp();
   auto with = [&](std::size_t at, std::vector<unsigned char> bytes) {
     std::vector<unsigned char> b = bmp;
     for (std::size_t i = 0; i < bytes.size(); ++i) b[at + i] = bytes[i];
@@ -63,8 +75,7 @@ TEST(Bitmap, RefusalsSayWhy) {
   }
   std::string why;
   EXPECT_TRUE(DecodeBmp(bmp.data(), bmp.size(), &why, false).has_value());
-  const std::vector<unsigned char> ico(resources::kIconIco,
-                                       resources::kIconIco + resources::kIconIcoSize);
+  const std::vector<unsigned char> ico = Ico();
   EXPECT_TRUE(DecodeIco(ico.data(), 100, &why).empty());
   EXPECT_EQ(why,
             "the icon holds no image the launcher can show (uncompressed 8, 24 or 32 bits per "
@@ -72,16 +83,14 @@ TEST(Bitmap, RefusalsSayWhy) {
 }
 
 TEST(Bitmap, TruncatedOrCorruptDataGivesNothing) {
-  const std::vector<unsigned char> bmp(resources::kBackgroundBmp,
-                                       resources::kBackgroundBmp + resources::kBackgroundBmpSize);
+  const std::vector<unsigned char> bmp = Bmp();
   for (std::size_t cut : {0ul, 10ul, 54ul, 1000ul, bmp.size() - 1}) {
     EXPECT_FALSE(DecodeBmp(bmp.data(), cut).has_value()) << cut;
   }
   std::vector<unsigned char> huge = bmp;
   huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x7F;  // width 2^31 - 1
   EXPECT_FALSE(DecodeBmp(huge.data(), huge.size()).has_value());
-  const std::vector<unsigned char> ico(resources::kIconIco,
-                                       resources::kIconIco + resources::kIconIcoSize);
+  const std::vector<unsigned char> ico = Ico();
   EXPECT_TRUE(DecodeIco(ico.data(), 100).empty());
 }
 

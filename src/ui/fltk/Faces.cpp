@@ -29,21 +29,22 @@ namespace {
 constexpr const char* kSans = "Brenvale Sans";
 constexpr const char* kDescription = "Brenvale Tahoma";
 
-// One carried face, in an anonymous memory file kept open for the life of
-// the process: nothing is written to any file system.
+// One carried face, unpacked into an anonymous memory file kept open for the
+// life of the process: nothing is written to any file system.
 struct CarriedFace {
-  const unsigned char* bytes;
-  std::size_t size;
+  const resources::Packed& file;
   const char* pattern;  // what fontconfig reads of the file
   const char* family;
   std::string path;  // the memory file's, once made
 };
 
 bool MakeFile(CarriedFace& face) {
+  const std::vector<unsigned char> bytes = resources::Unpack(face.file);
+  if (bytes.empty()) return false;
   const int fd = memfd_create("brenvale-face", MFD_CLOEXEC);
   if (fd < 0) return false;
-  for (std::size_t done = 0; done < face.size;) {
-    const ssize_t n = write(fd, face.bytes + done, face.size - done);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) {
       close(fd);
       return false;
@@ -89,10 +90,9 @@ bool AddFace(FcConfig* config, const CarriedFace& face) {
 
 std::vector<CarriedFace>& Carried() {
   using namespace resources;
-  static std::vector<CarriedFace> faces{
-      {kSansRegularTtf, kSansRegularTtfSize, kSansRegularPattern, kSans, {}},
-      {kSansBoldTtf, kSansBoldTtfSize, kSansBoldPattern, kSans, {}},
-      {kDescriptionTtf, kDescriptionTtfSize, kDescriptionPattern, kDescription, {}}};
+  static std::vector<CarriedFace> faces{{kSansRegular, kSansRegularPattern, kSans, {}},
+                                        {kSansBold, kSansBoldPattern, kSans, {}},
+                                        {kDescriptionFace, kDescriptionPattern, kDescription, {}}};
   return faces;
 }
 

@@ -1,21 +1,29 @@
-// The artwork and the faces built into the program (generated from resources/
-// by CMake).
+// The artwork and the faces built into the program (generated from
+// resources/ by the build), the artwork packed with zlib, and their unpacking.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace brenvale::resources {
 
-extern const unsigned char kBackgroundBmp[];
-extern const std::size_t kBackgroundBmpSize;
-extern const unsigned char kIconIco[];
-extern const std::size_t kIconIcoSize;
-extern const unsigned char kSansRegularTtf[];
-extern const std::size_t kSansRegularTtfSize;
-extern const unsigned char kSansBoldTtf[];
-extern const std::size_t kSansBoldTtfSize;
-extern const unsigned char kDescriptionTtf[];
-extern const std::size_t kDescriptionTtfSize;
+// One carried file: its bytes packed with zlib, their number, and the size
+// unpacked; an unpacked size of 0 says the bytes are stored as they are.
+struct Packed {
+  const unsigned char* bytes;
+  std::size_t size;
+  std::size_t unpacked;
+};
+
+extern const Packed kBackground;   // background.bmp
+extern const Packed kIcon;         // brenvale.ico
+extern const Packed kSansRegular;  // the faces, TrueType
+extern const Packed kSansBold;
+extern const Packed kDescriptionFace;
+
+// The file's bytes; empty if they do not unpack to the size recorded.
+std::vector<unsigned char> Unpack(const Packed& file);
+
 // What fontconfig reads of each face, in the text form of its pattern.
 extern const char kSansRegularPattern[];
 extern const char kSansBoldPattern[];

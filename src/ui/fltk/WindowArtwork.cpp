@@ -20,7 +20,8 @@ Image PlainPicture() {
 }
 
 Image BuiltInPicture() {
-  auto bmp = DecodeBmp(resources::kBackgroundBmp, resources::kBackgroundBmpSize);
+  const std::vector<unsigned char> bytes = resources::Unpack(resources::kBackground);
+  auto bmp = DecodeBmp(bytes.data(), bytes.size());
   return bmp ? std::move(*bmp) : PlainPicture();
 }
 
@@ -40,7 +41,10 @@ Artwork ArtworkOf(const Brand* brand, const std::string& site) {
   if (brand != nullptr && !brand->icon.empty()) {
     art.icons = DecodeIco(brand->icon.data(), brand->icon.size());
   }
-  if (art.icons.empty()) art.icons = DecodeIco(resources::kIconIco, resources::kIconIcoSize);
+  if (art.icons.empty()) {
+    const std::vector<unsigned char> bytes = resources::Unpack(resources::kIcon);
+    art.icons = DecodeIco(bytes.data(), bytes.size());
+  }
   art.site = brand != nullptr && !brand->site.empty() ? brand->site : site;
   if (brand != nullptr && !brand->title.empty()) art.title = brand->title;
   return art;
