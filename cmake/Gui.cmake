@@ -7,40 +7,35 @@ find_package(Fontconfig REQUIRED)
 find_package(Freetype REQUIRED)  # headers only: Xft's need them
 find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the artwork
 
-# The artwork and the faces, packed with zlib (tools/EmbedPacked.cpp).
+# Sources that build tools write from resources/: `tool [ARGN] input name out.cpp`.
+#   embed_packed (tools/EmbedPacked.cpp): the artwork packed with zlib, and the
+#     faces --stored, since they unpack too slowly for the start;
+#   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once.
 add_executable(embed_packed tools/EmbedPacked.cpp)
 target_link_libraries(embed_packed PRIVATE ZLIB::ZLIB)
-# ARGN: --stored, for the faces, which unpack too slowly for the start.
-function(brenvale_embed name input)
+add_executable(face_pattern tools/FacePattern.cpp)
+target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
+function(brenvale_generate tool name input)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
   add_custom_command(OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/embedded"
-    COMMAND embed_packed ${ARGN} "${input}" ${name} "${out}"
-    DEPENDS "${input}" embed_packed VERBATIM)
+    COMMAND ${tool} ${ARGN} "${input}" ${name} "${out}"
+    DEPENDS "${input}" ${tool} VERBATIM)
   set(BRENVALE_EMBEDDED ${BRENVALE_EMBEDDED} "${out}" PARENT_SCOPE)
 endfunction()
 
-brenvale_embed(kBackground ${CMAKE_CURRENT_SOURCE_DIR}/resources/background.bmp)
-brenvale_embed(kIcon ${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico)
+brenvale_generate(embed_packed kBackground ${CMAKE_CURRENT_SOURCE_DIR}/resources/background.bmp)
+brenvale_generate(embed_packed kIcon ${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico)
 # The window's own faces, with their licences beside them in resources/fonts/.
 set(fonts ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts)
-brenvale_embed(kSansRegular ${fonts}/LiberationSans-Regular.ttf --stored)
-brenvale_embed(kSansBold ${fonts}/LiberationSans-Bold.ttf --stored)
-brenvale_embed(kDescriptionFace ${fonts}/tahoma.ttf --stored)
-# What fontconfig reads of each face, read here once (tools/FacePattern.cpp).
-add_executable(face_pattern tools/FacePattern.cpp)
-target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
-function(brenvale_face_pattern name input)
-  set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
-  add_custom_command(OUTPUT "${out}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/embedded"
-    COMMAND face_pattern "${input}" ${name} "${out}"
-    DEPENDS "${input}" face_pattern VERBATIM)
-  set(BRENVALE_EMBEDDED ${BRENVALE_EMBEDDED} "${out}" PARENT_SCOPE)
-endfunction()
-brenvale_face_pattern(kSansRegularPattern ${fonts}/LiberationSans-Regular.ttf)
-brenvale_face_pattern(kSansBoldPattern ${fonts}/LiberationSans-Bold.ttf)
-brenvale_face_pattern(kDescriptionPattern ${fonts}/tahoma.ttf)
+foreach(face kSansRegular:LiberationSans-Regular kSansBold:LiberationSans-Bold
+             kDescription:tahoma)
+  string(REPLACE ":" ";" face ${face})
+  list(GET face 0 name)
+  list(GET face 1 file)
+  brenvale_generate(embed_packed ${name}Face ${fonts}/${file}.ttf --stored)
+  brenvale_generate(face_pattern ${name}Pattern ${fonts}/${file}.ttf)
+endforeach()
 
 add_library(brenvale_ui STATIC
   src/ui/fltk/Widgets.cpp

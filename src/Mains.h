@@ -166,14 +166,13 @@ class TMainForm {
   void ShowErrorBox(const std::string& text);
   void ShowAppErrorBox(const std::string& text);
 
-  // Pointer routing.
-  struct Target {
-    Control::Kind kind = Control::Kind::Picture;
-    LabelId label = 0;
-  };
-  std::optional<Target> TargetAt(int x, int y) const;
+  // Pointer routing. Calls `visit` with every control, in creation order.
+  template <typename Visit>
+  void VisitControls(Visit&& visit) const;
+  // The topmost visible control that holds a point inside the window.
+  std::optional<Control> ControlAt(int x, int y) const;
   // The captured control where there is one, else the one under the pointer.
-  std::optional<Target> Receiver(int x, int y) const;
+  std::optional<Control> Receiver(int x, int y) const;
   void EndCapture();
 
   // Layout.
@@ -220,7 +219,7 @@ class TMainForm {
   bool panelVisible_ = false;
   geometry::Rect horzLine_ = geometry::kHorzLine;
 
-  std::optional<Target> capture_;  // the control that a held left button belongs to
+  std::optional<Control> capture_;  // the control that a held left button belongs to
   std::optional<std::pair<int, int>> lastMove_;
   bool dispatching_ = false;  // a handler runs
   bool closed_ = false;       // the window was told to close

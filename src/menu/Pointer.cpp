@@ -27,47 +27,44 @@ bool Holds(const geometry::Rect& r, int x, int y) {
 
 }  // namespace
 
-std::vector<Control> TMainForm::Controls() const {
+template <typename Visit>
+void TMainForm::VisitControls(Visit&& visit) const {
   using K = Control::Kind;
   namespace g = geometry;
+  visit(
+      Control{K::Picture, {0, 0, surface_.ClientWidth(), surface_.ClientHeight()}, true, 0, false});
+  visit(Control{K::Hotspot, g::kShape1, true, 0, true});
+  visit(Control{K::Hotspot, g::kShape2, true, 0, true});
+  visit(Control{K::Description, g::kDescription, panelVisible_, 0, false});
+  visit(Control{K::Line, g::kVertLine, panelVisible_, 0, false});
+  visit(Control{K::Line, horzLine_, panelVisible_, 0, false});
+  for (const EntryLabel& l : labels_) {
+    visit(
+        Control{K::EntryLabel, {l.Left, l.Top, l.Width, l.Height}, true, l.Id, l.Tag != kNoAction});
+  }
+}
+
+std::vector<Control> TMainForm::Controls() const {
   std::vector<Control> out;
   out.reserve(6 + labels_.size());
-  out.push_back(
-      {K::Picture, {0, 0, surface_.ClientWidth(), surface_.ClientHeight()}, true, 0, false});
-  out.push_back({K::Hotspot, g::kShape1, true, 0, true});
-  out.push_back({K::Hotspot, g::kShape2, true, 0, true});
-  out.push_back({K::Description, g::kDescription, panelVisible_, 0, false});
-  out.push_back({K::Line, g::kVertLine, panelVisible_, 0, false});
-  out.push_back({K::Line, horzLine_, panelVisible_, 0, false});
-  for (const EntryLabel& l : labels_) {
-    out.push_back(
-        {K::EntryLabel, {l.Left, l.Top, l.Width, l.Height}, true, l.Id, l.Tag != kNoAction});
-  }
+  VisitControls([&out](const Control& c) { out.push_back(c); });
   return out;
 }
 
-std::optional<TMainForm::Target> TMainForm::TargetAt(int x, int y) const {
+std::optional<Control> TMainForm::ControlAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= surface_.ClientWidth() || y >= surface_.ClientHeight()) {
     return std::nullopt;
   }
-  // Topmost first: the entry labels newest first, then the fixed controls
-  // in reverse creation order; the picture covers the whole window.
-  for (auto it = labels_.rbegin(); it != labels_.rend(); ++it) {
-    if (Holds({it->Left, it->Top, it->Width, it->Height}, x, y)) {
-      return Target{Control::Kind::EntryLabel, it->Id};
-    }
-  }
-  namespace g = geometry;
-  if (panelVisible_) {
-    if (Holds(horzLine_, x, y) || Holds(g::kVertLine, x, y)) return Target{Control::Kind::Line};
-    if (Holds(g::kDescription, x, y)) return Target{Control::Kind::Description};
-  }
-  if (Holds(g::kShape2, x, y) || Holds(g::kShape1, x, y)) return Target{Control::Kind::Hotspot};
-  return Target{Control::Kind::Picture};
+  // The last one in creation order is the topmost.
+  std::optional<Control> top;
+  VisitControls([&](const Control& c) {
+    if (c.visible && Holds(c.rect, x, y)) top = c;
+  });
+  return top;
 }
 
-std::optional<TMainForm::Target> TMainForm::Receiver(int x, int y) const {
-  return capture_ ? capture_ : TargetAt(x, y);
+std::optional<Control> TMainForm::Receiver(int x, int y) const {
+  return capture_ ? capture_ : ControlAt(x, y);
 }
 
 void TMainForm::EndCapture() {
@@ -83,7 +80,7 @@ void TMainForm::PointerMoved(int x, int y) {
   Dispatch([&] {
     if (lastMove_ && lastMove_->first == x && lastMove_->second == y) return;
     lastMove_ = std::make_pair(x, y);
-    const std::optional<Target> to = Receiver(x, y);
+    const std::optional<Control> to = Receiver(x, y);
     if (!to) return;
     if (to->kind == Control::Kind::EntryLabel) {
       laItemMouseMove(to->label);
@@ -96,10 +93,10 @@ void TMainForm::PointerMoved(int x, int y) {
 void TMainForm::ButtonDown(PointerButton button, int x, int y) {
   Dispatch([&] {
     if (button == PointerButton::Left && !capture_) {
-      capture_ = TargetAt(x, y);
+      capture_ = ControlAt(x, y);
       if (capture_) surface_.CapturePointer();
     }
-    const std::optional<Target> to = Receiver(x, y);
+    const std::optional<Control> to = Receiver(x, y);
     // Whichever button, and whichever label: activation acts on the highlight.
     if (to && to->kind == Control::Kind::EntryLabel) laItemMouseDown();
   });
@@ -107,7 +104,7 @@ void TMainForm::ButtonDown(PointerButton button, int x, int y) {
 
 void TMainForm::ButtonUp(PointerButton button, int x, int y) {
   Dispatch([&] {
-    const std::optional<Target> to =
+    const std::optional<Control> to =
         button == PointerButton::Left ? std::exchange(capture_, std::nullopt) : Receiver(x, y);
     if (button == PointerButton::Left) surface_.ReleasePointer();
     if (to && to->kind == Control::Kind::Hotspot) Shape1MouseUp();
@@ -119,15 +116,8 @@ void TMainForm::KeyDown(int key, TShiftState shift) {
 }
 
 PointerShape TMainForm::ShapeAt(int x, int y) const {
-  const std::optional<Target> at = Receiver(x, y);
-  if (!at) return PointerShape::Arrow;
-  if (at->kind == Control::Kind::Hotspot) return PointerShape::Hand;
-  if (at->kind == Control::Kind::EntryLabel) {
-    for (const EntryLabel& l : labels_) {
-      if (l.Id == at->label) return l.Tag != kNoAction ? PointerShape::Hand : PointerShape::Arrow;
-    }
-  }
-  return PointerShape::Arrow;
+  const std::optional<Control> at = Receiver(x, y);
+  return at && at->hand ? PointerShape::Hand : PointerShape::Arrow;
 }
 
 void TMainForm::CloseWindow() {

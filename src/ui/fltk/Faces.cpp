@@ -39,12 +39,14 @@ struct CarriedFace {
 };
 
 bool MakeFile(CarriedFace& face) {
-  const std::vector<unsigned char> bytes = resources::Unpack(face.file);
-  if (bytes.empty()) return false;
+  // The faces are stored as they are: written from where they lie.
+  std::vector<unsigned char> buffer;
+  const resources::Bytes bytes = resources::Unpack(face.file, buffer);
+  if (bytes.size == 0) return false;
   const int fd = memfd_create("brenvale-face", MFD_CLOEXEC);
   if (fd < 0) return false;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  for (std::size_t done = 0; done < bytes.size;) {
+    const ssize_t n = write(fd, bytes.data + done, bytes.size - done);
     if (n <= 0) {
       close(fd);
       return false;
@@ -90,8 +92,8 @@ bool AddFace(FcConfig* config, const CarriedFace& face) {
 
 std::vector<CarriedFace>& Carried() {
   using namespace resources;
-  static std::vector<CarriedFace> faces{{kSansRegular, kSansRegularPattern, kSans, {}},
-                                        {kSansBold, kSansBoldPattern, kSans, {}},
+  static std::vector<CarriedFace> faces{{kSansRegularFace, kSansRegularPattern, kSans, {}},
+                                        {kSansBoldFace, kSansBoldPattern, kSans, {}},
                                         {kDescriptionFace, kDescriptionPattern, kDescription, {}}};
   return faces;
 }

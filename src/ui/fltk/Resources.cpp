@@ -4,15 +4,22 @@
 
 namespace brenvale::resources {
 
-std::vector<unsigned char> Unpack(const Packed& file) {
-  if (file.unpacked == 0) return {file.bytes, file.bytes + file.size};
-  std::vector<unsigned char> out(file.unpacked);
-  uLongf size = static_cast<uLongf>(out.size());
-  if (uncompress(out.data(), &size, file.bytes, static_cast<uLong>(file.size)) != Z_OK ||
-      size != out.size()) {
-    out.clear();
+Bytes Unpack(const Packed& file, std::vector<unsigned char>& buffer) {
+  if (file.unpacked == 0) return {file.bytes, file.size};
+  buffer.resize(file.unpacked);
+  uLongf size = static_cast<uLongf>(buffer.size());
+  if (uncompress(buffer.data(), &size, file.bytes, static_cast<uLong>(file.size)) != Z_OK ||
+      size != buffer.size()) {
+    buffer.clear();
   }
-  return out;
+  return {buffer.data(), buffer.size()};
+}
+
+std::vector<unsigned char> Unpack(const Packed& file) {
+  std::vector<unsigned char> buffer;
+  const Bytes bytes = Unpack(file, buffer);
+  if (bytes.data != buffer.data()) buffer.assign(bytes.data, bytes.data + bytes.size);
+  return buffer;
 }
 
 }  // namespace brenvale::resources

@@ -15,13 +15,20 @@ struct Packed {
   std::size_t unpacked;
 };
 
-extern const Packed kBackground;   // background.bmp
-extern const Packed kIcon;         // brenvale.ico
-extern const Packed kSansRegular;  // the faces, TrueType
-extern const Packed kSansBold;
+extern const Packed kBackground;       // background.bmp
+extern const Packed kIcon;             // brenvale.ico
+extern const Packed kSansRegularFace;  // the faces, TrueType
+extern const Packed kSansBoldFace;
 extern const Packed kDescriptionFace;
 
-// The file's bytes; empty if they do not unpack to the size recorded.
+// The file's bytes, as they are where stored, else unpacked into `buffer`;
+// empty if they do not unpack to the size recorded.
+struct Bytes {
+  const unsigned char* data;
+  std::size_t size;
+};
+Bytes Unpack(const Packed& file, std::vector<unsigned char>& buffer);
+// The same, always into a buffer of their own.
 std::vector<unsigned char> Unpack(const Packed& file);
 
 // What fontconfig reads of each face, in the text form of its pattern.
