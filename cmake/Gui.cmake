@@ -11,10 +11,13 @@ find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the 
 #   embed_packed (tools/EmbedPacked.cpp): the artwork packed with zlib, and the
 #     faces --stored, since they unpack too slowly for the start;
 #   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once.
+# trim_face (tools/TrimFace.cpp) first takes from each face the tables that the
+# window never reads.
 add_executable(embed_packed tools/EmbedPacked.cpp)
 target_link_libraries(embed_packed PRIVATE ZLIB::ZLIB)
 add_executable(face_pattern tools/FacePattern.cpp)
 target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
+add_executable(trim_face tools/TrimFace.cpp)
 function(brenvale_generate tool name input)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
   add_custom_command(OUTPUT "${out}"
@@ -33,8 +36,13 @@ foreach(face kSansRegular:LiberationSans-Regular kSansBold:LiberationSans-Bold
   string(REPLACE ":" ";" face ${face})
   list(GET face 0 name)
   list(GET face 1 file)
-  brenvale_generate(embed_packed ${name}Face ${fonts}/${file}.ttf --stored)
-  brenvale_generate(face_pattern ${name}Pattern ${fonts}/${file}.ttf)
+  set(trimmed "${CMAKE_CURRENT_BINARY_DIR}/faces/${file}.ttf")
+  add_custom_command(OUTPUT "${trimmed}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/faces"
+    COMMAND trim_face "${fonts}/${file}.ttf" "${trimmed}"
+    DEPENDS "${fonts}/${file}.ttf" trim_face VERBATIM)
+  brenvale_generate(embed_packed ${name}Face "${trimmed}" --stored)
+  brenvale_generate(face_pattern ${name}Pattern "${trimmed}")
 endforeach()
 
 add_library(brenvale_ui STATIC

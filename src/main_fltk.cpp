@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -56,3 +57,15 @@ int main(int argc, char** argv) {
   surface.Show();
   return Fl::run();
 }
+
+// The launcher's own last word on an exception that nothing caught, in place
+// of libstdc++'s, which names the exception's type and so links in a whole
+// C++ name demangler (some 30 kB of a program that is read from a disc
+// before its window shows). The launcher throws nothing past its handlers;
+// should it ever, this still says so and ends it as the library's would.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  std::fputs("Brenvale: terminate called: an exception was not caught\n", stderr);
+  std::abort();
+}
+}  // namespace __gnu_cxx
