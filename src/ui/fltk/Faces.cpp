@@ -38,6 +38,17 @@ struct CarriedFace {
   std::string path;  // the memory file's, once made
 };
 
+// The pages of the program's file that held a face: read once into the
+// memory file, they need not stay in the program's memory as well. They are
+// the file's, unchanged, so the system reads them again should anything touch
+// them.
+void GiveBack(const unsigned char* data, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 bool MakeFile(CarriedFace& face) {
   // The faces are stored as they are: written from where they lie.
   std::vector<unsigned char> buffer;
@@ -54,6 +65,7 @@ bool MakeFile(CarriedFace& face) {
     done += static_cast<std::size_t>(n);
   }
   face.path = "/proc/self/fd/" + std::to_string(fd);
+  if (buffer.empty()) GiveBack(bytes.data, bytes.size);
   return true;
 }
 

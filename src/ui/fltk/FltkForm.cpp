@@ -102,26 +102,31 @@ double DesktopScale() {
 
 FltkForm::FltkForm(Artwork artwork, double scale)
     : fonts_(SetUpFonts(scale)), artwork_(std::move(artwork)) {
-  const Image& picture = artwork_.picture;
-  pictureImage_ = std::make_unique<Fl_RGB_Image>(picture.pixels.data(), picture.width,
-                                                 picture.height, picture.depth);
-  Fl_RGB_Image* shown = pictureImage_.get();
+  Image& picture = artwork_.picture;
+  pictureWidth_ = picture.width;
+  pictureHeight_ = picture.height;
   const int width = std::max(1, fonts_.Screen(picture.width));
   const int height = std::max(1, fonts_.Screen(picture.height));
+  std::vector<unsigned char> shown;
   if (width != picture.width || height != picture.height) {
     // Scaled smoothly once, here: every repaint copies the scaled picture.
+    Fl_RGB_Image original(picture.pixels.data(), picture.width, picture.height, picture.depth);
     const Fl_RGB_Scaling before = Fl_RGB_Image::RGB_scaling();
     Fl_RGB_Image::RGB_scaling(FL_RGB_SCALING_BILINEAR);
-    scaledPicture_.reset(static_cast<Fl_RGB_Image*>(pictureImage_->copy(width, height)));
+    std::unique_ptr<Fl_Image> scaled(original.copy(width, height));
     Fl_RGB_Image::RGB_scaling(before);
-    shown = scaledPicture_.get();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(scaled->data()[0]);
+    shown.assign(bytes, bytes + std::size_t{1} * width * height * picture.depth);
+    std::vector<unsigned char>().swap(picture.pixels);
+  } else {
+    shown = std::move(picture.pixels);
   }
 
   // The window takes its size from the picture.
   window_ = new MenuWindow(width, height, *this);
   window_->color(FlColour(look::kFormColour));
   window_->box(FL_NO_BOX);
-  imBack_ = new PictureBox(shown);
+  imBack_ = new PictureBox(width, height, std::move(shown), picture.depth);
   using namespace geometry;
   const ScreenRect d = OnScreen(fonts_, kDescription);
   laDescription_ = new DescriptionBox(d.x, d.y, d.w, d.h, kDescription.width, fonts_);
@@ -219,11 +224,11 @@ int FltkForm::CanvasTextWidth(const std::string& text, int points) {
 }
 
 int FltkForm::ClientHeight() {
-  return artwork_.picture.height;
+  return pictureHeight_;
 }
 
 int FltkForm::ClientWidth() {
-  return artwork_.picture.width;
+  return pictureWidth_;
 }
 
 void FltkForm::SetDescription(const std::string& text) {

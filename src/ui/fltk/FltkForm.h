@@ -71,9 +71,8 @@ class FltkForm : public FormSurface, private WindowEvents {
   static void RefocusIfNobodyHasIt(void* self);
 
   Fonts fonts_;
-  const Artwork artwork_;  // the images below point into it
-  std::unique_ptr<Fl_RGB_Image> pictureImage_;
-  std::unique_ptr<Fl_RGB_Image> scaledPicture_;  // the window's size, when scaled
+  Artwork artwork_;  // the icons below point into it; the picture's pixels move to imBack_
+  int pictureWidth_ = 0, pictureHeight_ = 0;
   std::vector<std::unique_ptr<Fl_RGB_Image>> icons_;
 
   MenuWindow* window_ = nullptr;

@@ -113,12 +113,59 @@ TShiftState MapShift(int flState) {
   return s;
 }
 
-PictureBox::PictureBox(Fl_RGB_Image* image)
-    : Fl_Widget(0, 0, image->w(), image->h()), image_(image) {}
+PictureBox::PictureBox(int w, int h, std::vector<unsigned char> pixels, int depth)
+    : Fl_Widget(0, 0, w, h), pixels_(std::move(pixels)), depth_(depth) {}
+
+PictureBox::~PictureBox() {
+  if (pixmap_ != 0) fl_delete_offscreen(pixmap_);
+}
+
+void PictureBox::Upload() {
+  pixmap_ = fl_create_offscreen(w(), h());
+  Visual* visual = fl_visual->visual;
+  XImage* band = nullptr;
+  // The server's usual format, 8 bits a colour in 32-bit pixels, is written
+  // here directly, a band of rows at a time; any other goes through FLTK.
+  constexpr int kRows = 16;
+  if (visual->c_class == TrueColor && visual->red_mask == 0xFF0000 &&
+      visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {
+    band =
+        XCreateImage(fl_display, visual, fl_visual->depth, ZPixmap, 0, nullptr, w(), kRows, 32, 0);
+  }
+  if (band != nullptr && band->bits_per_pixel == 32) {
+    std::vector<char> rows(static_cast<std::size_t>(band->bytes_per_line) * kRows);
+    band->data = rows.data();
+    GC gc = XCreateGC(fl_display, pixmap_, 0, nullptr);
+    for (int top = 0; top < h(); top += kRows) {
+      const int n = std::min(kRows, h() - top);
+      // A pixel is 0x00RRGGBB in the image's byte order.
+      const bool lsbFirst = band->byte_order == LSBFirst;
+      for (int y = 0; y < n; ++y) {
+        const unsigned char* p = &pixels_[(static_cast<std::size_t>(top + y) * w()) * depth_];
+        char* q = &rows[static_cast<std::size_t>(band->bytes_per_line) * y];
+        for (int x = 0; x < w(); ++x, p += depth_, q += 4) {
+          const char pixel[4] = {static_cast<char>(p[2]), static_cast<char>(p[1]),
+                                 static_cast<char>(p[0]), 0};
+          for (int i = 0; i < 4; ++i) q[i] = pixel[lsbFirst ? i : 3 - i];
+        }
+      }
+      XPutImage(fl_display, pixmap_, gc, band, 0, 0, 0, top, w(), n);
+    }
+    XFreeGC(fl_display, gc);
+    band->data = nullptr;  // the rows are the vector's
+  } else {
+    fl_begin_offscreen(pixmap_);
+    fl_draw_image(pixels_.data(), 0, 0, w(), h(), depth_);
+    fl_end_offscreen();
+  }
+  if (band != nullptr) XDestroyImage(band);
+  std::vector<unsigned char>().swap(pixels_);
+}
 
 void PictureBox::draw() {
+  if (pixmap_ == 0) Upload();
   // Only the damaged area is drawn; the clip keeps the rest.
-  image_->draw(x(), y());
+  fl_copy_offscreen(x(), y(), w(), h(), pixmap_, 0, 0);
 }
 
 DescriptionBox::DescriptionBox(int x, int y, int w, int h, int pictureWidth, const Fonts& fonts)

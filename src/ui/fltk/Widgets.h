@@ -11,6 +11,7 @@
 #include <FL/fl_draw.H>
 
 #include <string>
+#include <vector>
 
 #include "menu/FormSurface.h"
 #include "menu/Look.h"
@@ -57,13 +58,22 @@ struct Fonts {
 };
 
 // imBack: the background picture.
+// The background picture. The X server holds it from its first paint on, in
+// its own pixel format, and every repaint copies it from there; the
+// program's own copy of the pixels is given back once they are sent.
 class PictureBox : public Fl_Widget {
  public:
-  explicit PictureBox(Fl_RGB_Image* image);
+  // `pixels`: w x h pixels of `depth` bytes (3, RGB, or 4, RGBA), row by row.
+  PictureBox(int w, int h, std::vector<unsigned char> pixels, int depth);
+  ~PictureBox() override;
   void draw() override;
 
  private:
-  Fl_RGB_Image* image_;
+  void Upload();
+
+  std::vector<unsigned char> pixels_;
+  int depth_;
+  Fl_Offscreen pixmap_ = 0;
 };
 
 // laDescription: word-wrapped, vertically centred, transparent, clipped.
