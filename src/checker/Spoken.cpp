@@ -44,7 +44,7 @@ Audible AudibleIn(std::string_view shown) {
   bool marks = false;
   for (char32_t cp : CodePoints(shown)) {
     if (In(kContent, cp)) return Audible::kWords;
-    if (!In(kBlank, cp)) marks = true;
+    if (!In(kSpace, cp) && !In(kInvisible, cp)) marks = true;
   }
   return marks ? Audible::kMarksOnly : Audible::kBlanks;
 }
@@ -53,7 +53,8 @@ std::u32string HeardAs(std::string_view shown) {
   std::u32string out;
   bool gap = false;
   for (char32_t cp : CodePoints(shown)) {
-    if (In(kBlank, cp)) {
+    if (In(kInvisible, cp)) continue;  // "Instal\u00ADlation" is one word
+    if (In(kSpace, cp)) {
       gap = !out.empty();
       continue;
     }

@@ -22,8 +22,9 @@ enum class Audible {
 Audible AudibleIn(std::string_view shown);
 
 // `shown` as a reader's ear takes it: letter case folded (in every script),
-// blanks, controls and format characters between words as one space, none at
-// either end. Two captions with the same key read the same.
+// each run of blanks and controls one space and none at either end, invisible
+// format characters (soft hyphen, zero-width space) left out. Two captions
+// that give the same text read the same.
 std::u32string HeardAs(std::string_view shown);
 
 }  // namespace brenvale

@@ -74,7 +74,8 @@ def table(name, rows, fmt):
 
 def main():
     content = ranges(lambda cp: category(cp)[0] in "LN")
-    blank = ranges(lambda cp: chr(cp).isspace() or category(cp) in ("Cc", "Cf", "Zs", "Zl", "Zp"))
+    space = ranges(lambda cp: chr(cp).isspace() or category(cp) in ("Cc", "Zs", "Zl", "Zp"))
+    invisible = ranges(lambda cp: category(cp) == "Cf")
     runs = fold_runs()
     hexr = lambda r: "{0x%X, 0x%X}" % r
     text = "\n\n".join([
@@ -82,9 +83,11 @@ def main():
         "// Included by Spoken.cpp alone." % unicodedata.unidata_version,
         "// Letters and digits: general categories L and N.\n"
         + table("CodeRange kContent[%d]" % len(content), content, hexr),
-        "// What a reader passes over without a sound: white space, controls and\n"
-        "// format characters (zero-width space, soft hyphen, joiners).\n"
-        + table("CodeRange kBlank[%d]" % len(blank), blank, hexr),
+        "// Blanks between words: white space, line and paragraph separators, controls.\n"
+        + table("CodeRange kSpace[%d]" % len(space), space, hexr),
+        "// Invisible within a word: format characters (zero-width space, soft\n"
+        "// hyphen, joiners, direction marks).\n"
+        + table("CodeRange kInvisible[%d]" % len(invisible), invisible, hexr),
         "// Simple case folding, in runs: every `stride`-th code point from `first`\n"
         "// to `last` folds to itself plus `delta`.\n"
         + table("FoldRun kFold[%d]" % len(runs), runs,
@@ -93,8 +96,8 @@ def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "UnicodeTables.inc")
     with open(out, "w", encoding="ascii", newline="\n") as f:
         f.write(text)
-    print("%s: %d letter and digit ranges, %d blank ranges, %d folding runs"
-          % (out, len(content), len(blank), len(runs)), file=sys.stderr)
+    print("%s: %d letter and digit ranges, %d space and %d invisible ranges, %d folding runs"
+          % (out, len(content), len(space), len(invisible), len(runs)), file=sys.stderr)
 
 
 if __name__ == "__main__":
