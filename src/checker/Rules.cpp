@@ -73,15 +73,12 @@ std::vector<Finding> Findings::Sorted() && {
   // menu of their file) may lie behind others of its line: each text once.
   std::vector<Finding> out;
   out.reserve(list_.size());
-  std::size_t lineStart = 0;
+  std::set<std::string> lineTexts;
   for (Finding& f : list_) {
     if (!out.empty() && (out.back().file != f.file || out.back().line != f.line)) {
-      lineStart = out.size();
+      lineTexts.clear();
     }
-    const auto same = [&f](const Finding& g) { return g.text == f.text; };
-    if (std::none_of(out.begin() + static_cast<std::ptrdiff_t>(lineStart), out.end(), same)) {
-      out.push_back(std::move(f));
-    }
+    if (lineTexts.insert(f.text).second) out.push_back(std::move(f));
   }
   return out;
 }
@@ -357,28 +354,27 @@ void UnreadableCaption(Findings& out, const SpokenEntry& e) {
 }
 
 void CaptionsReadAlike(Findings& out, const std::vector<SpokenEntry>& entries) {
-  std::vector<std::u32string> heard;
-  heard.reserve(entries.size());
-  for (const SpokenEntry& e : entries) heard.push_back(HeardAs(ShownCaption(e.caption)));
-  for (std::size_t j = 1; j < entries.size(); ++j) {
+  // What each is heard as, with the first entry heard so.
+  std::map<std::u32string, std::size_t> first;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    std::u32string heard = HeardAs(ShownCaption(entries[j].caption));
     // Nothing heard has its own finding (UnreadableCaption).
-    if (heard[j].empty()) continue;
-    for (std::size_t i = 0; i < j; ++i) {
-      if (heard[i] != heard[j]) continue;
-      const SpokenEntry& a = entries[i];
-      const SpokenEntry& b = entries[j];
-      // Language names that differ only in ASCII letter case have a finding of their own.
-      const bool languages =
-          a.kind == SpokenEntry::Kind::Language && b.kind == SpokenEntry::Kind::Language;
-      if (languages && EqualsIgnoreCase(a.caption, b.caption)) break;
-      // The later one, unless that is the built-in Exit, which no line holds.
-      const SpokenEntry& here = b.builtIn ? a : b;
-      const SpokenEntry& other = b.builtIn ? b : a;
-      out.Add(here.file, here.line,
-              SpokenWhere(here) + "is read the same as " + SpokenName(other) +
-                  " by a screen reader, whose user cannot tell the two entries apart");
-      break;  // the first one it repeats is enough
+    if (heard.empty()) continue;
+    const auto [it, fresh] = first.emplace(std::move(heard), j);
+    if (fresh) continue;
+    const SpokenEntry& a = entries[it->second];
+    const SpokenEntry& b = entries[j];
+    // Language names that differ only in ASCII letter case have a finding of their own.
+    if (a.kind == SpokenEntry::Kind::Language && b.kind == SpokenEntry::Kind::Language &&
+        EqualsIgnoreCase(a.caption, b.caption)) {
+      continue;
     }
+    // The later one, unless that is the built-in Exit, which no line holds.
+    const SpokenEntry& here = b.builtIn ? a : b;
+    const SpokenEntry& other = b.builtIn ? b : a;
+    out.Add(here.file, here.line,
+            SpokenWhere(here) + "is read the same as " + SpokenName(other) +
+                " by a screen reader, whose user cannot tell the two entries apart");
   }
 }
 
