@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "checker/Checker.h"
 #include "checker/Rules.h"
+#include "checker/Spoken.h"
 
 namespace brenvale {
 namespace {
@@ -308,6 +309,136 @@ TEST(Checker, CaptionUnderTheDescriptionBoxOfAnotherEntry) {
        under(5, wide, 1, "Two", 112, 80) + under(6, bold, 1, "Two", 83, 109)},
   };
   for (const Case& c : cases) EXPECT_EQ(DescriptionBoxFindings(c.ini), c.findings) << c.name;
+}
+
+TEST(Checker, WhatAScreenReaderHasToRead) {
+  using A = Audible;
+  struct Case {
+    const char* caption;  // bytes as a setup file holds them
+    Audible audible;
+  } cases[] = {
+      {"Install", A::kWords},
+      {"&Install", A::kWords},
+      {"Save && Exit", A::kWords},
+      {"&", A::kNothing},  // a trailing marker shows nothing
+      {"&&", A::kMarksOnly},
+      {"&\xE2\x80\xA6", A::kMarksOnly},  // the marker underlines the ellipsis
+      {"...", A::kMarksOnly},
+      {"-->", A::kMarksOnly},
+      {"\xE2\x82\xAC", A::kMarksOnly},      // a euro sign
+      {"\xE2\x82\xAC 5", A::kWords},        // with a digit
+      {"\xF0\x9F\x99\x82", A::kMarksOnly},  // an emoji
+      {"\xCC\x81", A::kMarksOnly},          // a combining accent on nothing
+      {"e\xCC\x81", A::kWords},
+      {" ", A::kBlanks},
+      {"\t", A::kBlanks},
+      {"\xC2\xA0\xE3\x80\x80", A::kBlanks},                     // no-break and ideographic spaces
+      {"\xE2\x80\x8B\xC2\xAD", A::kBlanks},                     // zero-width space, soft hyphen
+      {"\xD9\xA1\xD9\xA2", A::kWords},                          // Arabic-Indic digits
+      {"\xE5\xAE\x89\xE8\xA3\x85", A::kWords},                  // Chinese
+      {"\xD0\x92\xD1\x8B\xD1\x85\xD0\xBE\xD0\xB4", A::kWords},  // Cyrillic
+      {"\xC2\xB2", A::kWords},                                  // a superscript digit is a number
+      // Windows-1252, decoded as the launcher does.
+      {"\x85", A::kMarksOnly},       // an ellipsis
+      {"\x95 \x97", A::kMarksOnly},  // a bullet and a dash
+      {"\xDC", A::kWords},           // U with diaeresis
+      {"\xB9", A::kWords},           // superscript one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AudibleIn(ShownCaption(c.caption)), c.audible) << c.caption;
+  }
+}
+
+TEST(Checker, CaptionsThatReadAlike) {
+  struct Case {
+    const char *a, *b;  // shown text, UTF-8
+    bool alike;
+  } cases[] = {
+      {"Install", "install", true},
+      {"Install", " INSTALL  ", true},
+      {"Read me", "read\xC2\xA0\tme", true},           // any run of blanks is one pause
+      {"Installation", "Instal\xC2\xADlation", true},  // a soft hyphen is not heard
+      {"\xC3\x9C"
+       "ber",
+       "\xC3\xBC"
+       "ber",
+       true},
+      {"\xD0\xA3\xD0\xA1\xD0\xA2\xD0\x90\xD0\x9D\xD0\x9E\xD0\x92\xD0\x9A\xD0\x90",
+       "\xD1\x83\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0", true},
+      {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1",
+       true},  // Greek
+      {"Readme", "Read me", false},
+      {"Install", "Install it", false},
+      {"Save & Exit", "Save Exit", false},  // the mark is read
+      {"Install 1", "Install 2", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HeardAs(c.a) == HeardAs(c.b), c.alike) << c.a << " / " << c.b;
+  }
+}
+
+// The screen-reader findings of a folder, line and text.
+std::string SpokenFindings(const TempFolder& dir) {
+  std::string out;
+  for (const Finding& f : Check(dir).findings) {
+    if (f.text.find("screen reader") == std::string::npos) continue;
+    out += f.file + ":" + std::to_string(f.line) + ": " + f.text + "\n";
+  }
+  return out;
+}
+
+TEST(Checker, CaptionsReadAlikeOnlyWithinOneMenu) {
+  const std::string same = " is read the same as ";
+  const std::string apart = " by a screen reader, whose user cannot tell the two entries apart\n";
+  struct Case {
+    const char* name;
+    std::string setup, other;  // setup.ini, two.ini
+    std::string findings;
+  } cases[] = {
+      {"in two menus of one file",
+       "[MainMenu0]\nCaption=Back\nLink={Sub}\n[Sub0]\nCaption=back\nLink={MainMenu}\n", "", ""},
+      {"in the same menu of two files",
+       "[MainMenu0]\nCaption=Install\nLink={MainMenu}\n[Languages]\nOne=setup.ini\nTwo=two.ini\n",
+       "[MainMenu0]\nCaption=install\nLink={MainMenu}\n[Languages]\nOne=setup.ini\n", ""},
+      {"a title is no entry",
+       "[MainMenu0]\nCaption=More\nLink={More}\n[More0]\nTitle=More\nCaption=more\n"
+       "Link={MainMenu}\n",
+       "", ""},
+      {"the Exit entry, built in: the item is reported",
+       "[MainMenu0]\nCaption=EXIT\nLink={MainMenu}\n", "",
+       "setup.ini:2: [MainMenu0] Caption: \xE2\x80\x9C"
+       "EXIT\xE2\x80\x9D" +
+           same + "the Exit entry \xE2\x80\x9C" + "Exit\xE2\x80\x9D" + apart},
+      {"the second and third are reported, each naming the first",
+       "[MainMenu0]\nCaption=A\nLink={MainMenu}\n[MainMenu1]\nCaption=a\nLink={MainMenu}\n"
+       "[MainMenu2]\nCaption=&A\nLink={MainMenu}\n",
+       "",
+       "setup.ini:5: [MainMenu1] Caption: \xE2\x80\x9C"
+       "a\xE2\x80\x9D" +
+           same + "\xE2\x80\x9C" + "A\xE2\x80\x9D ([MainMenu0])" + apart +
+           "setup.ini:8: [MainMenu2] Caption: \xE2\x80\x9C&A\xE2\x80\x9D" + same + "\xE2\x80\x9C" +
+           "A\xE2\x80\x9D ([MainMenu0])" + apart},
+      // Reported once, though the column shows in both menus of the file.
+      {"a language name as an item's caption",
+       "[MainMenu0]\nCaption=Sub\nLink={Sub}\n[Sub0]\nCaption=Deutsch\nLink={MainMenu}\n"
+       "[Languages]\nEnglish=setup.ini\nDeutsch=two.ini\n",
+       "[MainMenu0]\nCaption=Eins\nLink={MainMenu}\n[Sub0]\nCaption=Zur\xC3\xBC"
+       "ck\nLink={MainMenu}\n[Languages]\nEnglish=setup.ini\n",
+       "setup.ini:9: [Languages] Deutsch:" + same + "\xE2\x80\x9C" +
+           "Deutsch\xE2\x80\x9D ([Sub0])" + apart},
+      {"the title's own findings, at its Title key",
+       "[MainMenu0]\nCaption=More\nLink={More}\n[More0]\nCaption=Back\nLink={MainMenu}\n"
+       "[More1]\nCaption=Two\nTitle=&\nLink={MainMenu}\n",
+       "",
+       "setup.ini:9: [More1] Title: \xE2\x80\x9C&\xE2\x80\x9D shows no text (a single '&' is a "
+       "marker and is not shown): a screen reader has nothing to read for the menu's title\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    dir.Write("setup.ini", c.setup);
+    if (!c.other.empty()) dir.Write("two.ini", c.other);
+    EXPECT_EQ(SpokenFindings(dir), c.findings) << c.name;
+  }
 }
 
 TEST(Checker, JsonEscapesEveryByteOutsidePrintableAscii) {

@@ -77,7 +77,9 @@ foreach(case
     "windows_json|${golden}/windows|${golden}/windows.json|1|0|--json;--no-display"
     "windows_section|${golden}/windows|${golden}/windows-section.json|0|0|--section;EN.INI;Languages"
     "platforms_report|${golden}/platforms|${golden}/platforms.expected|1|0|--no-display"
-    "platforms_json|${golden}/platforms|${golden}/platforms.json|1|0|--json;--no-display")
+    "platforms_json|${golden}/platforms|${golden}/platforms.json|1|0|--json;--no-display"
+    "captions_report|${golden}/captions|${golden}/captions.expected|1|0|--no-display"
+    "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 folder)

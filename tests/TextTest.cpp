@@ -32,6 +32,13 @@ TEST(Text, MixedPiecesEachKeepTheirText) {
   EXPECT_EQ(MixedToUtf8("plain"), "plain");
 }
 
+TEST(Text, CodePointsOfEveryLength) {
+  EXPECT_EQ(CodePoints("a\xC3\xA7\xE2\x80\xA6\xF0\x9F\x99\x82"), U"a\u00E7\u2026\U0001F642");
+  EXPECT_EQ(CodePoints(""), U"");
+  // A byte that begins no valid sequence is one U+FFFD; the next one starts afresh.
+  EXPECT_EQ(CodePoints("\xE2\x80x\xFF\xED\xA0\x80"), U"\uFFFD\uFFFDx\uFFFD\uFFFD\uFFFD\uFFFD");
+}
+
 TEST(Text, ControlsReachNoTerminal) {
   struct Case {
     std::string bytes, shown;

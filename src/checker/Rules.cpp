@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "checker/Spoken.h"
 #include "menu/Geometry.h"
 #include "menu/Text.h"
 
@@ -30,18 +31,56 @@ std::string KeepingExecBit(ExecBit bit) {
              : " (chmod a+x sets it; exFAT, NTFS and a disc image with Rock Ridge keep it)";
 }
 
+using rules::SpokenEntry;
+
+// The key a caption comes from and the caption, as a finding about it begins.
+std::string SpokenWhere(const SpokenEntry& e) {
+  switch (e.kind) {
+    case SpokenEntry::Kind::Title:
+      return "[" + e.section + "] Title: " + Quote(e.caption) + " ";
+    case SpokenEntry::Kind::Item:
+      return "[" + e.section + "] Caption: " + Quote(e.caption) + " ";
+    case SpokenEntry::Kind::Exit:
+      return (e.builtIn ? "the Exit entry " : "[Dictionary] Exit: ") + Quote(e.caption) + " ";
+    case SpokenEntry::Kind::Language:
+      break;
+  }
+  return "[Languages] " + e.caption + ": ";  // its key is the caption
+}
+
+// The entry as another one's finding names it.
+std::string SpokenName(const SpokenEntry& e) {
+  switch (e.kind) {
+    case SpokenEntry::Kind::Item:
+      return Quote(e.caption) + " ([" + e.section + "])";
+    case SpokenEntry::Kind::Exit:
+      return "the Exit entry " + Quote(e.caption);
+    case SpokenEntry::Kind::Language:
+      return "the language entry " + Quote(e.caption);
+    case SpokenEntry::Kind::Title:
+      break;
+  }
+  return "the title " + Quote(e.caption);
+}
+
 }  // namespace
 
 std::vector<Finding> Findings::Sorted() && {
   std::stable_sort(list_.begin(), list_.end(), [](const Finding& a, const Finding& b) {
     return a.file != b.file ? a.file < b.file : a.line < b.line;
   });
-  list_.erase(std::unique(list_.begin(), list_.end(),
-                          [](const Finding& a, const Finding& b) {
-                            return a.file == b.file && a.line == b.line && a.text == b.text;
-                          }),
-              list_.end());
-  return std::move(list_);
+  // A finding made again (the language column and the dictionary serve every
+  // menu of their file) may lie behind others of its line: each text once.
+  std::vector<Finding> out;
+  out.reserve(list_.size());
+  std::set<std::string> lineTexts;
+  for (Finding& f : list_) {
+    if (!out.empty() && (out.back().file != f.file || out.back().line != f.line)) {
+      lineTexts.clear();
+    }
+    if (lineTexts.insert(f.text).second) out.push_back(std::move(f));
+  }
+  return out;
 }
 
 ExecBit ExecBitOnMedium(long fsType, unsigned mode) {
@@ -285,6 +324,57 @@ void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, co
                 " pixels fit (from its left at " + std::to_string(box.left) + " to the box at " +
                 std::to_string(d.left) + ")");
     return;
+  }
+}
+
+void UnreadableCaption(Findings& out, const SpokenEntry& e) {
+  const std::string shown = ShownCaption(e.caption);
+  const Audible audible = AudibleIn(shown);
+  if (audible == Audible::kWords) return;
+  std::string text = SpokenWhere(e);
+  switch (audible) {
+    case Audible::kNothing:
+      text +=
+          "shows no text (a single '&' is a marker and is not shown): a screen reader has "
+          "nothing to read";
+      break;
+    case Audible::kBlanks:
+      text += "shows only blanks: a screen reader has nothing to read";
+      break;
+    default:
+      // "&&" shows "&": what is heard is the text shown.
+      text += (shown != ToDisplayUtf8(e.caption) ? "shows " + Quote(shown) + ", which has"
+                                                 : std::string("has")) +
+              " no letter or digit: a screen reader says at most the names of its marks";
+      break;
+  }
+  out.Add(
+      e.file, e.line,
+      text + (e.kind == SpokenEntry::Kind::Title ? " for the menu's title" : " for this entry"));
+}
+
+void CaptionsReadAlike(Findings& out, const std::vector<SpokenEntry>& entries) {
+  // What each is heard as, with the first entry heard so.
+  std::map<std::u32string, std::size_t> first;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    std::u32string heard = HeardAs(ShownCaption(entries[j].caption));
+    // Nothing heard has its own finding (UnreadableCaption).
+    if (heard.empty()) continue;
+    const auto [it, fresh] = first.emplace(std::move(heard), j);
+    if (fresh) continue;
+    const SpokenEntry& a = entries[it->second];
+    const SpokenEntry& b = entries[j];
+    // Language names that differ only in ASCII letter case have a finding of their own.
+    if (a.kind == SpokenEntry::Kind::Language && b.kind == SpokenEntry::Kind::Language &&
+        EqualsIgnoreCase(a.caption, b.caption)) {
+      continue;
+    }
+    // The later one, unless that is the built-in Exit, which no line holds.
+    const SpokenEntry& here = b.builtIn ? a : b;
+    const SpokenEntry& other = b.builtIn ? b : a;
+    out.Add(here.file, here.line,
+            SpokenWhere(here) + "is read the same as " + SpokenName(other) +
+                " by a screen reader, whose user cannot tell the two entries apart");
   }
 }
 

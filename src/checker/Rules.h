@@ -89,6 +89,24 @@ void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, co
 void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, const LabelBox& box,
                          int item, const std::vector<std::pair<int, std::string>>& described);
 
+// Captions as a screen reader reads them: a menu's title, and its entries in
+// the order the keyboard reaches them (items, the Exit entry, the language column).
+struct SpokenEntry {
+  enum class Kind { Title, Item, Exit, Language } kind;
+  std::string file;
+  int line = 0;
+  std::string section;   // Title and Item: the section whose key it is
+  std::string caption;   // the bytes as the setup file holds them
+  bool builtIn = false;  // Exit: the built-in caption, which no file writes
+};
+// A caption with nothing for a screen reader to read: no text once the '&'
+// markers are applied, only blanks, or no letter or digit. The title too:
+// it is no entry, but what the menu is announced by.
+void UnreadableCaption(Findings& out, const SpokenEntry& entry);
+// Entries of one menu that read the same: each is reported after the first
+// (the built-in Exit entry never, as no file holds it: the other one then is).
+void CaptionsReadAlike(Findings& out, const std::vector<SpokenEntry>& entries);
+
 // One menu's item sections.
 void IgnoredTitles(Findings& out, const std::string& file, const IniFile& ini,
                    const std::string& menu, std::size_t items);

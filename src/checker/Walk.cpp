@@ -150,6 +150,9 @@ class Walker {
     std::vector<int> boxItems;
     std::vector<std::pair<int, std::string>> described;
     const IniSection* languages = ini.FindSection("Languages");
+    // The title and the entries as a screen reader reads them, in the keyboard's order.
+    std::vector<rules::SpokenEntry> spoken;
+    using Spoken = rules::SpokenEntry::Kind;
 
     std::size_t items = 0;
     for (const EntryLabel& label : form_.Labels()) {
@@ -161,16 +164,18 @@ class Walker {
           menuBoxes.emplace_back(label.Caption, box);
           boxLines.push_back(TitleLine(ini, menu));
           boxItems.push_back(-1);
+          rules::UnreadableCaption(findings_, {Spoken::Title, rel, boxLines.back(),
+                                               TitleSection(ini, menu), label.Caption});
           break;
         case EntryLabel::Role::Exit: {
           model.exit = CaptionedLabel{label.Caption, box};
           menuBoxes.emplace_back(label.Caption, box);
           // Its caption's line, or else the last item's section, which it sits below.
           const std::string last = menu + std::to_string(items == 0 ? 0 : items - 1);
-          boxLines.push_back(!ini.ReadString("Dictionary", "Exit").empty()
-                                 ? LineOf(ini, "Dictionary", "Exit")
-                                 : LineOf(ini, last, ""));
+          const bool builtIn = ini.ReadString("Dictionary", "Exit").empty();
+          boxLines.push_back(builtIn ? LineOf(ini, last, "") : LineOf(ini, "Dictionary", "Exit"));
           boxItems.push_back(-1);
+          spoken.push_back({Spoken::Exit, rel, boxLines.back(), {}, label.Caption, builtIn});
           break;
         }
         case EntryLabel::Role::Item: {
@@ -180,6 +185,7 @@ class Walker {
           menuBoxes.emplace_back(label.Caption, box);
           boxLines.push_back(LineOf(ini, section, "Caption"));
           boxItems.push_back(label.Index);
+          spoken.push_back({Spoken::Item, rel, boxLines.back(), section, label.Caption});
           if (!item->Description.empty()) described.emplace_back(label.Index, label.Caption);
           if (measured_ && !item->Description.empty()) {
             rules::DescriptionFit(findings_, {rel, LineOf(ini, section, "Description")}, section,
@@ -201,6 +207,7 @@ class Walker {
           model.languages.push_back(std::move(lang));
           languageBoxes.emplace_back(label.Caption, box);
           languageLines.push_back(line);
+          spoken.push_back({Spoken::Language, rel, line, {}, label.Caption});
           break;
         }
       }
@@ -209,6 +216,8 @@ class Walker {
     // The section without a Caption that ended the menu was read too.
     for (std::size_t i = 0; i <= items; ++i) read_[rel].insert(FoldCase(menu + std::to_string(i)));
     rules::IgnoredTitles(findings_, rel, ini, menu, items);
+    for (const rules::SpokenEntry& e : spoken) rules::UnreadableCaption(findings_, e);
+    rules::CaptionsReadAlike(findings_, spoken);
     if (measured_) {
       for (std::size_t i = 0; i < menuBoxes.size(); ++i) {
         const Place at{rel, boxLines[i]};
@@ -229,13 +238,18 @@ class Walker {
     report_.menus.push_back(std::move(model));
   }
 
-  // The Title key that gives the menu its title: the first among its items.
-  static int TitleLine(const IniFile& ini, const std::string& menu) {
+  // The section whose Title key gives the menu its title: the first among its
+  // items; empty when none has one.
+  static std::string TitleSection(const IniFile& ini, const std::string& menu) {
     for (std::size_t i = 0;; ++i) {
       const std::string section = menu + std::to_string(i);
-      if (ini.ReadString(section, "Caption").empty()) return LineOf(ini, menu + "0", "Caption");
-      if (!ini.ReadString(section, "Title").empty()) return LineOf(ini, section, "Title");
+      if (ini.ReadString(section, "Caption").empty()) return {};
+      if (!ini.ReadString(section, "Title").empty()) return section;
     }
+  }
+  static int TitleLine(const IniFile& ini, const std::string& menu) {
+    const std::string section = TitleSection(ini, menu);
+    return section.empty() ? LineOf(ini, menu + "0", "Caption") : LineOf(ini, section, "Title");
   }
 
   ItemModel Item(const std::string& rel, const IniFile& ini, const std::string& section,

@@ -121,6 +121,27 @@ std::string MixedToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::u32string CodePoints(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t len = Utf8Length(utf8, i);
+    if (len == 0) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = len == 1 ? lead : lead & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    out += cp;
+    i += len;
+  }
+  return out;
+}
+
 PrefixedText ApplyPrefix(std::string_view s) {
   PrefixedText t;
   t.shown.reserve(s.size());

@@ -20,6 +20,9 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Windows-1252 setup file): valid UTF-8 sequences stay, every other byte is
 // read as Windows-1252.
 std::string MixedToUtf8(std::string_view bytes);
+// The code points of UTF-8 text; a byte that begins no valid sequence gives
+// U+FFFD, as a toolkit shows it.
+std::u32string CodePoints(std::string_view utf8);
 
 // Display text made safe for a terminal: every C0 control, DEL and C1 control
 // is written as an escape (\x1B, \u0085), so text from a received setup file
