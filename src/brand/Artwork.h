@@ -1,6 +1,6 @@
 // The brand command's picture work: scaling, and the BMP and ICO forms the
 // launchers read. Authoring side only; PNG is decoded with the launchers' own
-// decoder (picture/Png.h), so the command takes what they will show.
+// decoder (png/Png.h), so the command takes what they will show.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/Bitmap.h"
-#include "picture/Png.h"
+#include "png/Png.h"
 
 namespace brenvale {
 

@@ -25,7 +25,7 @@
 #include "menu/Text.h"
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
-#include "picture/Png.h"
+#include "png/Png.h"
 
 namespace brenvale {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "menu/Geometry.h"
 #include "picture/Picture.h"
-#include "picture/Png.h"
+#include "png/Png.h"
 #include "ui/fltk/Resources.h"
 
 namespace brenvale {

@@ -3,7 +3,7 @@
 // the Windows launcher's decoder does not, so the same picture would differ.
 // Nothing here prints: a bad picture is refused quietly, and the launcher
 // shows its built-in one.
-#include "picture/Png.h"
+#include "png/Png.h"
 
 #include <png.h>
 
