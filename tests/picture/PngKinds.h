@@ -87,7 +87,8 @@ inline void Rgba8At(const PngKind& k, int x, int y, double out[4]) {
     return;
   }
   const bool gray = (k.colour & PNG_COLOR_MASK_COLOR) == 0;
-  for (int c = 0; c < 3; ++c) out[c] = static_cast<double>(eight(SampleAt(x, y, gray ? 0 : c, k.bits)));
+  for (int c = 0; c < 3; ++c)
+    out[c] = static_cast<double>(eight(SampleAt(x, y, gray ? 0 : c, k.bits)));
   out[3] = (k.colour & PNG_COLOR_MASK_ALPHA) ? static_cast<double>(eight(SampleAt(x, y, 3, k.bits)))
                                              : 255;
 }
@@ -126,8 +127,8 @@ inline std::string WritePng(const PngKind& k) {
       },
       nullptr);
   png_set_IHDR(png, info, kPngWidth, kPngHeight, k.bits, k.colour,
-               k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (k.colour == PNG_COLOR_TYPE_PALETTE) {
     png_color palette[kPaletteSize];
     png_byte alpha[kPaletteAlphas];
@@ -146,8 +147,8 @@ inline std::string WritePng(const PngKind& k) {
     for (int x = 0; x < kPngWidth; ++x) {
       for (int c = 0; c < channels; ++c) {
         const int channel = (k.colour & PNG_COLOR_MASK_ALPHA) && c == channels - 1 ? 3
-                            : gray                                                ? 0
-                                                                                  : c;
+                            : gray                                                 ? 0
+                                                                                   : c;
         const unsigned v = k.colour == PNG_COLOR_TYPE_PALETTE ? PaletteIndex(x, y, k.bits)
                                                               : SampleAt(x, y, channel, k.bits);
         if (k.bits == 16) rows[y].push_back(static_cast<png_byte>(v >> 8));
