@@ -164,11 +164,20 @@ int Make(const fs::path& input, const fs::path& dir) {
     return 1;
   }
   std::cout << out.str();
+  // The exe shows PNG pictures, so the command carried the file as it is.
+  std::string error;
+  const auto pngRes = pe::ReadResources(ReadAll(dir / b::kBrandedPng), error);
+  if (!pngRes) throw std::runtime_error("the PNG-branded exe is unreadable: " + error);
+  bool carried = false;
+  for (const pe::Resource& r : *pngRes) {
+    const auto brand = IsBrand(r) ? ReadBrandBlock(r.data.data(), r.data.size()) : std::nullopt;
+    carried = carried || (brand && brand->picture == Bytes(png.begin(), png.end()));
+  }
+  if (!carried) throw std::runtime_error("the PNG-branded exe does not carry the PNG as given");
   WritePictures(dir);
 
   // The damaged copies: the block as branded, changed as a disk or a hand may change it.
   const Bytes exe = ReadAll(branded);
-  std::string error;
   const auto res = pe::ReadResources(exe, error);
   if (!res) throw std::runtime_error("the branded exe is unreadable: " + error);
   Bytes block;

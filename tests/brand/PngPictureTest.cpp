@@ -104,5 +104,30 @@ TEST(PngPicture, ADamagedPngIsRefused) {
   }
 }
 
+// Bytes changed anywhere, as a disk or a hand may change them: each copy
+// either decodes whole, at its size, or is refused with a reason.
+TEST(PngPicture, ChangedBytesDecodeWholeOrAreRefused) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  int refused = 0;
+  for (const PngKind& k : kPngKinds) {
+    const std::string good = test::WritePng(k);
+    for (int i = 0; i < 300; ++i) {
+      std::string bad = good;
+      for (int n = 1 + next() % 3; n > 0; --n) bad[next() % bad.size()] ^= 1 << (next() % 8);
+      if (next() % 4 == 0) bad.resize(next() % bad.size());
+      std::string why;
+      const auto img = DecodePng(U(bad), bad.size(), &why);
+      if (img) {
+        EXPECT_EQ(img->pixels.size(), static_cast<std::size_t>(img->width) * img->height * 4);
+      } else {
+        ++refused;
+        EXPECT_FALSE(why.empty());
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace brenvale
