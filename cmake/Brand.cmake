@@ -11,7 +11,8 @@ add_library(brenvale_brand_command STATIC
   src/brand/BrandCommand.cpp
   src/brand/PeResources.cpp)
 target_compile_definitions(brenvale_brand_command PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(brenvale_brand_command PUBLIC brenvale_brand brenvale_picture brenvale_png)
+target_link_libraries(brenvale_brand_command PUBLIC brenvale_brand brenvale_png_picture_static
+  brenvale_png)
 
 add_executable(brenvale-brand src/brand/main.cpp)
 target_link_libraries(brenvale-brand PRIVATE brenvale_brand_command)

@@ -17,9 +17,12 @@ brenvale_layer(brenvale_win32_platform platform/win32)
 target_link_libraries(brenvale_win32_platform PUBLIC brenvale_menu shell32 ole32)
 
 # The brand among the exe's resources: the same checked block and the same
-# bitmap decoder as the Linux launcher's, so both take the same brands.
-add_library(brenvale_win32_brand STATIC src/platform/win32/WinBrand.cpp)
-target_link_libraries(brenvale_win32_brand PUBLIC brenvale_brand brenvale_win32_platform)
+# bitmap decoder as the Linux launcher's, so both take the same brands; a PNG
+# picture through the system's WIC (ole32 creates it; uuid holds its GUIDs).
+add_library(brenvale_win32_brand STATIC src/platform/win32/WinBrand.cpp
+  src/platform/win32/WinPicture.cpp)
+target_link_libraries(brenvale_win32_brand PUBLIC brenvale_brand brenvale_picture
+  brenvale_win32_platform ole32 uuid)
 
 if(BRENVALE_GUI)
   add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp)

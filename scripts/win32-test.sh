@@ -7,16 +7,28 @@ cd "$(dirname "$0")/.."
 
 # Our own X server with a window manager, away from the user's desktop:
 # without a window manager, Wine's message boxes stack under the menu window.
-own_display=1
+# BRENVALE_DISPLAY names a running server to use instead (openbox is started
+# on it when it has no window manager).
+if [ -n "${BRENVALE_DISPLAY:-}" ]; then
+  export DISPLAY=$BRENVALE_DISPLAY
+else
+  own_display=1
+fi
 source scripts/with-display.sh
 start_window_manager
 
+# A fresh prefix a run, or the one BRENVALE_WINEPREFIX names, which is kept.
 export WINEPREFIX WINEDEBUG=-all
-WINEPREFIX=$(mktemp -d /tmp/brenvale-wine.XXXXXX)
+if [ -n "${BRENVALE_WINEPREFIX:-}" ]; then
+  WINEPREFIX=$BRENVALE_WINEPREFIX
+  mkdir -p "$WINEPREFIX"
+else
+  WINEPREFIX=$(mktemp -d /tmp/brenvale-wine.XXXXXX)
+fi
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true  # this prefix's server only
   stop_display
-  rm -rf "$WINEPREFIX"
+  [ -n "${BRENVALE_WINEPREFIX:-}" ] || rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 

@@ -8,6 +8,7 @@
 #include "Mains.h"
 #include "menu/Look.h"
 #include "platform/win32/WinBrand.h"
+#include "platform/win32/WinPicture.h"
 #include "platform/win32/WinPlatform.h"
 #include "ui/win32/Win32Form.h"
 
@@ -35,8 +36,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   win32::WindowBrand look;
   std::string site = kSite;
   if (brand) {
-    if (!brand->picture.empty())
-      look.picture = DecodeBmp(brand->picture.data(), brand->picture.size());
+    if (!brand->picture.empty()) look.picture = DecodeBrandPicture(brand->picture);
     look.title = brand->title;
     if (!brand->site.empty()) site = brand->site;
   }

@@ -49,6 +49,16 @@ if(BRENVALE_GUI)
   add_test(NAME win32_branded_exe_tests COMMAND brenvale_branded_exe_tests)
   set_tests_properties(win32_branded_exe_tests PROPERTIES FIXTURES_REQUIRED branded)
 
+  # A brand's picture decoded by the system's own PNG decoder, against the
+  # Linux launcher's decode of the same files.
+  add_executable(brenvale_win32_picture_tests win32/PictureTest.cpp)
+  target_include_directories(brenvale_win32_picture_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(brenvale_win32_picture_tests PRIVATE
+    BRENVALE_BRANDED_DIR="${branded_dir}")
+  target_link_libraries(brenvale_win32_picture_tests PRIVATE brenvale_win32_brand gtest_main)
+  add_test(NAME win32_picture_tests COMMAND brenvale_win32_picture_tests)
+  set_tests_properties(win32_picture_tests PROPERTIES FIXTURES_REQUIRED branded)
+
   # The window layer in the test's own process, driven by window messages.
   add_executable(brenvale_win32_layer_tests win32/LayerTest.cpp)
   target_include_directories(brenvale_win32_layer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

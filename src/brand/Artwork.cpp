@@ -1,14 +1,13 @@
-// PNG in through libpng's simplified reader; BMP and ICO out, written byte by
-// byte so that the files are the same on every machine.
+// BMP and ICO out, written byte by byte so that the files are the same on
+// every machine.
 #include "brand/Artwork.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "menu/Bytes.h"
+#include "picture/Picture.h"
 
 namespace brenvale {
 namespace {
@@ -85,38 +84,6 @@ bool PngSize(const std::vector<unsigned char>& b, int& width, int& height) {
   return true;
 }
 
-std::optional<Image> DecodePng(const std::vector<unsigned char>& bytes, std::string& error) {
-  int w = 0, h = 0;
-  if (!PngSize(bytes, w, h)) {
-    error = "not a PNG file";
-    return std::nullopt;
-  }
-  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
-    error = "PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
-            std::to_string(kMaxPictureSide) + " on each side";
-    return std::nullopt;
-  }
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    error = std::string("damaged PNG: ") + png.message;
-    return std::nullopt;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  Image img;
-  img.width = static_cast<int>(png.width);
-  img.height = static_cast<int>(png.height);
-  img.depth = 4;
-  img.pixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) {
-    error = std::string("damaged PNG: ") + png.message;
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  return img;
-}
-
 std::vector<unsigned char> EncodeBmp24(const Image& img, const unsigned char background[3]) {
   const std::size_t stride = ((static_cast<std::size_t>(img.width) * 3 + 3) / 4) * 4;
   const std::size_t dataSize = stride * img.height;
@@ -134,7 +101,7 @@ std::vector<unsigned char> EncodeBmp24(const Image& img, const unsigned char bac
       unsigned char c[4];
       Rgba(img, x, y, c);
       unsigned char rgb[3];
-      for (int i = 0; i < 3; ++i) rgb[i] = (c[i] * c[3] + background[i] * (255 - c[3]) + 127) / 255;
+      for (int i = 0; i < 3; ++i) rgb[i] = Over(c[i], c[3], background[i]);
       o.insert(o.end(), {rgb[2], rgb[1], rgb[0]});
     }
     o.resize(start + stride, 0);

@@ -1,6 +1,6 @@
-// The brand command's picture work: PNG decoding, scaling, and the BMP and
-// ICO forms the launchers read. Authoring side only; the launchers decode
-// with picture/Bitmap.h.
+// The brand command's picture work: scaling, and the BMP and ICO forms the
+// launchers read. Authoring side only; PNG is decoded with the launchers' own
+// decoder (png/Png.h), so the command takes what they will show.
 #pragma once
 
 #include <optional>
@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "picture/Bitmap.h"
+#include "png/Png.h"
 
 namespace brenvale {
-
-// RGBA (depth 4). On failure `error` says why.
-std::optional<Image> DecodePng(const std::vector<unsigned char>& bytes, std::string& error);
 
 // Width and height read from a PNG's header, without decoding it.
 bool PngSize(const std::vector<unsigned char>& bytes, int& width, int& height);
 
-// A 24-bit bottom-up BMP; transparent pixels are laid over `background`.
+// A 24-bit bottom-up BMP; transparent pixels are laid over `background` as
+// the launchers lay a PNG's (picture/Picture.h).
 std::vector<unsigned char> EncodeBmp24(const Image& img, const unsigned char background[3]);
 
 // The picture scaled (kept in proportion, centred, the rest transparent) to

@@ -1,9 +1,9 @@
 // An author's own artwork carried in the launcher's own file: the background
-// picture (BMP bytes), the icon (ICO bytes), the web-site address and the
-// application title, in one checked block. The Linux launcher carries it
-// appended after its executable image; the exe carries it as a resource of its
-// own, whose bytes are the same block. No toolkit, no OS call: the launchers,
-// the brand command and the tests share it.
+// picture (the BMP or PNG file's own bytes), the icon (ICO bytes), the
+// web-site address and the application title, in one checked block. The
+// Linux launcher carries it appended after its executable image; the exe
+// carries it as a resource of its own, whose bytes are the same block. No toolkit, no OS call: the
+// launchers, the brand command and the tests share it.
 //
 // Layout: [executable image][picture][icon][site][title][footer, 36 bytes]
 // Footer, little-endian: title length, version, picture length, icon length,
@@ -12,6 +12,15 @@
 // one without its first field, its own CRC over 20 bytes); it is still read,
 // so that a launcher branded by an earlier release keeps its brand when it is
 // branded again.
+//
+// A PNG picture needs no version of its own: the layout is the same, and the
+// bytes say what they are (a BMP starts "BM", a PNG with its signature). A
+// launcher of an earlier release decodes only BMP, but a new number would
+// only make it throw the whole brand away (title, site and icon too) as
+// damaged. What keeps a PNG from it is the writer, which knows the launcher
+// it brands: the brand command gives a launcher without kShowsPngMark
+// (picture/Picture.h) a BMP. Left at 2, a brand made now is still read, and
+// kept, by an earlier brand command.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +34,7 @@ namespace brenvale {
 
 // Empty members mean "the built-in one".
 struct Brand {
-  std::vector<unsigned char> picture;  // BMP file bytes
+  std::vector<unsigned char> picture;  // BMP or PNG file bytes
   std::vector<unsigned char> icon;     // ICO file bytes
   std::string site;                    // web-site address of the hotspots
   std::string title;                   // application title, UTF-8

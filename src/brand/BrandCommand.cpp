@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -21,9 +22,10 @@
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
 #include "menu/Bytes.h"
-#include "menu/Look.h"
 #include "menu/Text.h"
 #include "picture/Bitmap.h"
+#include "picture/Picture.h"
+#include "png/Png.h"
 
 namespace brenvale {
 namespace {
@@ -32,9 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxExecutable = 256u << 20;
 constexpr std::size_t kMaxAutorun = 64u << 10;
-// Where a picture has no pixel, the window's own background colour shows.
-constexpr unsigned char kWindowBackground[3] = {look::kFormColour.r, look::kFormColour.g,
-                                                look::kFormColour.b};
 
 constexpr const char* kUsage =
     "usage: brenvale-brand [--picture FILE] [--icon FILE] [--site ADDRESS] [--title TEXT]\n"
@@ -246,8 +245,16 @@ std::optional<ExeKind> KindOf(const std::vector<unsigned char>& b) {
   return std::nullopt;
 }
 
-std::vector<unsigned char> LoadPicture(const std::string& path, std::string& summary) {
-  std::vector<unsigned char> b = ReadWhole(path, kMaxBrandPicture);
+// The picture as given, checked by decoding it as the launchers will.
+struct Picture {
+  std::vector<unsigned char> bytes;  // the file's own: a PNG stays a PNG
+  std::optional<Image> png;          // a PNG's pixels, for a launcher that shows only BMP
+};
+
+Picture LoadPicture(const std::string& path, std::string& summary) {
+  Picture p;
+  p.bytes = ReadWhole(path, kMaxBrandPicture);
+  const std::vector<unsigned char>& b = p.bytes;
   int w = 0, h = 0;
   if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') {
     // The depths the usage names: 8 or 24 bits, no alpha.
@@ -255,16 +262,25 @@ std::vector<unsigned char> LoadPicture(const std::string& path, std::string& sum
     const auto img = DecodeBmp(b.data(), b.size(), &why, false);
     if (!img) throw Refusal{path + ": " + why};
     w = img->width, h = img->height;
-  } else if (PngSize(b, w, h)) {
-    std::string error;
-    auto img = DecodePng(b, error);
-    if (!img) throw Refusal{path + ": " + error};
-    b = EncodeBmp24(*img, kWindowBackground);
+  } else if (IsPngPicture(b.data(), b.size())) {
+    std::string why;
+    p.png = DecodePng(b.data(), b.size(), &why);
+    if (!p.png) throw Refusal{path + ": " + why};
+    w = p.png->width, h = p.png->height;
   } else {
     throw Refusal{path + ": not a BMP or PNG picture"};
   }
   summary += "picture " + std::to_string(w) + " x " + std::to_string(h) + ", ";
-  return b;
+  return p;
+}
+
+// Whether the launcher `exe` decodes PNG pictures: it carries kShowsPngMark
+// then. One of an earlier release decodes only BMP.
+bool ShowsPng(const std::vector<unsigned char>& exe) {
+  const auto* mark = reinterpret_cast<const unsigned char*>(kShowsPngMark);
+  return std::search(exe.begin(), exe.end(),
+                     std::boyer_moore_horspool_searcher(mark, mark + kShowsPngMarkSize)) !=
+         exe.end();
 }
 
 std::vector<unsigned char> LoadIcon(const std::string& path, std::string& summary) {
@@ -279,7 +295,7 @@ std::vector<unsigned char> LoadIcon(const std::string& path, std::string& summar
   }
   if (PngSize(b, w, h)) {
     std::string error;
-    auto img = DecodePng(b, error);
+    auto img = DecodePng(b.data(), b.size(), &error);
     if (!img) throw Refusal{path + ": " + error};
     summary += "icon from " + std::to_string(w) + " x " + std::to_string(h) + " PNG, ";
     return EncodeIco(*img);
@@ -397,7 +413,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!kind) throw Refusal{input + ": not a Linux (ELF) or Windows (PE) executable"};
   std::string summary;
   Given given;
-  if (picturePath) given.picture = LoadPicture(*picturePath, summary);
+  if (picturePath) {
+    Picture picture = LoadPicture(*picturePath, summary);
+    if (picture.png && !ShowsPng(exe)) {
+      // A launcher of an earlier release would show its built-in picture
+      // instead: it gets the pixels as the BMP it decodes, at 3 bytes a pixel.
+      picture.bytes = EncodeBmp24(*picture.png, kPictureBackground);
+      summary += "as BMP for a launcher that shows no PNG, ";
+    }
+    given.picture = std::move(picture.bytes);
+  }
   if (iconPath) given.icon = LoadIcon(*iconPath, summary);
   if (site) {
     if (!IsWebAddress(*site)) {

@@ -21,6 +21,8 @@
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
 #include "picture/Bitmap.h"
+#include "picture/Picture.h"
+#include "png/Png.h"
 
 namespace brenvale {
 namespace {
@@ -36,8 +38,9 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The smallest headers the command takes for executables.
-std::string FakeElf() {
+// The smallest headers the command takes for executables; a launcher of
+// this release carries the mark of one that shows PNG pictures.
+std::string FakeElf(bool showsPng = true) {
   std::string b(64, '\0');
   std::memcpy(&b[0],
               "\x7f"
@@ -45,7 +48,7 @@ std::string FakeElf() {
               4);
   b[4] = 2, b[5] = 1, b[6] = 1;
   b[16] = 2;  // ET_EXEC
-  return b + "code";
+  return b + "code" + (showsPng ? std::string(kShowsPngMark) : std::string()) + "more code";
 }
 Image Gradient(int w, int h, bool alpha) {
   Image img;
@@ -251,11 +254,12 @@ TEST_F(BrandCommand, ABrandedCopyCarriesTheNewArtworkAndStillRuns) {
   ASSERT_TRUE(brand);
   EXPECT_EQ(brand->site, "https://author.example/");
   EXPECT_EQ(brand->title, "Author's \xe2\x80\x9cMenu\xe2\x80\x9d");
-  const auto shown = DecodeBmp(brand->picture.data(), brand->picture.size());
+  EXPECT_EQ(Str(brand->picture), ReadAll(P("pic.png"))) << "the PNG as the author gave it";
+  const auto shown = DecodePng(brand->picture.data(), brand->picture.size());
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->width, 500);
   EXPECT_EQ(shown->height, 380);
-  EXPECT_EQ(shown->pixels, picture.pixels);
+  EXPECT_EQ(OverBackground(*shown).pixels, picture.pixels);
   std::set<int> sizes;
   for (const Image& i : DecodeIco(brand->icon.data(), brand->icon.size())) {
     sizes.insert(i.width);
@@ -266,17 +270,29 @@ TEST_F(BrandCommand, ABrandedCopyCarriesTheNewArtworkAndStillRuns) {
   EXPECT_EQ(Files(), (std::set<std::string>{"brenvale", "pic.png", "icon.png", "branded"}));
 }
 
-TEST_F(BrandCommand, TransparentPicturePixelsTakeTheWindowColour) {
-  dir_.Write("brenvale", FakeElf(), 0755);
-  dir_.Write("pic.png", Png(Gradient(4, 2, true)));
-  ASSERT_EQ(Run({"--picture", P("pic.png"), P("brenvale"), P("branded")}), 0) << err_.str();
-  const auto brand = ReadBrandFile(P("branded"));
-  ASSERT_TRUE(brand);
-  const auto shown = DecodeBmp(brand->picture.data(), brand->picture.size());
-  ASSERT_TRUE(shown);
-  const unsigned char* right = &shown->pixels[3 * 3];  // x = 3: transparent
+// A launcher of an earlier release decodes only BMP: it is given the PNG's
+// pixels as one, transparent ones over the window colour as a PNG shows them.
+TEST_F(BrandCommand, ALauncherThatShowsNoPngGetsTheSamePixelsAsABmp) {
+  const std::string png = Png(Gradient(4, 2, true));
+  dir_.Write("pic.png", png);
+  dir_.Write("new", FakeElf(true), 0755);
+  dir_.Write("old", FakeElf(false), 0755);
+  ASSERT_EQ(Run({"--picture", P("pic.png"), P("new"), P("new-branded")}), 0) << err_.str();
+  ASSERT_EQ(Run({"--picture", P("pic.png"), P("old"), P("old-branded")}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("as BMP"), std::string::npos) << out_.str();
+  const auto asPng = ReadBrandFile(P("new-branded"));
+  const auto asBmp = ReadBrandFile(P("old-branded"));
+  ASSERT_TRUE(asPng);
+  ASSERT_TRUE(asBmp);
+  EXPECT_EQ(Str(asPng->picture), png);
+  const auto bmp = DecodeBmp(asBmp->picture.data(), asBmp->picture.size());
+  const auto decoded = DecodePng(asPng->picture.data(), asPng->picture.size());
+  ASSERT_TRUE(bmp);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(bmp->pixels, OverBackground(*decoded).pixels);
+  const unsigned char* right = &bmp->pixels[3 * 3];  // x = 3: transparent
   EXPECT_EQ(std::vector<int>(right, right + 3), (std::vector<int>{20, 70, 129}));
-  EXPECT_EQ(shown->pixels[0], 0);  // x = 0: opaque, as drawn
+  EXPECT_EQ(bmp->pixels[0], 0);  // x = 0: opaque, as drawn
 }
 
 TEST_F(BrandCommand, ABmpIsCarriedAsItIs) {

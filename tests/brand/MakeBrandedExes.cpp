@@ -3,9 +3,11 @@
 // brands it, and copies of it whose brand resource is damaged in each way the
 // Linux launcher's tests damage its trailer.
 //   brenvale_branded_exes BRENVALE_EXE OUTPUT_FOLDER
+#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +20,9 @@
 #include "brand/BrandCommand.h"
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
+#include "picture/Picture.h"
+#include "picture/PngKinds.h"
+#include "png/Png.h"
 #include "win32/BrandedExes.h"
 
 namespace {
@@ -51,6 +56,53 @@ Image Picture() {
     }
   }
   return img;
+}
+
+// The picture with AlphaAt's alpha, as an 8-bit RGBA PNG.
+std::string PicturePng() {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = b::kWidth, png.height = b::kHeight, png.format = PNG_FORMAT_RGBA;
+  const Image rgb = Picture();
+  Bytes rgba;
+  for (int i = 0; i < b::kWidth * b::kHeight; ++i) {
+    rgba.insert(rgba.end(), rgb.pixels.begin() + 3 * i, rgb.pixels.begin() + 3 * i + 3);
+    rgba.push_back(static_cast<unsigned char>(b::AlphaAt(i % b::kWidth, i / b::kWidth)));
+  }
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr);
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr)) {
+    throw std::runtime_error("cannot write the picture as PNG");
+  }
+  out.resize(size);
+  return out;
+}
+
+// Every kind of PNG, with what the Linux launcher shows of it.
+void WritePictures(const fs::path& dir) {
+  fs::create_directories(dir / b::kPictures);
+  std::ofstream list(dir / b::kPictureList);
+  for (const test::PngKind& k : test::kPngKinds) {
+    const std::string png = test::WritePng(k);
+    WriteAll(dir / b::kPictures / (std::string(k.name) + ".png"), Bytes(png.begin(), png.end()));
+    auto rgba = DecodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+    if (!rgba) throw std::runtime_error(std::string("the PNG kind does not decode: ") + k.name);
+    WriteAll(dir / b::kPictures / (std::string(k.name) + ".rgb"),
+             OverBackground(std::move(*rgba)).pixels);
+    list << k.name << "\n";
+  }
+}
+
+// `png` with a byte of its pixel data changed: its checksum no longer holds.
+std::string DamagedPixels(std::string png) {
+  const std::size_t idat = png.find("IDAT");
+  if (idat == std::string::npos || idat + 100 >= png.size()) {
+    throw std::runtime_error("the picture PNG has no pixel data to damage");
+  }
+  png[idat + 100] ^= 0x01;
+  return png;
 }
 
 Image SolidIcon() {
@@ -101,10 +153,31 @@ int Make(const fs::path& input, const fs::path& dir) {
     std::cerr << err.str();
     return 1;
   }
+  // The same brand with the picture as a PNG: the exe decodes it at start.
+  const std::string png = PicturePng();
+  WriteAll(dir / "picture.png", Bytes(png.begin(), png.end()));
+  out.str("");
+  if (RunBrandCommand({"--picture", (dir / "picture.png").string(), branded.string(),
+                       (dir / b::kBrandedPng).string()},
+                      out, err) != 0) {
+    std::cerr << err.str();
+    return 1;
+  }
+  std::cout << out.str();
+  // The exe shows PNG pictures, so the command carried the file as it is.
+  std::string error;
+  const auto pngRes = pe::ReadResources(ReadAll(dir / b::kBrandedPng), error);
+  if (!pngRes) throw std::runtime_error("the PNG-branded exe is unreadable: " + error);
+  bool carried = false;
+  for (const pe::Resource& r : *pngRes) {
+    const auto brand = IsBrand(r) ? ReadBrandBlock(r.data.data(), r.data.size()) : std::nullopt;
+    carried = carried || (brand && brand->picture == Bytes(png.begin(), png.end()));
+  }
+  if (!carried) throw std::runtime_error("the PNG-branded exe does not carry the PNG as given");
+  WritePictures(dir);
 
   // The damaged copies: the block as branded, changed as a disk or a hand may change it.
   const Bytes exe = ReadAll(branded);
-  std::string error;
   const auto res = pe::ReadResources(exe, error);
   if (!res) throw std::runtime_error("the branded exe is unreadable: " + error);
   Bytes block;
@@ -118,8 +191,14 @@ int Make(const fs::path& input, const fs::path& dir) {
   Brand noBitmap;
   noBitmap.picture.assign(picture.size(), 'x');
   noBitmap.site = b::kSite;
+  // A PNG whose block is sound but whose pixels do not decode, as a hand may leave it.
+  Brand badPng;
+  const std::string badPixels = DamagedPixels(png);
+  badPng.picture.assign(badPixels.begin(), badPixels.end());
+  badPng.site = b::kSite;
   const Bytes damaged[] = {pictureByte, footerByte, Bytes(block.begin() + 1000, block.end()),
-                           EncodeBrand(noBitmap)};
+                           EncodeBrand(noBitmap), EncodeBrand(badPng)};
+  static_assert(std::size(damaged) == std::size(b::kDamaged));
   for (std::size_t i = 0; i < std::size(b::kDamaged); ++i) {
     WriteAll(dir / b::kDamaged[i], WithBlock(exe, damaged[i]));
   }

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "brand/Brand.h"
 #include "gui/XInput.h"
 #include "gui/XWindows.h"
+#include "picture/Picture.h"
 
 namespace brenvale::test {
 namespace {
@@ -51,6 +54,36 @@ std::vector<unsigned char> TwoColourBmp(int width, int height) {
   }
   const unsigned char black[3] = {0, 0, 0};
   return EncodeBmp24(img, black);
+}
+
+// The two colours with alpha fading from clear at the left to opaque at the
+// right in the rows above y = 100, as an 8-bit RGBA image.
+Image FadingPicture(int width, int height) {
+  Image img;
+  img.width = width, img.height = height, img.depth = 4;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long c = x < 320 ? kLeftColour : kRightColour;
+      img.pixels.insert(img.pixels.end(),
+                        {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                         static_cast<unsigned char>(c),
+                         static_cast<unsigned char>(y < 100 ? x * 255 / (width - 1) : 255)});
+    }
+  }
+  return img;
+}
+
+std::string PngOf(const Image& img) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = img.width, png.height = img.height, png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&png, nullptr, &size, 0, img.pixels.data(), 0, nullptr);
+  std::string out(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&png, out.data(), &size, 0, img.pixels.data(), 0, nullptr));
+  out.resize(size);
+  return out;
 }
 
 class BrandedLauncher : public ::testing::Test {
@@ -158,6 +191,39 @@ TEST_F(BrandedLauncher, ShowsThePictureAtItsSizeUnderItsTitleAndTheHotspotOpensT
   EXPECT_EQ(ReadAll(opened), kSite);
 }
 
+// The PNG is carried as given and decoded at start: the window shows the
+// pixels that the BMP the brand command stored before would have shown.
+TEST_F(BrandedLauncher, APngPictureShowsAsTheBmpOfItsPixels) {
+  const Image fading = FadingPicture(640, 400);
+  const std::string png = folder.Write("back.png", PngOf(fading));
+  const auto bmpBytes = EncodeBmp24(fading, kPictureBackground);
+  const std::string bmp = folder.Write("back.bmp", std::string(bmpBytes.begin(), bmpBytes.end()));
+  const std::string withPng = folder.path() + "with-png", withBmp = folder.path() + "with-bmp";
+  ASSERT_TRUE(RunBrand({"--picture", png}, withPng));
+  ASSERT_TRUE(RunBrand({"--picture", bmp}, withBmp));
+  const auto carried = ReadBrandFile(withPng);
+  ASSERT_TRUE(carried);
+  EXPECT_EQ(std::string(carried->picture.begin(), carried->picture.end()), ReadAll(png));
+
+  int w = 0, h = 0, bw = 0, bh = 0;
+  const auto shownPng = Shot(withPng, w, h);
+  const auto shownBmp = Shot(withBmp, bw, bh);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 400);
+  EXPECT_EQ(bw, 640);
+  EXPECT_EQ(bh, 400);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < shownPng.size() && i < shownBmp.size(); ++i) {
+    differ += shownPng[i] != shownBmp[i] ? 1 : 0;
+  }
+  EXPECT_EQ(shownPng.size(), shownBmp.size());
+  EXPECT_EQ(differ, 0u);
+  // Clear at the top left: the window's own colour.
+  ASSERT_FALSE(shownPng.empty());
+  EXPECT_EQ(shownPng[0], 0x144681u);
+  EXPECT_EQ(shownPng[static_cast<std::size_t>(w) * 200 + 10], kLeftColour);
+}
+
 TEST_F(BrandedLauncher, ADamagedBrandGivesTheBuiltInArtwork) {
   const std::string plain = folder.path() + "brenvale";
   fs::copy_file(BRENVALE_EXE, plain);
@@ -178,6 +244,12 @@ TEST_F(BrandedLauncher, ADamagedBrandGivesTheBuiltInArtwork) {
   brenvale::Brand notABmp = good;
   notABmp.picture.assign(bmp.size(), 'x');
   const auto noBmp = EncodeBrand(notABmp);
+  // A sound block whose PNG does not decode: a byte of its pixels changed.
+  brenvale::Brand badPng = good;
+  const std::string png = PngOf(FadingPicture(500, 380));
+  badPng.picture.assign(png.begin(), png.end());
+  badPng.picture[png.find("IDAT") + 100] ^= 0x01;
+  const auto noPng = EncodeBrand(badPng);
   struct Case {
     const char* name;
     std::string bytes;
@@ -187,6 +259,7 @@ TEST_F(BrandedLauncher, ADamagedBrandGivesTheBuiltInArtwork) {
       {"a footer byte changed", image + trailer},
       {"cut short", image + trailer.substr(1000)},
       {"a picture that is no bitmap", image + std::string(noBmp.begin(), noBmp.end())},
+      {"a PNG whose pixels do not decode", image + std::string(noPng.begin(), noPng.end())},
   };
   cases[0].bytes[image.size() + 4000] ^= 0x01;
   cases[1].bytes[cases[1].bytes.size() - 20] ^= 0x01;

@@ -15,6 +15,21 @@ constexpr unsigned PictureAt(int x, int y) {  // 0xRRGGBB
   const unsigned b = x < kSplit ? 20 + (x + y) % 40 : 160 + y % 90;
   return (r << 16) | (g << 8) | b;
 }
+// branded-png.exe's picture: the same, as a PNG whose top band fades from
+// clear to opaque, so that the window shows it over its own colour there.
+constexpr unsigned AlphaAt(int x, int y) {
+  return y < 60 ? static_cast<unsigned>(x * 255 / (kWidth - 1)) : 255;
+}
+constexpr unsigned ShownAt(int x, int y) {  // 0xRRGGBB, as the Linux launcher shows it
+  const unsigned p = PictureAt(x, y), a = AlphaAt(x, y);
+  const unsigned window[3] = {20, 70, 129};
+  unsigned out = 0;
+  for (int c = 0; c < 3; ++c) {
+    const unsigned v = (p >> (16 - 8 * c)) & 0xFF;
+    out = (out << 8) | ((v * a + window[c] * (255 - a) + 127) / 255);
+  }
+  return out;
+}
 // An icon of one opaque colour, unlike any pixel of the built-in one.
 constexpr unsigned char kIcon[3] = {250, 180, 20};
 constexpr char kSite[] = "https://brand.example/start?from=menu";
@@ -24,12 +39,19 @@ constexpr wchar_t kTitle[] = L"Soci\u00e9t\u00e9 D\u00e9mo Setup";
 
 // File names in the folder of branded copies.
 constexpr char kBranded[] = "branded.exe";
+constexpr char kBrandedPng[] = "branded-png.exe";  // with the picture as a PNG
+// PNG pictures of every kind (tests/picture/PngKinds.h): NAME.png and the
+// RGB rows the Linux launcher shows of it, NAME.rgb, for the names listed in
+// the list file, one a line.
+constexpr char kPictures[] = "pictures";
+constexpr char kPictureList[] = "pictures/kinds.txt";
 constexpr char kSigned[] = "signed.exe";  // branded.exe signed afterwards
 constexpr char kIconFile[] = "icon.ico";  // the brand's icon as given
 // Stands in for the desktop's browser: writes the address it was given to "opened".
 constexpr char kRecorder[] = "record-open";
 // The brand's block damaged as the Linux launcher's tests damage its trailer.
 constexpr const char* kDamaged[] = {"damaged-picture-byte.exe", "damaged-footer-byte.exe",
-                                    "damaged-cut-short.exe", "damaged-no-bitmap.exe"};
+                                    "damaged-cut-short.exe", "damaged-no-bitmap.exe",
+                                    "damaged-png-pixels.exe"};
 
 }  // namespace brenvale::test::branded

@@ -574,8 +574,11 @@ TEST_F(BrandedWindow, ShowsTheBrandsPictureAndTitleAndOpensItsSite) {
   RegCloseKey(key);
   const fs::path opened = HostPath(BRENVALE_BRANDED_DIR "/opened");
 
-  // Signed afterwards with the author's certificate, and as branded.
-  for (const char* exe : {b::kSigned, b::kBranded}) {
+  // Signed afterwards with the author's certificate, with the picture as a
+  // PNG that the exe decodes (over the window colour where it is clear), and
+  // as branded.
+  for (const char* exe : {b::kSigned, b::kBrandedPng, b::kBranded}) {
+    const bool png = exe == std::string(b::kBrandedPng);
     SCOPED_TRACE(exe);
     Use(exe);
     Launch(b::kTitle);
@@ -595,15 +598,15 @@ TEST_F(BrandedWindow, ShowsTheBrandsPictureAndTitleAndOpensItsSite) {
       std::size_t wrong = 0;
       for (int y = 0; y < a.h; ++y) {
         for (int x = 0; x < a.w; ++x) {
-          const unsigned want = b::PictureAt(a.x + x, a.y + y);
+          const unsigned want = png ? b::ShownAt(a.x + x, a.y + y) : b::PictureAt(a.x + x, a.y + y);
           wrong += shot[static_cast<std::size_t>(y) * a.w + x] != want ? 1 : 0;
         }
       }
       EXPECT_EQ(wrong, 0u) << "area at " << a.x << "," << a.y;
     }
-    if (exe == std::string(b::kSigned)) {
+    if (exe != std::string(b::kBranded)) {
       Stop();
-      continue;  // the same program as branded.exe: what signing could break is shown above
+      continue;  // the same brand as branded.exe but for what is shown above
     }
     // The application error box is captioned with the title.
     const int empty = static_cast<int>(EmptyLinkCase());

@@ -2,6 +2,8 @@
 #include "ui/fltk/WindowArtwork.h"
 
 #include "menu/Geometry.h"
+#include "picture/Picture.h"
+#include "png/Png.h"
 #include "ui/fltk/Resources.h"
 
 namespace brenvale {
@@ -35,7 +37,14 @@ Artwork ArtworkOf(const Brand* brand, const std::string& site) {
   Artwork art;
   std::optional<Image> picture;
   if (brand != nullptr && !brand->picture.empty()) {
-    picture = DecodeBmp(brand->picture.data(), brand->picture.size());
+    // A PNG as the author gave it, else a BMP (as an earlier release stored
+    // every picture); either falls back to the built-in one if it is damaged.
+    const std::vector<unsigned char>& b = brand->picture;
+    if (IsPngPicture(b.data(), b.size())) {
+      if (auto png = DecodePng(b.data(), b.size())) picture = OverBackground(std::move(*png));
+    } else {
+      picture = DecodeBmp(b.data(), b.size());
+    }
   }
   art.picture = picture ? std::move(*picture) : BuiltInPicture();
   if (brand != nullptr && !brand->icon.empty()) {
