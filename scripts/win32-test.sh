@@ -11,12 +11,21 @@ own_display=1
 source scripts/with-display.sh
 start_window_manager
 
+# A fresh prefix in a temporary folder, removed at the end; or the folder that
+# BRENVALE_WINEPREFIX names, which is the caller's and stays.
 export WINEPREFIX WINEDEBUG=-all
-WINEPREFIX=$(mktemp -d /tmp/brenvale-wine.XXXXXX)
+if [ -n "${BRENVALE_WINEPREFIX:-}" ]; then
+  WINEPREFIX=$BRENVALE_WINEPREFIX
+  mkdir -p "$WINEPREFIX"
+  own_prefix=
+else
+  WINEPREFIX=$(mktemp -d /tmp/brenvale-wine.XXXXXX)
+  own_prefix=1
+fi
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true  # this prefix's server only
   stop_display
-  rm -rf "$WINEPREFIX"
+  if [ -n "$own_prefix" ]; then rm -rf "$WINEPREFIX"; fi
 }
 trap cleanup EXIT
 
