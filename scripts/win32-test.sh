@@ -57,8 +57,9 @@ for arch in i686 x86_64; do
     fi
   fi
   # The tests without a window side by side (a 32-bit program start costs
-  # about a minute where Wine runs emulated); the window tests alone, since
-  # they share the one pointer and time what they see.
-  ctest --test-dir "$dir" --output-on-failure -j2 -E win32_window_tests
-  ctest --test-dir "$dir" --output-on-failure -R win32_window_tests
+  # about a minute where Wine runs emulated); the window tests and the
+  # accessibility client alone, since they share the one pointer and keyboard
+  # and time what they see.
+  ctest --test-dir "$dir" --output-on-failure -j2 -E 'win32_window_tests|win32_accessibility_tests'
+  ctest --test-dir "$dir" --output-on-failure -R 'win32_window_tests|win32_accessibility_tests'
 done

@@ -289,6 +289,7 @@ class Client : public ::testing::Test {
       CloseHandle(process.hProcess);
       CloseHandle(process.hThread);
     }
+    if (job != nullptr) CloseHandle(job);
     std::error_code ec;
     fs::remove_all(folder, ec);
     CoUninitialize();
@@ -301,8 +302,15 @@ class Client : public ::testing::Test {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring cmd = L"\"" + (folder / L"brenvale.exe").wstring() + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, L"C:\\",
-                               &si, &process));
+    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               nullptr, L"C:\\", &si, &process));
+    // The launcher ends with the test, even when the test itself dies.
+    job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+    limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit);
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     ASSERT_TRUE(PumpUntil(
         [&] {
           hwnd = FindWindowW(L"TMainForm", nullptr);
@@ -382,6 +390,16 @@ class Client : public ::testing::Test {
     RECT wr;
     GetWindowRect(e.hwnd, &wr);
     EXPECT_TRUE(EqualRect(&r.place, &wr));
+    // Its parent is the window's client object, named by the application title.
+    IDispatch* up = nullptr;
+    EXPECT_EQ(a->get_accParent(&up), S_OK);
+    if (up != nullptr) {
+      IAccessible* pa = nullptr;
+      up->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&pa));
+      up->Release();
+      Acc parent(pa);
+      EXPECT_TRUE(parent && Read(pa, Self()).name == L"Brenvale");
+    }
     // The window's client object says the same entry has the focus.
     VARIANT f;
     VariantInit(&f);
@@ -441,6 +459,22 @@ class Client : public ::testing::Test {
       EXPECT_EQ(got[i].state & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE), 0)
           << got[i].Describe();
       EXPECT_EQ(got[i].description, want[i].description);
+      // A client pointing at the entry's middle finds that entry.
+      VARIANT hit;
+      VariantInit(&hit);
+      const RECT& p = got[i].place;
+      EXPECT_EQ(window->accHitTest((p.left + p.right) / 2, (p.top + p.bottom) / 2, &hit), S_OK);
+      Reading found;
+      if (hit.vt == VT_DISPATCH && hit.pdispVal != nullptr) {
+        IAccessible* a = nullptr;
+        hit.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&a));
+        Acc held(a);
+        if (held) found = Read(a, Self());
+      } else if (hit.vt == VT_I4) {
+        found = Read(window.p, hit);
+      }
+      VariantClear(&hit);
+      EXPECT_EQ(found.name, want[i].name);
     }
   }
 
@@ -463,6 +497,7 @@ class Client : public ::testing::Test {
   PROCESS_INFORMATION process{};
   HWND hwnd = nullptr;
   HWINEVENTHOOK hook = nullptr;
+  HANDLE job = nullptr;
   Acc window;
 };
 
@@ -499,7 +534,12 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   const std::vector<Expected> tools = MenuOf(ini, "Tools", &Shown);
   ASSERT_EQ(main.size(), 7u);
   ASSERT_EQ(tools.size(), 5u);
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The window itself: named by the application title, focused while nothing is highlighted.
+  const Reading self = Read(window.p, Self());
+  EXPECT_EQ(self.name, L"Brenvale");
+  EXPECT_EQ(self.role, ROLE_SYSTEM_CLIENT);
+  EXPECT_EQ(self.state & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED) << self.Describe();
   ExpectMenu(main, "main menu");
 
   // The navigation order: the items, Exit, the languages, round again.
@@ -517,9 +557,17 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   Step(VK_TAB, false, main[3], "Tab");
   EXPECT_EQ(main[3].link, "{Tools}");
 
-  // Enter opens the sub-menu: the client reads it whole, title first.
+  // Enter opens the sub-menu: the client reads it whole, title first. The
+  // object it held for an entry of the menu before no longer answers as one.
+  std::vector<Child> before = ChildrenOf(window.p);
+  ASSERT_EQ(before.size(), main.size());
+  ASSERT_TRUE(before[3].object);
   Key(VK_RETURN);
   ExpectMenu(tools, "sub-menu");
+  BSTR stale = nullptr;
+  EXPECT_TRUE(FAILED(before[3].object->get_accName(Self(), &stale)));
+  SysFreeString(stale);
+  before.clear();
   Step(VK_TAB, false, tools[1], "Tab");  // the title is passed over
   Step(VK_DOWN, false, tools[2], "Down");
   // Back through the entry's default action.
@@ -542,7 +590,7 @@ TEST_F(Client, EveryMenuOfTheDemoFolder) {
   const Ini setup(folder / "setup.ini");
   const auto languages = setup.Lines("Languages");
   ASSERT_EQ(languages.size(), 3u);
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   for (const auto& [language, file] : languages) {
     SCOPED_TRACE(file);
     const Ini ini(folder / file);
