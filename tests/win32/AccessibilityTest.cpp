@@ -480,17 +480,31 @@ class Client : public ::testing::Test {
 
   // Runs an entry's default action through the client, as a screen reader's
   // "activate" command does.
-  void Activate(const std::wstring& name) {
-    bool done = false;
+  void Activate(const std::wstring& name, HRESULT expected = S_OK) {
     for (const Child& c : ChildrenOf(window.p)) {
       if (c.Read().name != name) continue;
       const HRESULT hr =
           c.object ? c.object->accDoDefaultAction(Self()) : c.container->accDoDefaultAction(c.id);
-      EXPECT_EQ(hr, S_OK);
-      done = true;
-      break;
+      EXPECT_EQ(hr, expected) << ToUtf8(name);
+      return;
     }
-    EXPECT_TRUE(done) << "no entry \"" << ToUtf8(name) << "\"";
+    ADD_FAILURE() << "no entry \"" << ToUtf8(name) << "\"";
+  }
+
+  static BOOL CALLBACK FindBox(HWND w, LPARAM found) {
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
+      *reinterpret_cast<HWND*>(found) = w;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  // The message box open at the moment, or nullptr.
+  HWND OpenBox() {
+    HWND found = nullptr;
+    EnumWindows(&Client::FindBox, reinterpret_cast<LPARAM>(&found));
+    return found;
   }
 
   fs::path folder;
@@ -574,6 +588,19 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   Activate(tools[2].name);
   ExpectMenu(main, "main menu again");
   Step(VK_TAB, true, main[0], "Shift+Tab");
+
+  // An entry's action opens the error box for a missing file; while it is
+  // open the entries are unavailable and their action is refused.
+  Activate(main[0].name);
+  ASSERT_TRUE(PumpUntil([&] { return OpenBox() != nullptr; }));
+  for (const Reading& r : Entries()) {
+    EXPECT_EQ(r.state & STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_UNAVAILABLE) << r.Describe();
+  }
+  Activate(main[3].name, E_FAIL);
+  Key(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return OpenBox() == nullptr; }));
+  Pump(500ms);
+  EXPECT_EQ(Names(Entries()), Names(main));  // the refused action opened no sub-menu
 }
 
 // Every menu of the demo folder, in each of its languages, read by the

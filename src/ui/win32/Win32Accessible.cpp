@@ -187,6 +187,8 @@ class AccessibleObject final : public IAccessible {
       if (!e->heading) s |= STATE_SYSTEM_FOCUSABLE;
       if (e->highlighted && focus) s |= STATE_SYSTEM_FOCUSED;
       if (!IsWindowVisible(e->hwnd)) s |= STATE_SYSTEM_INVISIBLE;
+      // While an error box is open, the menu takes no input.
+      if (!IsWindowEnabled(owner_->Window().Window())) s |= STATE_SYSTEM_UNAVAILABLE;
       // A label placed past the window's edge (a long menu) is not on the screen.
       RECT r, client, both;
       GetWindowRect(e->hwnd, &r);
@@ -307,6 +309,7 @@ class AccessibleObject final : public IAccessible {
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
     if (!e || e->heading) return DISP_E_MEMBERNOTFOUND;
+    if (!IsWindowEnabled(owner_->Window().Window())) return E_FAIL;  // an error box is open
     owner_->Window().Activate(e->id);
     return S_OK;
   }

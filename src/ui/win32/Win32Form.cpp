@@ -292,10 +292,10 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (form_ != nullptr && form_->Highlighted() != nullptr) {
         AnnounceFocus(Find(form_->Highlighted()->Id));
       }
-      return 0;
+      break;
     case kActivateEntry: {
       const LabelId id = static_cast<LabelId>(wp);
-      if (form_ != nullptr && Find(id) != nullptr) {
+      if (form_ != nullptr && Find(id) != nullptr && IsWindowEnabled(hwnd_)) {
         form_->Dispatch([&] {
           form_->laItemMouseMove(id);
           form_->laItemMouseDown();
