@@ -17,18 +17,21 @@ fi
 source scripts/with-display.sh
 start_window_manager
 
-# A fresh prefix a run, or the one BRENVALE_WINEPREFIX names, which is kept.
+# A fresh prefix in a temporary folder, removed at the end; or the folder that
+# BRENVALE_WINEPREFIX names, which is the caller's and stays.
 export WINEPREFIX WINEDEBUG=-all
 if [ -n "${BRENVALE_WINEPREFIX:-}" ]; then
   WINEPREFIX=$BRENVALE_WINEPREFIX
   mkdir -p "$WINEPREFIX"
+  own_prefix=
 else
   WINEPREFIX=$(mktemp -d /tmp/brenvale-wine.XXXXXX)
+  own_prefix=1
 fi
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true  # this prefix's server only
   stop_display
-  [ -n "${BRENVALE_WINEPREFIX:-}" ] || rm -rf "$WINEPREFIX"
+  if [ -n "$own_prefix" ]; then rm -rf "$WINEPREFIX"; fi
 }
 trap cleanup EXIT
 
@@ -60,8 +63,9 @@ for arch in i686 x86_64; do
     fi
   fi
   # The tests without a window side by side (a 32-bit program start costs
-  # about a minute where Wine runs emulated); the window tests alone, since
-  # they share the one pointer and time what they see.
-  ctest --test-dir "$dir" --output-on-failure -j2 -E win32_window_tests
-  ctest --test-dir "$dir" --output-on-failure -R win32_window_tests
+  # about a minute where Wine runs emulated); the window tests and the
+  # accessibility client alone, since they share the one pointer and keyboard
+  # and time what they see.
+  ctest --test-dir "$dir" --output-on-failure -j2 -E 'win32_window_tests|win32_accessibility_tests'
+  ctest --test-dir "$dir" --output-on-failure -R 'win32_window_tests|win32_accessibility_tests'
 done

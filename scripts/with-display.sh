@@ -24,13 +24,16 @@ start_window_manager() {
   echo "openbox did not start" >&2
   return 1
 }
-# A virtual X server of our own on the first free display number; DISPLAY
-# names it, and stop_display ends it.
+# A virtual X server of our own on the first free display number, or on the
+# one BRENVALE_XVFB_DISPLAY names (where several people test on one machine,
+# each keeps to a number of their own); DISPLAY names it, and stop_display ends it.
 start_xvfb() {
-  local n
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
+  local n=${BRENVALE_XVFB_DISPLAY:-}
+  if [ -z "$n" ]; then
+    for n in $(seq 90 130); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+  fi
   # -noreset: otherwise the server resets the pointer when its last client leaves.
   Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!

@@ -81,6 +81,19 @@ if(BRENVALE_GUI)
   # 32-bit Wine emulated on a 64-bit-only kernel takes about a minute a program start.
   set_tests_properties(win32_window_tests PROPERTIES TIMEOUT 2400 RESOURCE_LOCK xdisplay
     FIXTURES_REQUIRED "branded;signed")
+
+  # An accessibility client of the exe, as a screen reader is: focus events,
+  # names, roles and states of the entries as keys move, every menu's entries.
+  add_executable(brenvale_accessibility_tests win32/AccessibilityTest.cpp)
+  target_compile_definitions(brenvale_accessibility_tests PRIVATE
+    BRENVALE_EXE="$<TARGET_FILE:brenvale>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # uuid first: the 64-bit oleacc import library names IID_IAccessible too,
+  # as an import of the DLL's data, which a plain reference takes for its thunk.
+  target_link_libraries(brenvale_accessibility_tests PRIVATE gtest_main uuid oleacc ole32
+    oleaut32 user32)
+  add_dependencies(brenvale_accessibility_tests brenvale)
+  add_test(NAME win32_accessibility_tests COMMAND brenvale_accessibility_tests)
+  set_tests_properties(win32_accessibility_tests PROPERTIES TIMEOUT 1200 RESOURCE_LOCK xdisplay)
 endif()
 
 if(BRENVALE_GUI)

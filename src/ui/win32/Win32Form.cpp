@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "brand/ResourceIds.h"
+#include "menu/Text.h"
 #include "platform/win32/WinText.h"
 
 namespace brenvale::win32 {
@@ -17,6 +18,9 @@ constexpr COLORREF kEntryRed = Ref(look::kEntryRed);
 constexpr COLORREF kFormColour = Ref(look::kFormColour);
 constexpr UINT kLabelFormat = DT_SINGLELINE | DT_LEFT | DT_TOP;
 constexpr UINT kDescriptionFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_TOP;
+// An accessibility client's activation of an entry (wParam its label), run
+// once the client's call has returned, as any event is.
+constexpr UINT kActivateEntry = WM_APP + 1;
 
 WNDPROC staticProc = nullptr;  // the system's "Static" procedure under our child procedure
 
@@ -209,6 +213,14 @@ LRESULT CALLBACK Win32Form::ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
       return HTTRANSPARENT;  // the menu logic says which control a point belongs to
     case WM_ERASEBKGND:
       return 1;
+    case WM_GETOBJECT:
+      if (self != nullptr) {
+        for (const Label& l : self->labels_) {
+          LRESULT answer = 0;
+          if (l.hwnd == hwnd && self->accessibility_.Answer(l.id, wp, lp, &answer)) return answer;
+        }
+      }
+      break;
     case WM_PAINT:
       if (self != nullptr) {
         self->PaintFromBuffer(hwnd);
@@ -270,6 +282,27 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       break;
+    case WM_GETOBJECT: {
+      LRESULT answer = 0;
+      if (accessibility_.Answer(0, wp, lp, &answer)) return answer;
+      break;
+    }
+    case WM_SETFOCUS:
+      // Back from another window onto a highlighted entry: the focus is there.
+      if (form_ != nullptr && form_->Highlighted() != nullptr) {
+        AnnounceFocus(Find(form_->Highlighted()->Id));
+      }
+      break;
+    case kActivateEntry: {
+      const LabelId id = static_cast<LabelId>(wp);
+      if (form_ != nullptr && Find(id) != nullptr && IsWindowEnabled(hwnd_)) {
+        form_->Dispatch([&] {
+          form_->laItemMouseMove(id);
+          form_->laItemMouseDown();
+        });
+      }
+      return 0;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -290,6 +323,44 @@ Win32Form::Label* Win32Form::Find(LabelId id) {
     if (l.id == id) return &l;
   }
   return nullptr;
+}
+
+const Win32Form::Label* Win32Form::Find(LabelId id) const {
+  for (const Label& l : labels_) {
+    if (l.id == id) return &l;
+  }
+  return nullptr;
+}
+
+std::vector<AccessibleEntry> Win32Form::Entries() const {
+  std::vector<AccessibleEntry> out;
+  if (form_ == nullptr) return out;
+  const EntryLabel* highlighted = form_->Highlighted();
+  for (const EntryLabel& e : form_->Labels()) {
+    const Label* l = Find(e.Id);
+    if (l == nullptr || l->hwnd == nullptr) continue;
+    AccessibleEntry a;
+    a.id = e.Id;
+    a.hwnd = l->hwnd;
+    a.name = Wide(ApplyPrefix(Utf8(l->text)).shown);  // what the screen shows
+    if (const TSetupItem* item = form_->ItemOf(e)) a.description = Wide(item->Description);
+    a.heading = e.Kind == EntryLabel::Role::Title;
+    a.highlighted = highlighted != nullptr && highlighted->Id == e.Id;
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+void Win32Form::Activate(LabelId id) {
+  if (hwnd_ != nullptr) PostMessageW(hwnd_, kActivateEntry, static_cast<WPARAM>(id), 0);
+}
+
+void Win32Form::AnnounceFocus(const Label* l) {
+  // Only while the window holds the keyboard: a highlight under the pointer
+  // of a window in the background is no focus.
+  if (l != nullptr && l->hwnd != nullptr && GetFocus() == hwnd_) {
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, l->hwnd, OBJID_CLIENT, CHILDID_SELF);
+  }
 }
 
 int Win32Form::PointsToPx(int points) const {
@@ -409,6 +480,7 @@ void Win32Form::DestroyLabel(LabelId id) {
     if (it->id != id) continue;
     Changed({it->left, it->top, it->left + it->size.Width, it->top + it->size.Height});
     // The child window takes no input, so no handler of its own is running.
+    accessibility_.Forget(id);
     if (it->hwnd != nullptr) DestroyWindow(it->hwnd);
     labels_.erase(it);
     return;
@@ -429,9 +501,7 @@ void Win32Form::SetLabelStyle(LabelId id, TFontStyles style) {
   Changed(before);
   Changed({l->left, l->top, l->left + l->size.Width, l->top + l->size.Height});
   // Screen readers follow the highlight as the focus.
-  if (highlighted && l->hwnd != nullptr) {
-    NotifyWinEvent(EVENT_OBJECT_FOCUS, l->hwnd, OBJID_CLIENT, CHILDID_SELF);
-  }
+  if (highlighted) AnnounceFocus(l);
 }
 
 TSize Win32Form::LabelSize(LabelId id) {

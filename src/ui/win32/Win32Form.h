@@ -5,9 +5,10 @@
 // nothing flickers: the picture, the description, the lines, then the entry
 // labels, placed as menu/Geometry.h says. Each entry label (and the
 // description) is also a real "Static" child window whose text is its
-// caption, so screen readers find it; it takes no pointer (the menu logic
-// says which control a point belongs to) and paints its own area from the
-// window's back buffer.
+// caption; it takes no pointer (the menu logic says which control a point
+// belongs to) and paints its own area from the window's back buffer. Screen
+// readers read the entries through the objects of Win32Accessible.h, and the
+// highlight as the focus.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +23,7 @@
 #include "menu/Geometry.h"
 #include "menu/Look.h"
 #include "picture/Bitmap.h"
+#include "ui/win32/Win32Accessible.h"
 
 namespace brenvale::win32 {
 
@@ -33,7 +35,7 @@ struct WindowBrand {
   std::string title;  // UTF-8; empty: the built-in one
 };
 
-class Win32Form : public FormSurface {
+class Win32Form : public FormSurface, private AccessibleWindow {
  public:
   Win32Form(HINSTANCE instance, std::string programFolder, WindowBrand brand = {});
   const std::wstring& Title() const { return title_; }
@@ -70,6 +72,12 @@ class Win32Form : public FormSurface {
   void ShowAppErrorBox(const std::string& text) override;
 
  private:
+  // AccessibleWindow
+  HWND Window() const override { return hwnd_; }
+  std::wstring Name() const override { return title_; }
+  std::vector<AccessibleEntry> Entries() const override;
+  void Activate(LabelId id) override;
+
   struct Label {
     LabelId id = 0;
     HWND hwnd = nullptr;
@@ -86,6 +94,8 @@ class Win32Form : public FormSurface {
   void RunBox(const wchar_t* caption, const std::string& text, UINT type);
 
   Label* Find(LabelId id);
+  const Label* Find(LabelId id) const;
+  void AnnounceFocus(const Label* label);
   HFONT Font(int px, TFontStyles style);
   int PointsToPx(int points) const;
   TSize Fit(const Label& label);
@@ -123,6 +133,7 @@ class Win32Form : public FormSurface {
 
   std::vector<Label> labels_;  // creation order
   LabelId nextId_ = 1;
+  Accessibility accessibility_{*this};  // last: it asks the rest
 };
 
 }  // namespace brenvale::win32

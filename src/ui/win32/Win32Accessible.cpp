@@ -1,0 +1,393 @@
+// The menu window's accessible objects (IAccessible), one for the window's
+// client area and one for each entry label.
+#include "ui/win32/Win32Accessible.h"
+
+#include <oleacc.h>
+
+#include <optional>
+
+namespace brenvale::win32 {
+namespace {
+
+// The few functions of the accessibility and COM libraries the objects use,
+// taken from the system folder by full path at the first question.
+struct Api {
+  bool loaded = false, usable = false;
+  LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, LPUNKNOWN) = nullptr;
+  HRESULT(WINAPI* createStdAccessibleObject)(HWND, LONG, REFIID, void**) = nullptr;
+  HRESULT(WINAPI* coInitializeEx)(void*, DWORD) = nullptr;
+  HRESULT(WINAPI* coDisconnectObject)(LPUNKNOWN, DWORD) = nullptr;
+  BSTR(WINAPI* sysAllocString)(const OLECHAR*) = nullptr;
+};
+Api api;
+
+HMODULE SystemLibrary(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+  if (n == 0 || n + 1 + lstrlenW(name) >= MAX_PATH) return nullptr;
+  path[n] = L'\\';
+  lstrcpyW(path + n + 1, name);
+  return LoadLibraryW(path);
+}
+
+template <typename F>
+bool Take(HMODULE lib, const char* name, F* f) {
+  *f = lib != nullptr ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, name)))
+                      : nullptr;
+  return *f != nullptr;
+}
+
+bool LoadApi() {
+  if (api.loaded) return api.usable;
+  api.loaded = true;
+  HMODULE oleacc = SystemLibrary(L"oleacc.dll");
+  HMODULE ole32 = SystemLibrary(L"ole32.dll");
+  HMODULE oleaut32 = SystemLibrary(L"oleaut32.dll");
+  api.usable = Take(oleacc, "LresultFromObject", &api.lresultFromObject) &&
+               Take(oleacc, "CreateStdAccessibleObject", &api.createStdAccessibleObject) &&
+               Take(ole32, "CoInitializeEx", &api.coInitializeEx) &&
+               Take(ole32, "CoDisconnectObject", &api.coDisconnectObject) &&
+               Take(oleaut32, "SysAllocString", &api.sysAllocString);
+  // Answers leave through COM, which this thread joins as the window's
+  // single-threaded apartment; already joined is as good.
+  if (api.usable && FAILED(api.coInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    api.usable = false;
+  }
+  return api.usable;
+}
+
+HRESULT Text(const std::wstring& s, BSTR* out) {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = nullptr;
+  if (s.empty()) return S_FALSE;
+  *out = api.sysAllocString(s.c_str());
+  return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+void SetEmpty(VARIANT* v) {
+  v->vt = VT_EMPTY;
+}
+void SetId(VARIANT* v, LONG id) {
+  v->vt = VT_I4;
+  v->lVal = id;
+}
+
+}  // namespace
+
+// The window's client object (id 0), whose children 1..n are the entries in
+// creation order, or one entry's object. The window answers each question
+// afresh; an object whose label or window is gone says it is disconnected.
+class AccessibleObject final : public IAccessible {
+ public:
+  AccessibleObject(Accessibility* owner, LabelId id) : owner_(owner), id_(id) {}
+  void Detach() { owner_ = nullptr; }
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
+      *out = static_cast<IAccessible*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  // IDispatch: clients of IAccessible call its methods directly.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    if (n == nullptr) return E_POINTER;
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    return E_NOTIMPL;
+  }
+
+  // IAccessible
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+    if (parent == nullptr) return E_POINTER;
+    *parent = nullptr;
+    if (owner_ == nullptr) return RPC_E_DISCONNECTED;
+    if (id_ != 0) {
+      return owner_->ObjectFor(0)->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(parent));
+    }
+    // The window's client area lies in the window's own object.
+    return api.createStdAccessibleObject(owner_->Window().Window(), OBJID_WINDOW, IID_IDispatch,
+                                         reinterpret_cast<void**>(parent));
+  }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+    if (count == nullptr) return E_POINTER;
+    *count = 0;
+    if (owner_ == nullptr) return RPC_E_DISCONNECTED;
+    if (id_ == 0) *count = static_cast<LONG>(owner_->Window().Entries().size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    if (!e) return E_INVALIDARG;  // itself is no child of its own
+    return owner_->ObjectFor(e->id)->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    return Text(e ? e->name : owner_->Window().Name(), name);
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT, BSTR* value) override {
+    if (value != nullptr) *value = nullptr;
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    return Text(e ? e->description : std::wstring(), text);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+    if (role == nullptr) return E_POINTER;
+    SetEmpty(role);
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    // The entries are the items of a menu; the title only labels them.
+    SetId(role,
+          !e ? ROLE_SYSTEM_CLIENT : (e->heading ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_MENUITEM));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+    if (state == nullptr) return E_POINTER;
+    SetEmpty(state);
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    const bool focus = owner_->HasFocus();
+    LONG s = 0;
+    if (!e) {
+      s = STATE_SYSTEM_FOCUSABLE;
+      if (focus && !Highlighted()) s |= STATE_SYSTEM_FOCUSED;
+      if (!IsWindowVisible(owner_->Window().Window())) s |= STATE_SYSTEM_INVISIBLE;
+    } else {
+      if (e->heading) s |= STATE_SYSTEM_READONLY;
+      if (!e->heading) s |= STATE_SYSTEM_FOCUSABLE;
+      if (e->highlighted && focus) s |= STATE_SYSTEM_FOCUSED;
+      if (!IsWindowVisible(e->hwnd)) s |= STATE_SYSTEM_INVISIBLE;
+      // While an error box is open, the menu takes no input.
+      if (!IsWindowEnabled(owner_->Window().Window())) s |= STATE_SYSTEM_UNAVAILABLE;
+      // A label placed past the window's edge (a long menu) is not on the screen.
+      RECT r, client, both;
+      GetWindowRect(e->hwnd, &r);
+      GetClientRect(owner_->Window().Window(), &client);
+      MapWindowPoints(owner_->Window().Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+      if (!IntersectRect(&both, &r, &client)) s |= STATE_SYSTEM_OFFSCREEN;
+    }
+    SetId(state, s);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override {
+    if (help != nullptr) *help = nullptr;
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, LONG* topic) override {
+    if (file != nullptr) *file = nullptr;
+    if (topic != nullptr) *topic = 0;
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT, BSTR* keys) override {
+    // The marked letter is underlined only: no key takes it.
+    if (keys != nullptr) *keys = nullptr;
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
+    if (focus == nullptr) return E_POINTER;
+    SetEmpty(focus);
+    if (owner_ == nullptr) return RPC_E_DISCONNECTED;
+    if (!owner_->HasFocus()) return S_FALSE;
+    const std::optional<AccessibleEntry> h = Highlighted();
+    if (id_ != 0) {
+      if (!h || h->id != id_) return S_FALSE;
+      SetId(focus, CHILDID_SELF);
+      return S_OK;
+    }
+    if (!h) {
+      SetId(focus, CHILDID_SELF);
+      return S_OK;
+    }
+    focus->vt = VT_DISPATCH;
+    return owner_->ObjectFor(h->id)->QueryInterface(IID_IDispatch,
+                                                    reinterpret_cast<void**>(&focus->pdispVal));
+  }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+    if (selection == nullptr) return E_POINTER;
+    SetEmpty(selection);
+    return owner_ == nullptr ? RPC_E_DISCONNECTED : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    if (!e || e->heading) {
+      if (action != nullptr) *action = nullptr;
+      return DISP_E_MEMBERNOTFOUND;
+    }
+    return Text(L"Execute", action);  // what the system calls a menu item's action
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
+  HRESULT STDMETHODCALLTYPE accLocation(LONG* x, LONG* y, LONG* w, LONG* h,
+                                        VARIANT child) override {
+    if (x == nullptr || y == nullptr || w == nullptr || h == nullptr) return E_POINTER;
+    *x = *y = *w = *h = 0;
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    RECT r;
+    if (e) {
+      GetWindowRect(e->hwnd, &r);
+    } else {
+      HWND window = owner_->Window().Window();
+      GetClientRect(window, &r);
+      MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    }
+    *x = r.left;
+    *y = r.top;
+    *w = r.right - r.left;
+    *h = r.bottom - r.top;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(LONG, VARIANT, VARIANT* end) override {
+    if (end != nullptr) SetEmpty(end);
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* hit) override {
+    if (hit == nullptr) return E_POINTER;
+    SetEmpty(hit);
+    if (owner_ == nullptr) return RPC_E_DISCONNECTED;
+    const POINT p{x, y};
+    RECT r;
+    if (id_ != 0) {
+      const std::optional<AccessibleEntry> self = Own();
+      if (!self) return RPC_E_DISCONNECTED;
+      GetWindowRect(self->hwnd, &r);
+      if (!PtInRect(&r, p)) return S_FALSE;
+      SetId(hit, CHILDID_SELF);
+      return S_OK;
+    }
+    // The newest label lies on top, as the pointer finds it.
+    const std::vector<AccessibleEntry> all = owner_->Window().Entries();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      GetWindowRect(it->hwnd, &r);
+      if (PtInRect(&r, p)) {
+        hit->vt = VT_DISPATCH;
+        return owner_->ObjectFor(it->id)->QueryInterface(IID_IDispatch,
+                                                         reinterpret_cast<void**>(&hit->pdispVal));
+      }
+    }
+    HWND window = owner_->Window().Window();
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    if (!PtInRect(&r, p)) return S_FALSE;
+    SetId(hit, CHILDID_SELF);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+    std::optional<AccessibleEntry> e;
+    const HRESULT hr = Entry(child, &e);
+    if (hr != S_OK) return hr;
+    if (!e || e->heading) return DISP_E_MEMBERNOTFOUND;
+    if (!IsWindowEnabled(owner_->Window().Window())) return E_FAIL;  // an error box is open
+    owner_->Window().Activate(e->id);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+ private:
+  ~AccessibleObject() = default;
+
+  std::optional<AccessibleEntry> Own() const {
+    for (AccessibleEntry& e : owner_->Window().Entries()) {
+      if (e.id == id_) return std::move(e);
+    }
+    return std::nullopt;
+  }
+  std::optional<AccessibleEntry> Highlighted() const {
+    for (AccessibleEntry& e : owner_->Window().Entries()) {
+      if (e.highlighted) return std::move(e);
+    }
+    return std::nullopt;
+  }
+  // The entry a question is about: none for the window itself, an entry for
+  // the window's child 1..n or for an entry's own object.
+  HRESULT Entry(const VARIANT& child, std::optional<AccessibleEntry>* out) const {
+    out->reset();
+    if (owner_ == nullptr) return RPC_E_DISCONNECTED;
+    if (child.vt != VT_I4) return E_INVALIDARG;
+    if (id_ != 0) {
+      if (child.lVal != CHILDID_SELF) return E_INVALIDARG;
+      *out = Own();
+      return *out ? S_OK : RPC_E_DISCONNECTED;
+    }
+    if (child.lVal == CHILDID_SELF) return S_OK;
+    std::vector<AccessibleEntry> all = owner_->Window().Entries();
+    if (child.lVal < 1 || static_cast<std::size_t>(child.lVal) > all.size()) return E_INVALIDARG;
+    *out = std::move(all[static_cast<std::size_t>(child.lVal) - 1]);
+    return S_OK;
+  }
+
+  Accessibility* owner_;
+  const LabelId id_;
+  ULONG refs_ = 1;
+};
+
+Accessibility::~Accessibility() {
+  for (auto& [id, object] : objects_) {
+    object->Detach();
+    if (api.usable) api.coDisconnectObject(object, 0);
+    object->Release();
+  }
+}
+
+AccessibleObject* Accessibility::ObjectFor(LabelId id) {
+  auto it = objects_.find(id);
+  if (it != objects_.end()) return it->second;
+  return objects_[id] = new AccessibleObject(this, id);
+}
+
+bool Accessibility::HasFocus() const {
+  return GetFocus() == window_.Window();
+}
+
+bool Accessibility::Answer(LabelId id, WPARAM wp, LPARAM lp, LRESULT* result) {
+  // Only the client area is ours; the frame and the rest are the system's.
+  if (static_cast<DWORD>(lp) != static_cast<DWORD>(OBJID_CLIENT) || !LoadApi()) return false;
+  *result = api.lresultFromObject(IID_IAccessible, wp, ObjectFor(id));
+  return true;
+}
+
+void Accessibility::Forget(LabelId id) {
+  auto it = objects_.find(id);
+  if (it == objects_.end()) return;
+  AccessibleObject* object = it->second;
+  objects_.erase(it);
+  object->Detach();
+  // Clients that still hold it lose their hold now, not when they let go.
+  if (api.usable) api.coDisconnectObject(object, 0);
+  object->Release();
+}
+
+}  // namespace brenvale::win32

@@ -1,0 +1,72 @@
+// What screen readers and other accessibility clients read of the menu
+// window: its client object, with one child for each entry label in window
+// order, and each label's own child window answering for its entry. The
+// system's default objects for these windows call every label "static text"
+// or "client", never focused, with the caption's prefix markers half
+// applied; these objects say what the entry is.
+//
+// The libraries behind them load from the system folder at the first
+// question a client asks, so a launcher that no client reads loads none of
+// them, and a DLL of that name lying beside the exe on the medium is never
+// taken for the system's.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "menu/FormSurface.h"
+
+namespace brenvale::win32 {
+
+// One entry label as a client reads it.
+struct AccessibleEntry {
+  LabelId id = 0;
+  HWND hwnd = nullptr;  // the label's own child window
+  std::wstring name;    // the caption as shown: prefix markers applied
+  std::wstring description;
+  bool heading = false;  // the title: text that does nothing
+  bool highlighted = false;
+};
+
+// The window's side, asked afresh at every question, so no answer is stale.
+class AccessibleWindow {
+ public:
+  virtual HWND Window() const = 0;
+  virtual std::wstring Name() const = 0;
+  virtual std::vector<AccessibleEntry> Entries() const = 0;  // in creation order
+  // Activates the entry as Enter does, once the client's call has returned.
+  virtual void Activate(LabelId id) = 0;
+
+ protected:
+  ~AccessibleWindow() = default;
+};
+
+class AccessibleObject;
+
+class Accessibility {
+ public:
+  explicit Accessibility(AccessibleWindow& window) : window_(window) {}
+  ~Accessibility();  // objects that clients still hold say they are gone
+  Accessibility(const Accessibility&) = delete;
+  Accessibility& operator=(const Accessibility&) = delete;
+
+  // WM_GETOBJECT for the window (id 0) or for an entry label's child window;
+  // false where the system's default object is to answer.
+  bool Answer(LabelId id, WPARAM wp, LPARAM lp, LRESULT* result);
+  // The label has left the window.
+  void Forget(LabelId id);
+
+  // For the objects.
+  AccessibleWindow& Window() { return window_; }
+  AccessibleObject* ObjectFor(LabelId id);  // made on first use; 0: the window
+  bool HasFocus() const;                    // the window holds the keyboard
+
+ private:
+  AccessibleWindow& window_;
+  std::map<LabelId, AccessibleObject*> objects_;  // one reference each
+};
+
+}  // namespace brenvale::win32
