@@ -132,6 +132,10 @@ if(SYSTEM_PYTHON3)
   add_test(NAME accessibility_loading
     COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py loading
             $<TARGET_FILE:brenvale> ${PROJECT_SOURCE_DIR}/examples/demo)
-  set_tests_properties(accessibility_tree accessibility_loading PROPERTIES
+  # Orca itself, what it speaks read from its debug log.
+  add_test(NAME accessibility_orca
+    COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py orca
+            $<TARGET_FILE:brenvale> ${PROJECT_SOURCE_DIR}/examples/demo)
+  set_tests_properties(accessibility_tree accessibility_loading accessibility_orca PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window SKIP_RETURN_CODE 77)
 endif()

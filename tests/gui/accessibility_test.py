@@ -2,6 +2,7 @@
 """The launcher as a screen reader meets it, through AT-SPI.
 
     accessibility_test.py tree   LAUNCHER CHECKER DEMO
+    accessibility_test.py orca    LAUNCHER DEMO
     accessibility_test.py loading LAUNCHER DEMO
 
 `tree`: on a session bus of its own, with at-spi2's bus launcher and registry
@@ -13,6 +14,10 @@ focus through Tab, Shift+Tab, Up and Down with wrap-around, with the focus
 events it receives; activates entries through their action; reads the error
 box as a dialog; and leaves through Exit.
 
+`orca`: Orca itself, started on that session with its debug log as the
+record of what it speaks, says the caption (and description) of each entry
+that the keys highlight, in the main menu, the sub-menu and the error box.
+
 `loading`: with assistive technology off, without a session bus, with a bus
 that never answers and with NO_AT_BRIDGE=1, the launcher maps none of the
 bridge's libraries, and starts and closes as always; with it on, it does.
@@ -22,6 +27,7 @@ missing; scripts/install-deps.sh installs them all.
 """
 
 import json
+import re
 import os
 import shutil
 import signal
@@ -431,6 +437,99 @@ def check_tree(pyatspi, GLib, launched, window, menus):
         check(False, "Exit's action closes the launcher")
 
 
+# --- orca -------------------------------------------------------------------
+
+def run_orca(launcher, demo):
+    """Orca itself, its speech read from its debug log (no audio is needed)."""
+    need_tools()
+    if shutil.which("orca") is None:
+        skip("orca is not installed")
+    work = tempfile.mkdtemp(prefix="brenvale-orca-")
+    session = Session(work)
+    orca = launched = None
+    log = os.path.join(work, "orca.log")
+    try:
+        session.set_enabled(True)
+        folder = copy_demo(demo, launcher, work)
+        prefs = os.path.join(work, "orca-prefs")
+        os.makedirs(prefs)
+        # Orca's own hook in its preferences folder: its debug log written a
+        # line at a time, so that what it says can be read as it says it.
+        with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
+            f.write("import orca.debug\n"
+                    "if orca.debug.debugFile:\n"
+                    "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+        env = dict(os.environ, HOME=work)
+        orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log], env=env,
+                                stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
+                                start_new_session=True)
+
+        def spoken():
+            # One entry a line: "SPEECH OUTPUT: 'text'{voice}", the text
+            # itself over several indented lines where it has line breaks.
+            try:
+                with open(log, errors="replace") as f:
+                    return [" ".join(t.split()) for t in
+                            re.findall(r"SPEECH OUTPUT: '(.*?)'\{", f.read(), re.S)]
+            except OSError:
+                return []
+
+        def wait_for(text, seconds=30):
+            end = time.time() + seconds
+            while time.time() < end:
+                if text in spoken():
+                    return True
+                time.sleep(0.1)
+            return False
+
+        if not check(wait_for("Screen reader on."), "Orca starts: %s" % spoken()):
+            return
+        launched = start_launcher(folder)
+        window_of(launched.pid)
+        # As a person would, wait for the menu to be read before the first key.
+        end = time.time() + 15
+        while time.time() < end and not mapped_bridge_libraries(launched.pid):
+            time.sleep(0.05)
+        time.sleep(1)
+        # Each key, and what Orca then says: the entry's name and role, then
+        # its description.
+        steps = [
+            (["Tab"], ["Read me push button.", "What is on this disc, and how to install it."]),
+            (["Tab"], ["User guide push button."]),
+            (["shift+Tab", "shift+Tab"], ["Français push button."]),
+            (["Down", "Down"], ["User guide push button."]),
+            (["Down"] * 4 + ["Return", "Tab"], ["What's new push button.",
+                                                 "What changed in this version."]),
+            (["Tab", "Return"], ["Error dialog File is corrupt: %s/tools\\damaged-setup." % folder,
+                                 "OK push button."]),
+        ]
+        for keys, says in steps:
+            before = len(spoken())
+            for k in keys:
+                key(k)
+                time.sleep(0.3)
+            end = time.time() + 15
+            while time.time() < end and not all(s in spoken()[before:] for s in says):
+                time.sleep(0.1)
+            heard = spoken()[before:]
+            check(all(s in heard for s in says),
+                  "%s: Orca says %s, expected %s" % ("+".join(keys), heard, says))
+        print("Orca said:", spoken())
+    finally:
+        for p in (launched, orca):
+            if p is not None and p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL) if p is orca else p.kill()
+                except ProcessLookupError:
+                    pass
+                p.wait()
+        session.close()
+        if failures:
+            with open(log + ".out", errors="replace") as f:
+                print(f.read()[-3000:])
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # --- loading ------------------------------------------------------------------
 
 class SilentBus:
@@ -517,6 +616,8 @@ def run_loading(launcher, demo):
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "tree":
         run_tree(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "orca":
+        run_orca(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "loading":
         run_loading(*sys.argv[2:])
     else:
