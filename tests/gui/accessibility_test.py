@@ -432,7 +432,10 @@ def check_tree(pyatspi, GLib, launched, window, menus):
     activate(shown(german["exit"]["caption"]))
     try:
         launched.wait(10)
-        check(launched.returncode == 0, "Exit ends the launcher with 0: %s" % launched.returncode)
+        err = launched.stderr.read().decode(errors="replace")
+        check(launched.returncode == 0, "Exit ends the launcher with 0: %s\n%s" %
+              (launched.returncode, err))
+        check("Sanitizer" not in err and "runtime error" not in err, "sanitizer report:\n" + err)
     except subprocess.TimeoutExpired:
         check(False, "Exit's action closes the launcher")
 
