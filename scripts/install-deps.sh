@@ -10,7 +10,7 @@ packages=(
   libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb x11-utils xauth openbox xdotool imagemagick x11-apps
+  xvfb x11-utils x11-xserver-utils xauth openbox xdotool imagemagick x11-apps
   fonts-dejavu-core
   python3 valgrind
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi orca

@@ -128,7 +128,8 @@ find_program(SYSTEM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(SYSTEM_PYTHON3)
   add_test(NAME accessibility_tree
     COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py tree
-            $<TARGET_FILE:brenvale> $<TARGET_FILE:brenvale-check> ${PROJECT_SOURCE_DIR}/examples/demo)
+            $<TARGET_FILE:brenvale> $<TARGET_FILE:brenvale-check> $<TARGET_FILE:brenvale-brand>
+            ${PROJECT_SOURCE_DIR}/examples/demo)
   add_test(NAME accessibility_loading
     COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py loading
             $<TARGET_FILE:brenvale> ${PROJECT_SOURCE_DIR}/examples/demo)

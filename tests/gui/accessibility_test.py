@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The launcher as a screen reader meets it, through AT-SPI.
 
-    accessibility_test.py tree   LAUNCHER CHECKER DEMO
+    accessibility_test.py tree   LAUNCHER CHECKER BRAND DEMO
     accessibility_test.py orca    LAUNCHER DEMO
     accessibility_test.py loading LAUNCHER DEMO
 
@@ -12,7 +12,9 @@ states) for the plain main menu, the titled sub-menu and a second language,
 and checks them against the menus as brenvale-check models them; follows the
 focus through Tab, Shift+Tab, Up and Down with wrap-around, with the focus
 events it receives; activates entries through their action; reads the error
-box as a dialog; and leaves through Exit.
+box as a dialog; and leaves through Exit. A branded copy is named by its
+brand's title, and on a desktop of twice the scale the extents are the
+scaled window's.
 
 `orca`: Orca itself, started on that session with its debug log as the
 record of what it speaks, says the caption (and description) of each entry
@@ -63,7 +65,7 @@ def skip(why):
 def need_tools():
     if not os.environ.get("DISPLAY"):
         skip("no X display")
-    for tool in ("dbus-daemon", "xdotool", "xwininfo"):
+    for tool in ("dbus-daemon", "xdotool", "xwininfo", "xprop", "xrdb"):
         if shutil.which(tool) is None:
             skip(tool + " is not installed")
     for path in (BUS_LAUNCHER, REGISTRY):
@@ -227,7 +229,7 @@ def expected_children(menu):
     return out
 
 
-def run_tree(launcher, checker, demo):
+def run_tree(launcher, checker, brand, demo):
     need_tools()
     try:
         import gi
@@ -256,6 +258,30 @@ def run_tree(launcher, checker, demo):
         launched = start_launcher(folder)
         wid, wx, wy, ww, wh = window_of(launched.pid)
         check_tree(pyatspi, GLib, launched, (wx, wy, ww, wh), menus)
+
+        # A branded launcher is named by its brand's title.
+        title = "Example Setup \u00e9"
+        branded = os.path.join(folder, "brenvale")
+        os.unlink(branded)
+        subprocess.run([brand, "--title", title, launcher, branded], check=True,
+                       capture_output=True)
+        launched = start_launcher(folder)
+        window_of(launched.pid)
+        app = find_app(pyatspi, launched.pid, Events(pyatspi, GLib))
+        if check(app is not None and app.childCount == 1, "the branded launcher is on the desktop"):
+            check(app.name == title and app[0].name == title,
+                  "the branded frame is named %r: %r %r" % (title, app.name, app[0].name))
+        launched.kill()
+        launched.wait()
+
+        # On a desktop of twice the scale, the extents are the scaled window's.
+        shutil.copy2(launcher, branded)
+        with desktop_dpi(192):
+            launched = start_launcher(folder)
+            window = window_of(launched.pid)[1:]
+        app = find_app(pyatspi, launched.pid, Events(pyatspi, GLib))
+        if check(app is not None and app.childCount == 1, "the scaled launcher is on the desktop"):
+            check_scaled(pyatspi, app[0], window, menus[("setup.ini", "MainMenu")], 2)
     finally:
         if launched is not None and launched.poll() is None:
             launched.kill()
@@ -336,6 +362,47 @@ def check_menu(pyatspi, frame, window, menu, what):
             action = child.queryAction()
             check(action.nActions == 1 and action.getName(0) == "click",
                   "%s: %r has the one action click" % (what, name))
+
+
+class desktop_dpi:
+    """Xft.dpi in the display's resources while the block runs, as a scaled desktop sets it."""
+
+    def __init__(self, dpi):
+        self.dpi = dpi
+
+    def __enter__(self):
+        r = subprocess.run(["xprop", "-root", "RESOURCE_MANAGER"], capture_output=True, text=True)
+        self.old = None
+        if "=" in r.stdout and "not found" not in r.stdout:
+            self.old = subprocess.run(["xrdb", "-query"], capture_output=True, text=True).stdout
+        kept = "".join(l + "\n" for l in (self.old or "").splitlines()
+                       if not l.startswith("Xft.dpi:"))
+        subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=kept + "Xft.dpi:\t%d\n" % self.dpi,
+                       text=True, check=True)
+
+    def __exit__(self, *exc):
+        if self.old is None:
+            subprocess.run(["xprop", "-root", "-remove", "RESOURCE_MANAGER"], check=True)
+        else:
+            subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=self.old, text=True, check=True)
+
+
+def check_scaled(pyatspi, frame, window, menu, scale):
+    e = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check((e.x, e.y, e.width, e.height) == tuple(window), "scaled: the frame at %s, the window at %s"
+          % ((e.x, e.y, e.width, e.height), window))
+    check(window[2] == 400 * scale, "scaled: the window is %d wide" % window[2])
+    for child, (name, _, _, rect, _) in zip(frame, expected_children(menu)):
+        e = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        # The scaled place and size of the label as the model has it at scale
+        # 1; the text drawn sharp at the scaled size differs from that by a
+        # few pixels (and moves the right-aligned languages by as many).
+        near = lambda got, want, slack: abs(got - want) <= slack
+        ok = (near(e.x, window[0] + rect["left"] * scale, 3 * scale)
+              and near(e.y, window[1] + rect["top"] * scale, scale)
+              and near(e.width, rect["width"] * scale, max(3 * scale, rect["width"] * scale // 10))
+              and near(e.height, rect["height"] * scale, scale))
+        check(ok, "scaled: %r at %s for %s" % (name, (e.x, e.y, e.width, e.height), rect))
 
 
 def focused_names(frame, pyatspi):
@@ -617,7 +684,7 @@ def run_loading(launcher, demo):
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "tree":
+    if len(sys.argv) == 6 and sys.argv[1] == "tree":
         run_tree(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "orca":
         run_orca(*sys.argv[2:])

@@ -12,8 +12,6 @@
 #include <dlfcn.h>
 #include <poll.h>
 
-#include <algorithm>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -415,9 +413,9 @@ Bridge::~Bridge() {
   for (const auto& [fd, mask] : watched_) Fl::remove_fd(fd);
   watched_.clear();
   if (served_) api.atk_bridge_adaptor_cleanup();
-  dialogText_ ? Release(*dialogText_) : void();
-  dialogButton_ ? Release(*dialogButton_) : void();
-  dialog_ ? Release(*dialog_) : void();
+  for (Node* n : {dialogText_.get(), dialogButton_.get(), dialog_.get()}) {
+    if (n != nullptr) Release(*n);
+  }
   for (auto& e : entries_) Release(*e);
   Release(frame_);
   Release(app_);
