@@ -257,7 +257,7 @@ def run_tree(launcher, checker, brand, demo):
 
         launched = start_launcher(folder)
         wid, wx, wy, ww, wh = window_of(launched.pid)
-        check_tree(pyatspi, GLib, launched, (wx, wy, ww, wh), menus)
+        check_tree(pyatspi, GLib, launched, wid, (wx, wy, ww, wh), menus)
 
         # A branded launcher is named by its brand's title.
         title = "Example Setup \u00e9"
@@ -409,7 +409,7 @@ def focused_names(frame, pyatspi):
     return [c.name for c in frame if "focused" in states(c, pyatspi)]
 
 
-def check_tree(pyatspi, GLib, launched, window, menus):
+def check_tree(pyatspi, GLib, launched, wid, window, menus):
     events = Events(pyatspi, GLib)
     app = find_app(pyatspi, launched.pid, events)
     if not check(app is not None, "the launcher's application is on the desktop"):
@@ -441,6 +441,25 @@ def check_tree(pyatspi, GLib, launched, window, menus):
                             and focused_names(frame, pyatspi) == [names[at]])
         check(moved, "%s: focus on %r; events %s, focused %s" %
               ("+".join(keys), names[at], events.focus[before:], focused_names(frame, pyatspi)))
+
+    # Another program's window takes the keyboard focus: the frame is active
+    # only while the menu's window has it.
+    other = subprocess.Popen(["xmessage", "another program"], env=dict(os.environ, LC_ALL="C"),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # xmessage names no process on its window: found by its name.
+        owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                               "^xmessage$"], capture_output=True, text=True,
+                              timeout=20).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(owid)], check=True)
+        check(events.pump(5, lambda: "active" not in states(frame, pyatspi)),
+              "the frame is not active while another window has the focus")
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True)
+        check(events.pump(5, lambda: "active" in states(frame, pyatspi)),
+              "the frame is active again with the focus")
+    finally:
+        other.kill()
+        other.wait()
 
     def activate(name):
         for c in frame:

@@ -149,6 +149,9 @@ class Bridge : public AtkBridge {
   void Sync();
   void SyncLabels();
   void SyncFocus();
+  // The frame's active state and window events, from the X focus.
+  void SyncActive();
+  static int OnXEvent(void* event, void* self);
   Fl_Widget* WidgetOf(const Node& n) const;
   static void RunClick(void* self);
 
@@ -168,6 +171,7 @@ class Bridge : public AtkBridge {
   std::unique_ptr<Node> dialog_, dialogText_, dialogButton_;
   bool dirty_ = true;
   bool served_ = false;  // the bridge is up
+  bool active_ = false;  // the window holds the keyboard focus
 
   LabelId pendingClick_ = 0;
   bool pendingBoxClose_ = false;
@@ -399,15 +403,16 @@ bool Bridge::Start() {
   if (api.atk_bridge_adaptor_init(nullptr, nullptr) != 0) return false;
   served_ = true;
   Fl::add_check(Iterate, this);
-  // The window has the focus from its start.
-  api.g_signal_emit_by_name(frame_.object, "activate");
-  api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, TRUE);
+  // The frame is active while the window holds the keyboard focus.
+  Fl::add_system_handler(OnXEvent, this);
+  SyncActive();
   SyncFocus();
   return true;
 }
 
 Bridge::~Bridge() {
   Fl::remove_check(Iterate, this);
+  Fl::remove_system_handler(OnXEvent);
   Fl::remove_timeout(WakeTimeout, this);
   Fl::remove_timeout(RunClick, this);
   for (const auto& [fd, mask] : watched_) Fl::remove_fd(fd);
@@ -488,7 +493,7 @@ AtkStateSet* Bridge::States(const Node& n) const {
       break;
     case Node::Kind::Frame:
       if (windowShown) add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING);
-      if (windowShown && !dialog_) add(ATK_STATE_ACTIVE);
+      if (active_) add(ATK_STATE_ACTIVE);
       break;
     case Node::Kind::Dialog:
       add(ATK_STATE_MODAL);
@@ -594,8 +599,7 @@ void Bridge::BoxOpened(const std::string& caption, const std::string& text) {
   dialogButton_->index = 1;
   Make(TypeKind::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON, "OK", "");
   api.g_signal_emit_by_name(app_.object, "children-changed::add", 1u, dialog_->object);
-  api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, FALSE);
-  api.g_signal_emit_by_name(frame_.object, "deactivate");
+  SyncActive();
   api.g_signal_emit_by_name(dialog_->object, "create");
   api.g_signal_emit_by_name(dialog_->object, "activate");
   api.atk_object_notify_state_change(dialog_->object, ATK_STATE_ACTIVE, TRUE);
@@ -614,8 +618,7 @@ void Bridge::BoxClosed() {
   Release(*text);
   Release(*button);
   Release(*dialog);
-  api.g_signal_emit_by_name(frame_.object, "activate");
-  api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, TRUE);
+  // The window takes the focus back as the box goes (SyncActive then).
   // The focus comes back to the highlighted entry, if any.
   if (focused_ != 0) {
     for (auto& e : entries_) {
@@ -632,6 +635,28 @@ void Bridge::Sync() {
   dirty_ = false;
   SyncLabels();
   SyncFocus();
+  SyncActive();
+}
+
+int Bridge::OnXEvent(void* event, void* self) {
+  const int type = static_cast<XEvent*>(event)->type;
+  if (type == FocusIn || type == FocusOut) static_cast<Bridge*>(self)->dirty_ = true;
+  return 0;  // FLTK handles it as ever
+}
+
+void Bridge::SyncActive() {
+  Fl_Window* w = surface_.window();
+  bool now = false;
+  if (w->shown() && !dialog_ && fl_display != nullptr) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fl_display, &focus, &revert);
+    now = focus == fl_xid(w);
+  }
+  if (now == active_) return;
+  active_ = now;
+  api.g_signal_emit_by_name(frame_.object, now ? "activate" : "deactivate");
+  api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, now);
 }
 
 void Bridge::SyncLabels() {
