@@ -258,6 +258,9 @@ def run_tree(launcher, checker, brand, demo):
         launched = start_launcher(folder)
         wid, wx, wy, ww, wh = window_of(launched.pid)
         check_tree(pyatspi, GLib, launched, wid, (wx, wy, ww, wh), menus)
+        if launched.poll() is None:  # Exit failed: it is ended here
+            launched.kill()
+            launched.wait()
 
         # A branded launcher is named by its brand's title.
         title = "Example Setup \u00e9"
