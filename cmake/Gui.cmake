@@ -53,9 +53,18 @@ add_library(brenvale_ui STATIC
   src/ui/fltk/Desktop.cpp
   src/ui/fltk/Faces.cpp
   src/ui/fltk/Resources.cpp
+  src/ui/fltk/Accessibility.cpp
+  src/ui/fltk/AtkBridge.cpp
   ${BRENVALE_EMBEDDED})
 brenvale_layer(brenvale_ui ui/fltk)
 target_include_directories(brenvale_ui PUBLIC ${FLTK_INCLUDE_DIR} ${FREETYPE_INCLUDE_DIRS})
+# The accessibility bridge: compiled against the headers of ATK, at-spi2's ATK
+# bridge and GIO, and never linked to them; it loads them with dlopen when a
+# screen reader asks (src/ui/fltk/Accessibility.h).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BRENVALE_A11Y REQUIRED atk atk-bridge-2.0 gio-2.0)
+set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp APPEND PROPERTY
+  INCLUDE_DIRECTORIES ${BRENVALE_A11Y_INCLUDE_DIRS})
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_picture
   brenvale_brand

@@ -7,11 +7,13 @@ packages=(
   build-essential cmake pkg-config
   libfltk1.3-dev libx11-dev libxft-dev libxext-dev libxinerama-dev libxcursor-dev
   libxrender-dev libxfixes-dev libfontconfig-dev libxtst-dev
+  libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb x11-utils xauth openbox xdotool imagemagick x11-apps
+  xvfb x11-utils x11-xserver-utils xauth openbox xdotool imagemagick x11-apps
   fonts-dejavu-core
   python3 valgrind
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi orca
   debootstrap psmisc libpng-dev zlib1g-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386 qemu-user-static

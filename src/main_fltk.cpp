@@ -17,6 +17,7 @@
 #include "platform/posix/OwnBrand.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/SetupFiles.h"
+#include "ui/fltk/Accessibility.h"
 #include "ui/fltk/FltkForm.h"
 
 #ifdef BRENVALE_WEBSITE
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
   surface.Attach(&form);
   form.Start();
   surface.Show();
+  // Painted first; only then is the desktop asked whether a screen reader
+  // wants the menu, and the answer comes through the event loop.
+  Fl::flush();
+  Accessibility accessibility(form, surface);
+  accessibility.Start();
   return Fl::run();
 }
 

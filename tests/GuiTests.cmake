@@ -122,3 +122,23 @@ target_compile_definitions(brenvale_preview_tests PRIVATE BRENVALE_EXE="$<TARGET
 add_dependencies(brenvale_preview_tests brenvale brenvale-check)
 gtest_discover_tests(brenvale_preview_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+
+# The menu through AT-SPI, as a screen reader reads it (its own session bus,
+# accessibility bus and registry), and the bridge's libraries left unloaded
+# while assistive technology is off. Debian's python3 carries pyatspi.
+find_program(SYSTEM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(SYSTEM_PYTHON3)
+  add_test(NAME accessibility_tree
+    COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py tree
+            $<TARGET_FILE:brenvale> $<TARGET_FILE:brenvale-check> $<TARGET_FILE:brenvale-brand>
+            ${PROJECT_SOURCE_DIR}/examples/demo)
+  add_test(NAME accessibility_loading
+    COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py loading
+            $<TARGET_FILE:brenvale> ${PROJECT_SOURCE_DIR}/examples/demo)
+  # Orca itself, what it speaks read from its debug log.
+  add_test(NAME accessibility_orca
+    COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py orca
+            $<TARGET_FILE:brenvale> ${PROJECT_SOURCE_DIR}/examples/demo)
+  set_tests_properties(accessibility_tree accessibility_loading accessibility_orca PROPERTIES
+    TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window SKIP_RETURN_CODE 77)
+endif()

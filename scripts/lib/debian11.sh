@@ -8,6 +8,7 @@ debian11_packages=(
   build-essential cmake pkg-config
   libfltk1.3-dev libx11-dev libxft-dev libxext-dev libxinerama-dev libxcursor-dev
   libxrender-dev libxfixes-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev
   libisofs-dev libjte-dev libacl1-dev libbz2-dev
   fonts-liberation
 )

@@ -191,6 +191,7 @@ LabelId FltkForm::CreateLabel(const LabelSpec& spec) {
   window_->add(label);  // last added: painted on top
   labels_[id] = label;
   label->Damage();
+  if (observer_ != nullptr) observer_->LabelsChanged();
   return id;
 }
 
@@ -203,10 +204,12 @@ void FltkForm::DestroyLabel(LabelId id) {
   // No control takes an event, so none is inside its own handler now.
   window_->remove(label);
   delete label;
+  if (observer_ != nullptr) observer_->LabelsChanged();
 }
 
 void FltkForm::SetLabelStyle(LabelId id, TFontStyles style) {
   if (auto it = labels_.find(id); it != labels_.end()) it->second->SetStyle(style);
+  if (observer_ != nullptr) observer_->HighlightMayHaveChanged();
 }
 
 // What the menu logic measures comes back in picture pixels, rounded up.
@@ -267,7 +270,9 @@ void FltkForm::Close() {
 
 void FltkForm::RunBox(const std::string& caption, const std::string& text) {
   ++boxesOpen_;
+  if (observer_ != nullptr) observer_->BoxOpened(caption, text);
   RunMessageBox(caption, text, window_, fonts_.scale);
+  if (observer_ != nullptr) observer_->BoxClosed();
   --boxesOpen_;
   // As an owner window does when its dialog closes.
   TakeFocus(window_);

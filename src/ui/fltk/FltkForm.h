@@ -17,6 +17,19 @@
 
 namespace brenvale {
 
+// What the window tells an observer (the accessibility bridge) of, from its
+// surface calls: labels made or taken off, a label's style changed (which is
+// how the highlight moves), a message box opened and closed. The observer
+// reads the menu's state itself once the handler that changed it is done.
+class SurfaceObserver {
+ public:
+  virtual ~SurfaceObserver() = default;
+  virtual void LabelsChanged() = 0;
+  virtual void HighlightMayHaveChanged() = 0;
+  virtual void BoxOpened(const std::string& caption, const std::string& text) = 0;
+  virtual void BoxClosed() = 0;
+};
+
 class FltkForm : public FormSurface, private WindowEvents {
  public:
   // The X display must be open (OpenDisplay) before a form is made. The
@@ -27,6 +40,8 @@ class FltkForm : public FormSurface, private WindowEvents {
   ~FltkForm() override;
 
   void Attach(TMainForm* form) { form_ = form; }
+  // One observer at a time; nullptr removes it.
+  void Observe(SurfaceObserver* observer) { observer_ = observer; }
   // Centres the window on the screen, shows it and asks for the keyboard focus.
   void Show();
 
@@ -85,6 +100,7 @@ class FltkForm : public FormSurface, private WindowEvents {
   int boxesOpen_ = 0;
   Fl_Cursor shape_ = FL_CURSOR_DEFAULT;
   TMainForm* form_ = nullptr;
+  SurfaceObserver* observer_ = nullptr;
 };
 
 // Opens the X display for FLTK; false (and nothing opened) when there is none.

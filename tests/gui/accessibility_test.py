@@ -1,0 +1,727 @@
+#!/usr/bin/python3
+"""The launcher as a screen reader meets it, through AT-SPI.
+
+    accessibility_test.py tree   LAUNCHER CHECKER BRAND DEMO
+    accessibility_test.py orca    LAUNCHER DEMO
+    accessibility_test.py loading LAUNCHER DEMO
+
+`tree`: on a session bus of its own, with at-spi2's bus launcher and registry
+started here and assistive technology switched on, pyatspi reads the
+launcher's tree (frame, entries with names, roles, descriptions, extents and
+states) for the plain main menu, the titled sub-menu and a second language,
+and checks them against the menus as brenvale-check models them; follows the
+focus through Tab, Shift+Tab, Up and Down with wrap-around, with the focus
+events it receives; activates entries through their action; reads the error
+box as a dialog; and leaves through Exit. A branded copy is named by its
+brand's title, and on a desktop of twice the scale the extents are the
+scaled window's.
+
+`orca`: Orca itself, started on that session with its debug log as the
+record of what it speaks, says the caption (and description) of each entry
+that the keys highlight, in the main menu, the sub-menu and the error box.
+
+`loading`: with assistive technology off, without a session bus, with a bus
+that never answers and with NO_AT_BRIDGE=1, the launcher maps none of the
+bridge's libraries, and starts and closes as always; with it on, it does.
+
+Needs an X display (DISPLAY). Exits 77 (skipped) only when a system piece is
+missing; scripts/install-deps.sh installs them all.
+"""
+
+import json
+import re
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+REGISTRY = "/usr/libexec/at-spi2-registryd"
+# What the bridge brings into the launcher; none of it may be mapped while
+# assistive technology is off.
+BRIDGE_LIBRARIES = ("libatk-1.0.so", "libatk-bridge-2.0.so", "libatspi.so", "libdbus-1.so",
+                    "libglib-2.0.so", "libgobject-2.0.so", "libgio-2.0.so")
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+    return ok
+
+
+def skip(why):
+    print("SKIPPED:", why)
+    sys.exit(SKIP)
+
+
+def need_tools():
+    if not os.environ.get("DISPLAY"):
+        skip("no X display")
+    for tool in ("dbus-daemon", "xdotool", "xwininfo", "xprop", "xrdb"):
+        if shutil.which(tool) is None:
+            skip(tool + " is not installed")
+    for path in (BUS_LAUNCHER, REGISTRY):
+        if not os.access(path, os.X_OK):
+            skip(path + " is not installed")
+
+
+class Session:
+    """A session bus with the accessibility bus and registry, all ended at the end."""
+
+    def __init__(self, work, accessibility=True):
+        self.work = work
+        self.processes = []
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        # Sockets of the buses go here, away from any other session.
+        os.environ["XDG_RUNTIME_DIR"] = runtime
+        r, w = os.pipe()
+        self.start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w],
+                   pass_fds=(w,))
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.address = f.readline().strip()
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        if accessibility:
+            self.start([BUS_LAUNCHER, "--launch-immediately"])
+            self.wait_for_name("org.a11y.Bus")
+            self.start([REGISTRY])
+
+    def start(self, argv, **kw):
+        p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True, **kw)
+        self.processes.append(p)
+        return p
+
+    def send(self, *args):
+        return subprocess.run(["dbus-send", "--session", "--print-reply"] + list(args),
+                              capture_output=True, text=True, timeout=10)
+
+    def wait_for_name(self, name, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            r = self.send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.NameHasOwner", "string:" + name)
+            if "boolean true" in r.stdout:
+                return True
+            time.sleep(0.05)
+        raise RuntimeError(name + " never appeared on the session bus")
+
+    def set_enabled(self, on):
+        r = self.send("--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                      "string:org.a11y.Status", "string:IsEnabled",
+                      "variant:boolean:" + ("true" if on else "false"))
+        if r.returncode != 0:
+            raise RuntimeError("cannot set IsEnabled: " + r.stderr)
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.processes = []
+
+
+def copy_demo(demo, launcher, work, name="demo"):
+    folder = os.path.join(work, name)
+    shutil.copytree(demo, folder, symlinks=True)
+    shutil.copy2(launcher, os.path.join(folder, "brenvale"))
+    return folder
+
+
+def start_launcher(folder, env=None):
+    e = dict(os.environ)
+    e.update(env or {})
+    for k, v in list(e.items()):
+        if v is None:
+            del e[k]
+    return subprocess.Popen([os.path.join(folder, "brenvale")], env=e, cwd="/",
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def window_of(pid, seconds=20):
+    """The launcher's top-level window, once it is viewable: (id, x, y, w, h)."""
+    end = time.time() + seconds
+    while time.time() < end:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True)
+        for wid in r.stdout.split():
+            info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            fields = {}
+            for line in info.splitlines():
+                k, _, v = line.strip().partition(":")
+                fields[k] = v.strip()
+            if fields.get("Map State") == "IsViewable" and fields.get("Width") != "1":
+                return (int(wid), int(fields["Absolute upper-left X"]),
+                        int(fields["Absolute upper-left Y"]), int(fields["Width"]),
+                        int(fields["Height"]))
+        time.sleep(0.05)
+    raise RuntimeError("the launcher's window never showed")
+
+
+def mapped_bridge_libraries(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        paths = {line.split()[-1] for line in f if "/" in line}
+    return sorted(p for p in paths if any(os.path.basename(p).startswith(l) for l in BRIDGE_LIBRARIES))
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return f.read().split()
+    except OSError:
+        return []
+
+
+def alive(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
+
+
+def shown(caption):
+    """A caption as the screen shows it: '&' marks the next character, '&&' is one '&'."""
+    out, i = [], 0
+    while i < len(caption):
+        if caption[i] == "&" and i + 1 < len(caption):
+            out.append(caption[i + 1])
+            i += 2
+        elif caption[i] == "&":
+            i += 1
+        else:
+            out.append(caption[i])
+            i += 1
+    return "".join(out)
+
+
+# --- tree ---------------------------------------------------------------------
+
+def expected_children(menu):
+    """(name, role, description, label rect, focusable) of every label, in order."""
+    out = []
+    if menu["title"]:
+        out.append((shown(menu["title"]["caption"]), "heading", "", menu["title"]["label"], False))
+    for item in menu["items"]:
+        out.append((shown(item["caption"]), "push button", shown(item["description"]),
+                    item["label"], True))
+    if menu["exit"]:
+        out.append((shown(menu["exit"]["caption"]), "push button", "", menu["exit"]["label"], True))
+    for lang in menu["languages"]:
+        out.append((shown(lang["name"]), "push button", "", lang["label"], True))
+    return out
+
+
+def run_tree(launcher, checker, brand, demo):
+    need_tools()
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+    except (ImportError, ValueError):
+        skip("python3-pyatspi (gi's Atspi) is not installed")
+    work = tempfile.mkdtemp(prefix="brenvale-a11y-")
+    session = Session(work)
+    launched = None
+    try:
+        session.set_enabled(True)
+        folder = copy_demo(demo, launcher, work)
+        # One caption with the prefix markers, shown as on the screen.
+        setup = os.path.join(folder, "setup.ini")
+        with open(setup, encoding="utf-8") as f:
+            text = f.read()
+        with open(setup, "w", encoding="utf-8") as f:
+            f.write(text.replace("Caption=Web site", "Caption=&Web && site", 1))
+        model = json.loads(subprocess.run([checker, "--json", folder], capture_output=True,
+                                          text=True).stdout)
+        menus = {(m["file"], m["menu"]): m for m in model["menus"]}
+
+        import pyatspi  # after the bus is set, which it joins on import
+        from gi.repository import GLib
+
+        launched = start_launcher(folder)
+        wid, wx, wy, ww, wh = window_of(launched.pid)
+        check_tree(pyatspi, GLib, launched, wid, (wx, wy, ww, wh), menus)
+        if launched.poll() is None:  # Exit failed: it is ended here
+            launched.kill()
+            launched.wait()
+
+        # A branded launcher is named by its brand's title.
+        title = "Example Setup \u00e9"
+        branded = os.path.join(folder, "brenvale")
+        os.unlink(branded)
+        subprocess.run([brand, "--title", title, launcher, branded], check=True,
+                       capture_output=True)
+        launched = start_launcher(folder)
+        window_of(launched.pid)
+        app = find_app(pyatspi, launched.pid, Events(pyatspi, GLib))
+        if check(app is not None and app.childCount == 1, "the branded launcher is on the desktop"):
+            check(app.name == title and app[0].name == title,
+                  "the branded frame is named %r: %r %r" % (title, app.name, app[0].name))
+        launched.kill()
+        launched.wait()
+
+        # On a desktop of twice the scale, the extents are the scaled window's.
+        shutil.copy2(launcher, branded)
+        with desktop_dpi(192):
+            launched = start_launcher(folder)
+            window = window_of(launched.pid)[1:]
+        app = find_app(pyatspi, launched.pid, Events(pyatspi, GLib))
+        if check(app is not None and app.childCount == 1, "the scaled launcher is on the desktop"):
+            check_scaled(pyatspi, app[0], window, menus[("setup.ini", "MainMenu")], 2)
+    finally:
+        if launched is not None and launched.poll() is None:
+            launched.kill()
+            launched.wait()
+        session.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+class Events:
+    def __init__(self, pyatspi, GLib):
+        self.pyatspi, self.GLib = pyatspi, GLib
+        self.focus = []      # names of what took the focus, in order
+        self.children = 0    # children-changed events of the frame
+        pyatspi.Registry.registerEventListener(self.on_event, "object:state-changed:focused",
+                                               "focus:", "object:children-changed")
+
+    def on_event(self, e):
+        try:
+            if e.type.startswith("object:state-changed:focused") and e.detail1 == 1:
+                self.focus.append(e.source.name)
+            elif e.type.startswith("object:children-changed"):
+                self.children += 1
+        except Exception:  # an object gone meanwhile
+            pass
+
+    def pump(self, seconds, until=lambda: False):
+        ctx = self.GLib.MainContext.default()
+        end = time.time() + seconds
+        while time.time() < end:
+            while ctx.pending():
+                ctx.iteration(False)
+            if until():
+                return True
+            time.sleep(0.02)
+        return until()
+
+
+def find_app(pyatspi, pid, events, seconds=15):
+    found = []
+
+    def look():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    found.append(app)
+                    return True
+            except Exception:
+                pass
+        return False
+
+    events.pump(seconds, look)
+    return found[0] if found else None
+
+
+def states(obj, pyatspi):
+    return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
+
+
+def check_menu(pyatspi, frame, window, menu, what):
+    want = expected_children(menu)
+    got = list(frame)
+    check([c.name for c in got] == [w[0] for w in want],
+          "%s: children named %s, not %s" % (what, [c.name for c in got], [w[0] for w in want]))
+    for child, (name, role, description, rect, focusable) in zip(got, want):
+        check(child.getRoleName() == role, "%s: %r is a %s, not a %s" % (what, name, child.getRoleName(), role))
+        check(child.description == description,
+              "%s: %r described %r, not %r" % (what, name, child.description, description))
+        e = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        expect = (window[0] + rect["left"], window[1] + rect["top"], rect["width"], rect["height"])
+        check((e.x, e.y, e.width, e.height) == expect,
+              "%s: %r at %s, not %s" % (what, name, (e.x, e.y, e.width, e.height), expect))
+        s = states(child, pyatspi)
+        check({"visible", "showing", "enabled"} <= s, "%s: %r states %s" % (what, name, sorted(s)))
+        check(("focusable" in s) == focusable, "%s: %r focusable is %s" % (what, name, "focusable" in s))
+        check("focused" not in s, "%s: %r is focused before any key" % (what, name))
+        if focusable:
+            action = child.queryAction()
+            check(action.nActions == 1 and action.getName(0) == "click",
+                  "%s: %r has the one action click" % (what, name))
+
+
+class desktop_dpi:
+    """Xft.dpi in the display's resources while the block runs, as a scaled desktop sets it."""
+
+    def __init__(self, dpi):
+        self.dpi = dpi
+
+    def __enter__(self):
+        r = subprocess.run(["xprop", "-root", "RESOURCE_MANAGER"], capture_output=True, text=True)
+        self.old = None
+        if "=" in r.stdout and "not found" not in r.stdout:
+            self.old = subprocess.run(["xrdb", "-query"], capture_output=True, text=True).stdout
+        kept = "".join(l + "\n" for l in (self.old or "").splitlines()
+                       if not l.startswith("Xft.dpi:"))
+        subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=kept + "Xft.dpi:\t%d\n" % self.dpi,
+                       text=True, check=True)
+
+    def __exit__(self, *exc):
+        if self.old is None:
+            subprocess.run(["xprop", "-root", "-remove", "RESOURCE_MANAGER"], check=True)
+        else:
+            subprocess.run(["xrdb", "-nocpp", "-load", "-"], input=self.old, text=True, check=True)
+
+
+def check_scaled(pyatspi, frame, window, menu, scale):
+    e = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check((e.x, e.y, e.width, e.height) == tuple(window), "scaled: the frame at %s, the window at %s"
+          % ((e.x, e.y, e.width, e.height), window))
+    check(window[2] == 400 * scale, "scaled: the window is %d wide" % window[2])
+    for child, (name, _, _, rect, _) in zip(frame, expected_children(menu)):
+        e = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        # The scaled place and size of the label as the model has it at scale
+        # 1; the text drawn sharp at the scaled size differs from that by a
+        # few pixels (and moves the right-aligned languages by as many).
+        near = lambda got, want, slack: abs(got - want) <= slack
+        ok = (near(e.x, window[0] + rect["left"] * scale, 3 * scale)
+              and near(e.y, window[1] + rect["top"] * scale, scale)
+              and near(e.width, rect["width"] * scale, max(3 * scale, rect["width"] * scale // 10))
+              and near(e.height, rect["height"] * scale, scale))
+        check(ok, "scaled: %r at %s for %s" % (name, (e.x, e.y, e.width, e.height), rect))
+
+
+def focused_names(frame, pyatspi):
+    return [c.name for c in frame if "focused" in states(c, pyatspi)]
+
+
+def check_tree(pyatspi, GLib, launched, wid, window, menus):
+    events = Events(pyatspi, GLib)
+    app = find_app(pyatspi, launched.pid, events)
+    if not check(app is not None, "the launcher's application is on the desktop"):
+        return
+    check(mapped_bridge_libraries(launched.pid) != [],
+          "with assistive technology on, the bridge's libraries are mapped")
+    check(app.name == "Brenvale", "the application is named %r" % app.name)
+    check(app.childCount == 1, "one window: %d" % app.childCount)
+    frame = app[0]
+    check(frame.getRoleName() == "frame" and frame.name == "Brenvale",
+          "the frame: %s %r" % (frame.getRoleName(), frame.name))
+    e = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check((e.x, e.y, e.width, e.height) == window, "the frame at %s, the window at %s" %
+          ((e.x, e.y, e.width, e.height), window))
+    check({"active", "showing"} <= states(frame, pyatspi), "the frame is active and showing")
+
+    main = menus[("setup.ini", "MainMenu")]
+    check_menu(pyatspi, frame, window, main, "main menu")
+    names = [w[0] for w in expected_children(main)]
+    last = len(names) - 1
+
+    # Tab, Shift+Tab, Down and Up with wrap-around, each one focus event.
+    for keys, at in ((["Tab"], 0), (["Tab"], 1), (["shift+Tab"], 0), (["shift+Tab"], last),
+                     (["Down"], 0), (["Up"], last), (["Up"], last - 1), (["Down"], last),
+                     (["Tab"], 0)):
+        before = len(events.focus)
+        key(*keys)
+        moved = events.pump(10, lambda: events.focus[before:] == [names[at]]
+                            and focused_names(frame, pyatspi) == [names[at]])
+        check(moved, "%s: focus on %r; events %s, focused %s" %
+              ("+".join(keys), names[at], events.focus[before:], focused_names(frame, pyatspi)))
+
+    # Another program's window takes the keyboard focus: the frame is active
+    # only while the menu's window has it.
+    other = subprocess.Popen(["xmessage", "another program"], env=dict(os.environ, LC_ALL="C"),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # xmessage names no process on its window: found by its name.
+        owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                               "^xmessage$"], capture_output=True, text=True,
+                              timeout=20).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(owid)], check=True)
+        check(events.pump(5, lambda: "active" not in states(frame, pyatspi)),
+              "the frame is not active while another window has the focus")
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True)
+        check(events.pump(5, lambda: "active" in states(frame, pyatspi)),
+              "the frame is active again with the focus")
+    finally:
+        other.kill()
+        other.wait()
+
+    def activate(name):
+        for c in frame:
+            if c.name == name:
+                c.queryAction().doAction(0)
+                return True
+        return check(False, "no entry %r to activate" % name)
+
+    def loads(menu, what):
+        before = events.children
+        want = [w[0] for w in expected_children(menu)]
+        ok = events.pump(10, lambda: events.children > before and [c.name for c in frame] == want)
+        check(ok, "%s: children-changed events (%d) and the new children %s" %
+              (what, events.children - before, [c.name for c in frame]))
+        check_menu(pyatspi, frame, window, menu, what)
+
+    # The titled sub-menu, through the action of its entry.
+    activate("More")
+    loads(menus[("setup.ini", "More")], "sub-menu")
+
+    # The error box: a dialog beside the frame with the box's text, its OK
+    # button focused, gone again after OK.
+    before = len(events.focus)
+    activate("Broken link")
+    check(events.pump(10, lambda: app.childCount == 2), "the error box shows as a second window")
+    if app.childCount == 2:
+        dialog = app[1]
+        check(dialog.getRoleName() == "dialog" and dialog.name == "Error",
+              "the box: %s %r" % (dialog.getRoleName(), dialog.name))
+        parts = [(c.getRoleName(), c.name) for c in dialog]
+        check(len(parts) == 2 and parts[0][0] == "label" and parts[1] == ("push button", "OK"),
+              "the box holds its text and OK: %s" % parts)
+        text = parts[0][1] if parts else ""
+        check(text.startswith(("File is corrupt:\n", "Unable to find file:\n"))
+              and text.endswith("damaged-setup"), "the box's text: %r" % text)
+        check(events.pump(5, lambda: "OK" in events.focus[before:]), "OK takes the focus")
+        check(not {"active"} <= states(frame, pyatspi), "the frame is not active under the box")
+        dialog[1].queryAction().doAction(0)
+        check(events.pump(10, lambda: app.childCount == 1), "OK closes the box")
+        check(events.pump(5, lambda: "active" in states(frame, pyatspi)), "the frame is active again")
+
+    activate("Back")
+    loads(main, "back to the main menu")
+
+    # A second language.
+    activate("Deutsch")
+    german = menus[("de.ini", "MainMenu")]
+    loads(german, "German")
+    first = expected_children(german)[0][0]
+    before = len(events.focus)
+    key("Tab")
+    check(events.pump(10, lambda: events.focus[before:] == [first]),
+          "Tab in German focuses %r: %s" % (first, events.focus[before:]))
+
+    # Exit, through its action, ends the launcher.
+    activate(shown(german["exit"]["caption"]))
+    try:
+        launched.wait(10)
+        err = launched.stderr.read().decode(errors="replace")
+        check(launched.returncode == 0, "Exit ends the launcher with 0: %s\n%s" %
+              (launched.returncode, err))
+        check("Sanitizer" not in err and "runtime error" not in err, "sanitizer report:\n" + err)
+    except subprocess.TimeoutExpired:
+        check(False, "Exit's action closes the launcher")
+
+
+# --- orca -------------------------------------------------------------------
+
+def run_orca(launcher, demo):
+    """Orca itself, its speech read from its debug log (no audio is needed)."""
+    need_tools()
+    if shutil.which("orca") is None:
+        skip("orca is not installed")
+    work = tempfile.mkdtemp(prefix="brenvale-orca-")
+    session = Session(work)
+    orca = launched = None
+    log = os.path.join(work, "orca.log")
+    try:
+        session.set_enabled(True)
+        folder = copy_demo(demo, launcher, work)
+        prefs = os.path.join(work, "orca-prefs")
+        os.makedirs(prefs)
+        # Orca's own hook in its preferences folder: its debug log written a
+        # line at a time, so that what it says can be read as it says it.
+        with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
+            f.write("import orca.debug\n"
+                    "if orca.debug.debugFile:\n"
+                    "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+        env = dict(os.environ, HOME=work)
+        orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log], env=env,
+                                stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
+                                start_new_session=True)
+
+        def spoken():
+            # One entry a line: "SPEECH OUTPUT: 'text'{voice}", the text
+            # itself over several indented lines where it has line breaks.
+            try:
+                with open(log, errors="replace") as f:
+                    return [" ".join(t.split()) for t in
+                            re.findall(r"SPEECH OUTPUT: '(.*?)'\{", f.read(), re.S)]
+            except OSError:
+                return []
+
+        def wait_for(text, seconds=30):
+            end = time.time() + seconds
+            while time.time() < end:
+                if text in spoken():
+                    return True
+                time.sleep(0.1)
+            return False
+
+        if not check(wait_for("Screen reader on."), "Orca starts: %s" % spoken()):
+            return
+        launched = start_launcher(folder)
+        window_of(launched.pid)
+        # As a person would, wait for the menu to be read before the first key.
+        end = time.time() + 15
+        while time.time() < end and not mapped_bridge_libraries(launched.pid):
+            time.sleep(0.05)
+        time.sleep(1)
+        # Each key, and what Orca then says: the entry's name and role, then
+        # its description.
+        steps = [
+            (["Tab"], ["Read me push button.", "What is on this disc, and how to install it."]),
+            (["Tab"], ["User guide push button."]),
+            (["shift+Tab", "shift+Tab"], ["Français push button."]),
+            (["Down", "Down"], ["User guide push button."]),
+            (["Down"] * 4 + ["Return", "Tab"], ["What's new push button.",
+                                                 "What changed in this version."]),
+            (["Tab", "Return"], ["Error dialog File is corrupt: %s/tools\\damaged-setup." % folder,
+                                 "OK push button."]),
+        ]
+        for keys, says in steps:
+            before = len(spoken())
+            for k in keys:
+                key(k)
+                time.sleep(0.3)
+            end = time.time() + 15
+            while time.time() < end and not all(s in spoken()[before:] for s in says):
+                time.sleep(0.1)
+            heard = spoken()[before:]
+            check(all(s in heard for s in says),
+                  "%s: Orca says %s, expected %s" % ("+".join(keys), heard, says))
+        print("Orca said:", spoken())
+    finally:
+        for p in (launched, orca):
+            if p is not None and p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL) if p is orca else p.kill()
+                except ProcessLookupError:
+                    pass
+                p.wait()
+        session.close()
+        if failures:
+            with open(log + ".out", errors="replace") as f:
+                print(f.read()[-3000:])
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# --- loading ------------------------------------------------------------------
+
+class SilentBus:
+    """A socket that takes connections and never says a word: a hung bus."""
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.bind(path)
+        self.sock.listen(16)
+        self.address = "unix:path=" + path
+
+    def close(self):
+        self.sock.close()
+
+
+def run_loading(launcher, demo):
+    need_tools()
+    r = subprocess.run(["readelf", "-d", launcher], capture_output=True, text=True)
+    needed = [l for l in r.stdout.splitlines() if "NEEDED" in l]
+    check(needed and not any(lib in l for l in needed for lib in BRIDGE_LIBRARIES),
+          "the launcher needs none of the bridge's libraries at link time: %s" % needed)
+
+    work = tempfile.mkdtemp(prefix="brenvale-a11y-")
+    session = Session(work)
+    try:
+        folder = copy_demo(demo, launcher, work)
+        silent = SilentBus(os.path.join(work, "silent"))
+        # (what, the launcher's environment, IsEnabled, loaded)
+        cases = [
+            ("assistive technology off", {}, False, False),
+            ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": None,
+                                "XDG_RUNTIME_DIR": os.path.join(work, "empty")}, False, False),
+            ("a bus that never answers", {"DBUS_SESSION_BUS_ADDRESS": silent.address}, False, False),
+            ("NO_AT_BRIDGE=1 with it on", {"NO_AT_BRIDGE": "1"}, True, False),
+            ("GNOME_ACCESSIBILITY=0 with it on", {"GNOME_ACCESSIBILITY": "0"}, True, False),
+            ("assistive technology on", {}, True, True),
+            ("GNOME_ACCESSIBILITY=1 with it off", {"GNOME_ACCESSIBILITY": "1"}, False, True),
+        ]
+        os.makedirs(os.path.join(work, "empty"), mode=0o700)
+        for what, env, enabled, loaded in cases:
+            session.set_enabled(enabled)
+            p = start_launcher(folder, env)
+            try:
+                wid, *_ = window_of(p.pid)
+                if loaded:
+                    end = time.time() + 15
+                    while time.time() < end and not mapped_bridge_libraries(p.pid):
+                        time.sleep(0.05)
+                else:
+                    # Long enough for the question to be asked and answered
+                    # (a hung bus keeps its asker waiting, which must not matter).
+                    time.sleep(2)
+                libs = mapped_bridge_libraries(p.pid)
+                check(bool(libs) == loaded, "%s: bridge libraries mapped: %s" % (what, libs))
+                # The menu answers as always: Esc closes it at once.
+                subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], capture_output=True)
+                askers = children_of(p.pid)
+                t1 = time.time()
+                key("Escape")
+                try:
+                    p.wait(5)
+                    check(p.returncode == 0, "%s: exit status %s" % (what, p.returncode))
+                    check(time.time() - t1 < 2, "%s: Esc took %.1f s" % (what, time.time() - t1))
+                except subprocess.TimeoutExpired:
+                    check(False, "%s: Esc closes the menu" % what)
+                # An asker still at work when the menu closes goes with it.
+                end = time.time() + 2
+                while time.time() < end and any(alive(a) for a in askers):
+                    time.sleep(0.05)
+                check(not any(alive(a) for a in askers), "%s: an asker outlived the menu" % what)
+            finally:
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+                err = p.stderr.read().decode(errors="replace")
+                check("ERROR: AddressSanitizer" not in err and "runtime error" not in err,
+                      "%s: sanitizer report:\n%s" % (what, err))
+        silent.close()
+    finally:
+        session.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) == 6 and sys.argv[1] == "tree":
+        run_tree(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "orca":
+        run_orca(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "loading":
+        run_loading(*sys.argv[2:])
+    else:
+        print(__doc__)
+        return 2
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    sys.exit(main())
