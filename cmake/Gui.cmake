@@ -65,6 +65,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRENVALE_A11Y REQUIRED atk atk-bridge-2.0 gio-2.0)
 set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp APPEND PROPERTY
   INCLUDE_DIRECTORIES ${BRENVALE_A11Y_INCLUDE_DIRS})
+# Compiled for size: code that runs only at a person's pace (for a screen
+# reader, in an error box), since every byte of the launcher is read from the
+# disc before its window shows.
+set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp
+  src/ui/fltk/MessageBox.cpp APPEND PROPERTY COMPILE_OPTIONS -Os)
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_picture
   brenvale_brand

@@ -437,6 +437,27 @@ TEST_F(MenuWindowTest, SubMenuAndLanguageActivatedWithTheMouse) {
 }
 
 // Runs `step` from the event loop while a message box's own loop is running.
+// Runs `step` once a message box is open (looked for after 0.3 s, then every
+// 50 ms), so that on a slow machine, where the box comes up late, it acts on
+// the box and not on the menu window; after 30 s it runs all the same, and
+// the test's own checks find that no box came.
+struct BoxWait {
+  std::function<void()> step;
+  int polls = 0;
+  static void Poll(void* p) {
+    auto* w = static_cast<BoxWait*>(p);
+    if (OpenMessageBox() == nullptr && ++w->polls < 600) {
+      Fl::repeat_timeout(0.05, Poll, p);
+      return;
+    }
+    w->step();
+    delete w;
+  }
+};
+void WhenBoxOpen(std::function<void()> step) {
+  Fl::add_timeout(0.3, BoxWait::Poll, new BoxWait{std::move(step)});
+}
+
 void During(double seconds, std::function<void()> step) {
   auto* heap = new std::function<void()>(std::move(step));
   Fl::add_timeout(
@@ -499,7 +520,7 @@ TEST_F(MenuWindowTest, ErrorBoxIsModalAndClosesWithEnter) {
   Fl_Widget* other = LabelWidget("Other");
   std::string caption, text, highlightWhileOpen;
   bool closed = false;
-  During(0.3, [&] {
+  WhenBoxOpen([&] {
     Fl_Window* box = OpenMessageBox();
     ASSERT_NE(box, nullptr);
     caption = box->label();
@@ -529,7 +550,7 @@ TEST_F(MenuWindowTest, EmptyLinkShowsTheApplicationErrorBox) {
   Start("[MainMenu0]\nCaption=Nothing\n");
   MoveOnto("Nothing");
   std::string caption, text;
-  During(0.3, [&] {
+  WhenBoxOpen([&] {
     if (Fl_Window* box = OpenMessageBox()) {
       caption = box->label();
       text = OpenMessageBoxText();
@@ -586,7 +607,7 @@ TEST_P(FocusAfterBox, ComesBackToTheMenuWindow) {
   ASSERT_EQ(Highlighted(), "Go");
   std::string caption;
   bool boxHadFocus = false;
-  During(0.3, [&] {
+  WhenBoxOpen([&] {
     Fl_Window* box = OpenMessageBox();
     if (box == nullptr) return;
     caption = box->label();
@@ -692,7 +713,7 @@ TEST_F(MenuWindowTest, BoxIsAFixedSizeModalDialogOfTheWindowCentredOnTheScreen) 
   std::vector<std::string> type, state, actions, motif;
   int bx = 0, by = 0, bw = 0, bh = 0;
   std::vector<long> mwm;
-  During(0.3, [&] {
+  WhenBoxOpen([&] {
     Fl_Window* b = OpenMessageBox();
     if (b == nullptr) return;
     SettleUntil([&] { return Focused() == fl_xid(b); });
@@ -743,7 +764,7 @@ TEST_F(MenuWindowTest, LongTextWithoutBlanksIsWrappedToFitTheScreen) {
   const std::string path = "/" + std::string(10000, 'a') + ".doc";
   int bx = 0, by = 0, bw = 0, bh = 0, okRight = 0, okBottom = 0;
   std::string shown;
-  During(0.3, [&] {
+  WhenBoxOpen([&] {
     Fl_Window* b = OpenMessageBox();
     if (b == nullptr) return;
     shown = OpenMessageBoxText();
@@ -900,7 +921,7 @@ TEST_P(ScaledWindow, ShowsTheLayoutOfScaleOneScaledAndFindsThePointerByPlace) {
   const auto [first1, last1] = DescriptionRows();
   int boxWidth1 = 0;
   shell.result = 2;
-  During(0.3, [&] {
+  WhenBoxOpen([&] {
     if (Fl_Window* b = OpenMessageBox()) boxWidth1 = b->w();
     KeyStroke(fl_display, XK_Escape);
   });
@@ -972,7 +993,7 @@ TEST_P(ScaledWindow, ShowsTheLayoutOfScaleOneScaledAndFindsThePointerByPlace) {
   // The error box is scaled as the window is.
   shell.result = 2;
   int boxWidth = 0;
-  During(0.3, [&] {
+  WhenBoxOpen([&] {
     if (Fl_Window* b = OpenMessageBox()) boxWidth = b->w();
     KeyStroke(fl_display, XK_Escape);
   });
