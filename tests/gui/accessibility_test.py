@@ -255,6 +255,9 @@ def run_tree(launcher, checker, brand, demo):
         import pyatspi  # after the bus is set, which it joins on import
         from gi.repository import GLib
 
+        # The pointer rests away from where the window comes up: else the
+        # entry under it is highlighted before any key.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
         launched = start_launcher(folder)
         wid, wx, wy, ww, wh = window_of(launched.pid)
         check_tree(pyatspi, GLib, launched, wid, (wx, wy, ww, wh), menus)
@@ -517,8 +520,33 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
     check(events.pump(10, lambda: events.focus[before:] == [first]),
           "Tab in German focuses %r: %s" % (first, events.focus[before:]))
 
+    # Every other menu of the folder, as a reader walks it: each language's
+    # main menu and every sub-menu it links, there and back.
+    current, seen = german, {("setup.ini", "MainMenu"), ("setup.ini", "More"), ("de.ini", "MainMenu")}
+    for f in sorted({f for f, _ in menus}):
+        if f != current["file"]:
+            lang = [l for l in current["languages"] if l["target"] == f]
+            if not check(lang != [], "a language entry for %s" % f):
+                continue
+            activate(shown(lang[0]["name"]))
+            current = menus[(f, current["menu"])]
+            seen.add((f, current["menu"]))
+            loads(current, "%s %s" % (f, current["menu"]))
+        for item in current["items"]:
+            if item["kind"] != "submenu" or (f, item["target"]) in seen:
+                continue
+            seen.add((f, item["target"]))
+            sub = menus[(f, item["target"])]
+            activate(shown(item["caption"]))
+            loads(sub, "%s %s" % (f, item["target"]))
+            back = [i for i in sub["items"] if i["kind"] == "submenu" and i["target"] == current["menu"]]
+            if check(back != [], "a way back from %s %s" % (f, item["target"])):
+                activate(shown(back[0]["caption"]))
+                loads(current, "back in %s %s" % (f, current["menu"]))
+    check(seen == set(menus), "every menu of the folder read; not: %s" % sorted(set(menus) - seen))
+
     # Exit, through its action, ends the launcher.
-    activate(shown(german["exit"]["caption"]))
+    activate(shown(current["exit"]["caption"]))
     try:
         launched.wait(10)
         err = launched.stderr.read().decode(errors="replace")
