@@ -382,7 +382,7 @@ class Client : public ::testing::Test {
     const Reading r = Read(a, child);
     EXPECT_EQ(r.name, want.name);
     EXPECT_EQ(r.description, want.description);
-    EXPECT_EQ(r.role, ROLE_SYSTEM_MENUITEM) << r.Describe();
+    EXPECT_EQ(r.role, ROLE_SYSTEM_PUSHBUTTON) << r.Describe();
     const long must = STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE;
     EXPECT_EQ(r.state & must, must) << r.Describe();
     EXPECT_EQ(r.state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE), 0) << r.Describe();
@@ -452,7 +452,7 @@ class Client : public ::testing::Test {
     std::printf("  %s:\n", what);
     for (std::size_t i = 0; i < want.size(); ++i) {
       std::printf("    %s\n", got[i].Describe().c_str());
-      EXPECT_EQ(got[i].role, want[i].title ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_MENUITEM)
+      EXPECT_EQ(got[i].role, want[i].title ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_PUSHBUTTON)
           << got[i].Describe();
       EXPECT_EQ(got[i].state & STATE_SYSTEM_FOCUSABLE, want[i].title ? 0 : STATE_SYSTEM_FOCUSABLE)
           << got[i].Describe();

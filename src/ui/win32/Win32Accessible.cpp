@@ -165,9 +165,10 @@ class AccessibleObject final : public IAccessible {
     std::optional<AccessibleEntry> e;
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
-    // The entries are the items of a menu; the title only labels them.
+    // Each entry is a button of its own, as on Linux: no menu holds them, and
+    // a reader that hears "menu item" waits for a menu; the title only labels them.
     SetId(role,
-          !e ? ROLE_SYSTEM_CLIENT : (e->heading ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_MENUITEM));
+          !e ? ROLE_SYSTEM_CLIENT : (e->heading ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_PUSHBUTTON));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
@@ -245,7 +246,7 @@ class AccessibleObject final : public IAccessible {
       if (action != nullptr) *action = nullptr;
       return DISP_E_MEMBERNOTFOUND;
     }
-    return Text(L"Execute", action);  // what the system calls a menu item's action
+    return Text(L"Press", action);  // what the system calls a push button's action
   }
   HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
   HRESULT STDMETHODCALLTYPE accLocation(LONG* x, LONG* y, LONG* w, LONG* h,
