@@ -437,16 +437,18 @@ TEST_F(MenuWindowTest, SubMenuAndLanguageActivatedWithTheMouse) {
 }
 
 // Runs `step` from the event loop while a message box's own loop is running.
-// Runs `step` once a message box is open (looked for after 0.3 s, then every
-// 50 ms), so that on a slow machine, where the box comes up late, it acts on
-// the box and not on the menu window; after 30 s it runs all the same, and
-// the test's own checks find that no box came.
+// Runs `step` once a message box is open and holds the keyboard focus
+// (looked for after 0.3 s, then every 50 ms), so that its keys reach the box
+// and not the menu window, however late the box comes up and the window
+// manager gives it the focus; after 30 s it runs all the same, and the
+// test's own checks find what went wrong.
 struct BoxWait {
   std::function<void()> step;
   int polls = 0;
   static void Poll(void* p) {
     auto* w = static_cast<BoxWait*>(p);
-    if (OpenMessageBox() == nullptr && ++w->polls < 600) {
+    Fl_Window* box = OpenMessageBox();
+    if ((box == nullptr || Focused() != fl_xid(box)) && ++w->polls < 600) {
       Fl::repeat_timeout(0.05, Poll, p);
       return;
     }
