@@ -2,8 +2,6 @@
 // end with a report, each menu visited once.
 #include <gtest/gtest.h>
 
-#include <linux/magic.h>
-
 #include <random>
 
 #include "FakeSurface.h"
@@ -53,28 +51,27 @@ TEST(Checker, FolderWithTheLauncherOfOnlyOnePlatform) {
 
 TEST(Checker, ExecBitAsTheMediumsRecipientsWillSeeIt) {
   // This kernel has no FAT driver, so a folder on FAT cannot be made here:
-  // the decision is a function of statfs's f_type and the mode alone.
-  constexpr long kExt4 = EXT4_SUPER_MAGIC, kIso = ISOFS_SUPER_MAGIC, kExFat = 0x2011BAB0,
-                 kNtfs3 = 0x7366746e;
+  // the decision is a function of the file system (MountTableTest tells them
+  // apart) and the mode alone.
+  using FS = MediumFileSystem;
   struct Case {
-    long fsType;
+    FS fileSystem;
     unsigned mode;
     ExecBit bit;
   } cases[] = {
-      {kExt4, 0755, ExecBit::Kept},
-      {kExt4, 0100, ExecBit::Kept},  // any one of the three bits will do
-      {kExt4, 0001, ExecBit::Kept},
-      {kExt4, 0644, ExecBit::Missing},
-      {kIso, 0400, ExecBit::Missing},                 // a disc without Rock Ridge
-      {kIso, 0555, ExecBit::Kept},                    // with it
-      {MSDOS_SUPER_MAGIC, 0755, ExecBit::LostOnFat},  // whatever this mount shows
-      {MSDOS_SUPER_MAGIC, 0644, ExecBit::LostOnFat},
-      {kExFat, 0755, ExecBit::Kept},
-      {kNtfs3, 0777, ExecBit::Kept},
+      {FS::Other, 0755, ExecBit::Kept},
+      {FS::Other, 0100, ExecBit::Kept},  // any one of the three bits will do
+      {FS::Other, 0001, ExecBit::Kept},
+      {FS::Other, 0644, ExecBit::Missing},  // and a disc without Rock Ridge: 0400
+      {FS::Fat, 0755, ExecBit::LostOnFat},  // whatever this mount shows
+      {FS::Fat, 0644, ExecBit::LostOnFat},
+      {FS::ExFat, 0755, ExecBit::Kept},
+      {FS::ExFat, 0644, ExecBit::Kept},  // desktops mount it with every file executable
+      {FS::Ntfs, 0600, ExecBit::Kept},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ExecBitOnMedium(c.fsType, S_IFREG | c.mode), c.bit)
-        << std::hex << c.fsType << " " << std::oct << c.mode;
+    EXPECT_EQ(ExecBitOnMedium(c.fileSystem, S_IFREG | c.mode), c.bit)
+        << static_cast<int>(c.fileSystem) << " " << std::oct << c.mode;
   }
 }
 
@@ -243,7 +240,7 @@ std::string DescriptionBoxFindings(const std::string& ini) {
   dir.Write("setup.ini", ini);
   test::FakeSurface surface;
   for (auto& entry : surface.charWidth) entry.second = 1;
-  const Report r = CheckFolder(dir.path(), &surface, [](const std::string&) { return TSize{}; });
+  const Report r = CheckFolder(dir.path(), &surface, [](const std::string&) { return DescriptionLayout{}; });
   std::string out;
   for (const Finding& f : r.findings) {
     if (f.text.find("description box") == std::string::npos) continue;
@@ -309,6 +306,42 @@ TEST(Checker, CaptionUnderTheDescriptionBoxOfAnotherEntry) {
        under(5, wide, 1, "Two", 112, 80) + under(6, bold, 1, "Two", 83, 109)},
   };
   for (const Case& c : cases) EXPECT_EQ(DescriptionBoxFindings(c.ini), c.findings) << c.name;
+}
+
+TEST(Checker, HotspotsThatThePicturesSizeCutsOff) {
+  auto found = [](int width, int height) {
+    Findings out;
+    rules::CutHotspots(out, {width, height});
+    std::string text;
+    for (const Finding& f : std::move(out).Sorted()) text += f.file + ": " + f.text + "\n";
+    return text;
+  };
+  const std::string advice =
+      "; a picture of at least 601 by 387 keeps both whole (one of at most 448 by 362 leaves "
+      "both out)\n";
+  struct Case {
+    int width, height;
+    std::string shape1, shape2;  // what the finding says of each; both empty: no finding
+  } cases[] = {
+      {400, 350, "", ""},  // the built-in picture: neither can be reached
+      {448, 362, "", ""},  // each ends just outside
+      {601, 387, "", ""},  // both whole
+      {800, 600, "", ""},
+      {500, 380, "keeps 52 by 108 of it", "keeps 177 by 18 of it"},
+      {449, 350, "keeps 1 by 78 of it", "lies wholly outside"},
+      {400, 363, "lies wholly outside", "keeps 177 by 1 of it"},
+      {601, 386, "is whole", "keeps 177 by 24 of it"},
+  };
+  for (const Case& c : cases) {
+    const std::string want =
+        c.shape1.empty()
+            ? ""
+            : "brenvale: the " + std::to_string(c.width) + " by " + std::to_string(c.height) +
+                  " picture cuts off the hotspots that open the web site: Shape1 at 448, 272, "
+                  "153 by 113 " +
+                  c.shape1 + "; Shape2 at 32, 362, 177 by 25 " + c.shape2 + advice;
+    EXPECT_EQ(found(c.width, c.height), want) << c.width << " x " << c.height;
+  }
 }
 
 TEST(Checker, WhatAScreenReaderHasToRead) {

@@ -79,7 +79,8 @@ foreach(case
     "platforms_report|${golden}/platforms|${golden}/platforms.expected|1|0|--no-display"
     "platforms_json|${golden}/platforms|${golden}/platforms.json|1|0|--json;--no-display"
     "captions_report|${golden}/captions|${golden}/captions.expected|1|0|--no-display"
-    "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display")
+    "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display"
+    "layout_report|${golden}/layout|${golden}/layout.expected|1|1|")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 folder)
@@ -94,6 +95,17 @@ foreach(case
   set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay
     SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 endforeach()
+
+# The same folder with a launcher branded with a picture that cuts the
+# hotspots off, and moves the language column away from the descriptions.
+add_test(NAME checker_layout_branded_report
+  COMMAND ${CMAKE_COMMAND} "-DEXE=$<TARGET_FILE:brenvale-check>" -DARGS=
+          -DBRAND=$<TARGET_FILE:brenvale-brand> -DLAUNCHER=$<TARGET_FILE:brenvale>
+          -DPICTURE=${golden}/layout-500x380.png -DFOLDER=${golden}/layout
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/checker-layout -DGOLDEN=${golden}/layout-branded.expected
+          -DRC=1 -DUPDATE=${UPDATE_GOLDEN} -DDISPLAY_NEEDED=1 -P ${golden}/golden.cmake)
+set_tests_properties(checker_layout_branded_report PROPERTIES RESOURCE_LOCK xdisplay
+  SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 
 # Any JSON parser reads the model's texts as the launcher shows them.
 find_package(Python3 COMPONENTS Interpreter)

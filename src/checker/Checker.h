@@ -72,8 +72,17 @@ struct Report {
   bool readable = true;  // false: the folder itself could not be read
 };
 
-// How the description box lays out a text: widest line and total height.
-using DescriptionMeasure = std::function<TSize(const std::string&)>;
+// How the description box lays out a text, in the window's pixels at scale 1.
+struct DescriptionLayout {
+  TSize size;  // widest line and total height
+  struct Line {
+    std::string shown;  // the line's text as the box shows it
+    int width = 0;
+  };
+  std::vector<Line> lines;
+  int lineHeight = 0;
+};
+using DescriptionMeasure = std::function<DescriptionLayout(const std::string&)>;
 
 class TMainForm;
 // Called once for each menu reached, while `form` shows it on the surface.

@@ -3,7 +3,6 @@
 // those about a whole file have line 0 and no line number.
 #include "checker/Rules.h"
 
-#include <linux/magic.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -83,8 +82,16 @@ std::vector<Finding> Findings::Sorted() && {
   return out;
 }
 
-ExecBit ExecBitOnMedium(long fsType, unsigned mode) {
-  if (fsType == MSDOS_SUPER_MAGIC) return ExecBit::LostOnFat;
+ExecBit ExecBitOnMedium(MediumFileSystem fileSystem, unsigned mode) {
+  switch (fileSystem) {
+    case MediumFileSystem::Fat:
+      return ExecBit::LostOnFat;
+    case MediumFileSystem::ExFat:
+    case MediumFileSystem::Ntfs:
+      return ExecBit::Kept;
+    case MediumFileSystem::Other:
+      break;
+  }
   return (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 ? ExecBit::Kept : ExecBit::Missing;
 }
 
@@ -324,6 +331,85 @@ void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, co
                 " pixels fit (from its left at " + std::to_string(box.left) + " to the box at " +
                 std::to_string(d.left) + ")");
     return;
+  }
+}
+
+namespace {
+
+bool Overlap(const LabelBox& a, const LabelBox& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+std::string Size(int width, int height) {
+  return std::to_string(width) + " by " + std::to_string(height);
+}
+
+}  // namespace
+
+void CutHotspots(Findings& out, TSize window) {
+  struct Spot {
+    const char* name;
+    geometry::Rect r;
+  } spots[] = {{"Shape1", geometry::kShape1}, {"Shape2", geometry::kShape2}};
+  std::string remains;
+  bool cut = false, reached = false;
+  int needWidth = 0, needHeight = 0;
+  for (const Spot& s : spots) {
+    const int w = std::max(0, std::min(window.Width, s.r.left + s.r.width) - s.r.left);
+    const int h = std::max(0, std::min(window.Height, s.r.top + s.r.height) - s.r.top);
+    const bool inside = w > 0 && h > 0;
+    reached = reached || inside;
+    cut = cut || w != s.r.width || h != s.r.height;
+    needWidth = std::max(needWidth, s.r.left + s.r.width);
+    needHeight = std::max(needHeight, s.r.top + s.r.height);
+    remains += std::string(remains.empty() ? "" : "; ") + s.name + " at " +
+               std::to_string(s.r.left) + ", " + std::to_string(s.r.top) + ", " +
+               Size(s.r.width, s.r.height) +
+               (!inside ? " lies wholly outside"
+                        : w == s.r.width && h == s.r.height ? " is whole"
+                                                            : " keeps " + Size(w, h) + " of it");
+  }
+  if (!reached || !cut) return;
+  out.Add("brenvale", 0,
+          "the " + Size(window.Width, window.Height) +
+              " picture cuts off the hotspots that open the web site: " + remains +
+              "; a picture of at least " + Size(needWidth, needHeight) +
+              " keeps both whole (one of at most " +
+              Size(geometry::kShape1.left, geometry::kShape2.top) + " leaves both out)");
+}
+
+void DescriptionCrossings(Findings& out, Place at, const std::string& section,
+                          const DescriptionLayout& layout, const LabelBox& connector,
+                          const std::vector<std::pair<std::string, LabelBox>>& languages) {
+  const geometry::Rect d = geometry::kDescription;
+  const int n = static_cast<int>(layout.lines.size());
+  int top = geometry::CentredTop(d.top, d.height, layout.lineHeight * n);
+  bool struck = false;
+  std::set<std::string> under;
+  for (int i = 0; i < n; ++i, top += layout.lineHeight) {
+    const DescriptionLayout::Line& line = layout.lines[static_cast<std::size_t>(i)];
+    // Only what the box shows: lines cut off above or below it have a finding of their own.
+    if (line.width <= 0 || top < d.top || top + layout.lineHeight > d.top + d.height) continue;
+    const LabelBox box{d.left, top, std::min(line.width, d.width), layout.lineHeight};
+    const std::string which = "[" + section + "] Description: its line " + std::to_string(i + 1) +
+                              ", " + Quote(line.shown) + ", ";
+    if (!struck && connector.width > 0 && Overlap(box, connector)) {
+      struck = true;
+      out.Add(at.file, at.line,
+              which + "runs under the connector line, drawn across it at y " +
+                  std::to_string(connector.top) + " from x " + std::to_string(connector.left) +
+                  " while the entry is highlighted (the text is centred in the box's height: "
+                  "a text of fewer or more lines moves it)");
+    }
+    for (const auto& [name, lbox] : languages) {
+      if (!Overlap(box, lbox) || !under.insert(name).second) continue;
+      out.Add(at.file, at.line,
+              which + "reaches x " + std::to_string(box.left + box.width) +
+                  ", under the language entry " + Quote(name) + " from x " +
+                  std::to_string(lbox.left) + ": at most " + std::to_string(lbox.left - d.left) +
+                  " pixels of a line fit beside it");
+    }
   }
 }
 

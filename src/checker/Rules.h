@@ -9,6 +9,7 @@
 
 #include "checker/Checker.h"
 #include "menu/IniFile.h"
+#include "platform/posix/MountTable.h"
 #include "platform/posix/OpenPlan.h"
 
 namespace brenvale {
@@ -34,11 +35,12 @@ struct Place {
 // Line of a key in a section (first match), else the section's, else 0: the file.
 int LineOf(const IniFile& ini, const std::string& section, const std::string& key);
 
-// What the people who get the medium see of a file's exec bit, from the type
-// of the file system it lies on (statfs's f_type) and its mode here: Linux
-// desktops mount FAT with showexec, which drops the bit whatever this mount shows.
+// What the people who get the medium see of a file's exec bit, from the file
+// system it lies on (as the mount table names it) and its mode here: Linux
+// desktops mount FAT with showexec, which drops the bit whatever this mount
+// shows, and exFAT and NTFS with every file executable, whatever this one does.
 enum class ExecBit { Kept, Missing, LostOnFat };
-ExecBit ExecBitOnMedium(long fsType, unsigned mode);
+ExecBit ExecBitOnMedium(MediumFileSystem fileSystem, unsigned mode);
 
 namespace rules {
 
@@ -88,6 +90,18 @@ void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, co
 // the menu's items that have a description, by number and caption.
 void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, const LabelBox& box,
                          int item, const std::vector<std::pair<int, std::string>>& described);
+
+// The two hotspots, which open the brand's web site, cut off by the window's
+// edges (the picture's size): how much of each remains, and the picture size
+// that keeps both whole. Nothing while both lie wholly inside, or wholly
+// outside (the built-in picture: no hotspot to reach).
+void CutHotspots(Findings& out, TSize window);
+// An item's description lines where the box draws them, crossed by the
+// connector line drawn from the item's label while it is highlighted
+// (`connector`; no width: none drawn), or running under a language entry.
+void DescriptionCrossings(Findings& out, Place at, const std::string& section,
+                          const DescriptionLayout& layout, const LabelBox& connector,
+                          const std::vector<std::pair<std::string, LabelBox>>& languages);
 
 // Captions as a screen reader reads them: a menu's title, and its entries in
 // the order the keyboard reaches them (items, the Exit entry, the language column).

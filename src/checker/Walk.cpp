@@ -4,7 +4,6 @@
 // loaded by TMainForm itself, so the model is what the launcher would show;
 // the rules (Rules.cpp) say what is wrong with it.
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 #include <deque>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "Mains.h"
 #include "checker/Checker.h"
 #include "checker/Rules.h"
+#include "menu/Geometry.h"
 #include "menu/Link.h"
 #include "menu/NullSurface.h"
 #include "menu/Text.h"
@@ -32,10 +32,9 @@ constexpr std::size_t kMaxMenus = 20000;
 // A file's exec bit as the people who get the medium will see it; a file
 // that cannot be looked at has nothing to report.
 ExecBit ExecBitOf(const std::string& path) {
-  struct statfs fs {};
   struct stat st {};
-  if (statfs(path.c_str(), &fs) != 0 || stat(path.c_str(), &st) != 0) return ExecBit::Kept;
-  return ExecBitOnMedium(static_cast<long>(fs.f_type), st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return ExecBit::Kept;
+  return ExecBitOnMedium(FileSystemOf(path), st.st_mode);
 }
 
 // Nothing is ever opened: the walk activates nothing.
@@ -99,6 +98,7 @@ class Walker {
                                     IsRegularFile(ResolveCase(folder_ + "autorun.sh")));
     }
     for (const auto& [file, ini] : files_) CheckFile(file, *ini);
+    if (measured_) rules::CutHotspots(findings_, Window());
     report_.findings = std::move(findings_).Sorted();
     return std::move(report_);
   }
@@ -128,6 +128,14 @@ class Walker {
 
   TSize Window() const { return {surface_->ClientWidth(), surface_->ClientHeight()}; }
 
+  // The connector line that HighlightLabel draws from a label: from 16 pixels
+  // right of it, at its middle, to the vertical line.
+  static LabelBox Connector(const LabelBox& label) {
+    const int left = label.left + label.width + geometry::kConnectorGap;
+    return {left, label.top + label.height / 2, geometry::kVertLine.left - left,
+            look::kLineThickness};
+  }
+
   LabelBox Box(const EntryLabel& l) const {
     const TSize size = measured_ ? surface_->LabelSize(l.Id) : TSize{};
     return {l.Left, l.Top, size.Width, size.Height};
@@ -149,6 +157,14 @@ class Walker {
     // description the box shows.
     std::vector<int> boxItems;
     std::vector<std::pair<int, std::string>> described;
+    // Items with a description, as the box lays it out.
+    struct DescribedItem {
+      std::string section;
+      int line;
+      DescriptionLayout layout;
+      LabelBox connector;
+    };
+    std::vector<DescribedItem> descriptions;
     const IniSection* languages = ini.FindSection("Languages");
     // The title and the entries as a screen reader reads them, in the keyboard's order.
     std::vector<rules::SpokenEntry> spoken;
@@ -188,8 +204,10 @@ class Walker {
           spoken.push_back({Spoken::Item, rel, boxLines.back(), section, label.Caption});
           if (!item->Description.empty()) described.emplace_back(label.Index, label.Caption);
           if (measured_ && !item->Description.empty()) {
-            rules::DescriptionFit(findings_, {rel, LineOf(ini, section, "Description")}, section,
-                                  describe_(item->Description));
+            const int line = LineOf(ini, section, "Description");
+            DescribedItem d{section, line, describe_(item->Description), Connector(box)};
+            rules::DescriptionFit(findings_, {rel, line}, section, d.layout.size);
+            descriptions.push_back(std::move(d));
           }
           ++items;
           break;
@@ -230,6 +248,10 @@ class Walker {
       for (std::size_t i = 0; i < languageBoxes.size(); ++i) {
         rules::Placement(findings_, {rel, languageLines[i]}, languageBoxes[i].first,
                          languageBoxes[i].second, Window());
+      }
+      for (const DescribedItem& d : descriptions) {
+        rules::DescriptionCrossings(findings_, {rel, d.line}, d.section, d.layout, d.connector,
+                                    languageBoxes);
       }
     }
     // Only a plain menu shows the Exit entry, and only it reads the dictionary.

@@ -110,7 +110,13 @@ int main(int argc, char** argv) {
       scaledSurface = std::make_unique<FltkForm>(artwork, scale);
     }
     describe = [&surface](const std::string& text) {
-      return DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
+      DescriptionLayout layout;
+      layout.size = DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
+      for (DescriptionBox::Line& l : DescriptionBox::Lines(
+               surface->fonts(), text, geometry::kDescription.width, layout.lineHeight)) {
+        layout.lines.push_back({std::move(l.shown), l.width});
+      }
+      return layout;
     };
   }
   std::unique_ptr<Previews> previews;

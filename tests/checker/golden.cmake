@@ -3,6 +3,19 @@
 # file and its exit status with RC. With UPDATE the golden file is rewritten.
 # A report with geometry needs an X display: without one the checker leaves
 # geometry out, and the test says SKIPPED (ctest's SKIP_REGULAR_EXPRESSION).
+# With -DBRAND=brenvale-brand -DLAUNCHER=brenvale -DPICTURE=file -DFOLDER=dir -DWORK=dir,
+# the folder is copied to WORK with the launcher branded with that picture
+# beside its setup files, and checked there (ARGS then names no folder).
+if(BRAND)
+  file(REMOVE_RECURSE "${WORK}")
+  file(COPY "${FOLDER}/" DESTINATION "${WORK}")
+  execute_process(COMMAND ${BRAND} --picture ${PICTURE} ${LAUNCHER} ${WORK}/brenvale
+                  RESULT_VARIABLE brand_rc)
+  if(NOT brand_rc EQUAL 0)
+    message(FATAL_ERROR "brenvale-brand failed: ${brand_rc}")
+  endif()
+  list(APPEND ARGS "${WORK}")
+endif()
 execute_process(COMMAND ${EXE} ${ARGS} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(DISPLAY_NEEDED AND (out MATCHES "note: no display" OR out MATCHES "\"geometry\": false"))
   if("$ENV{DISPLAY}" STREQUAL "")

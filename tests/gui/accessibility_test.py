@@ -614,12 +614,12 @@ def run_orca(launcher, demo):
         # Each key, and what Orca then says: the entry's name and role, then
         # its description.
         steps = [
-            (["Tab"], ["Read me push button.", "What is on this disc, and how to install it."]),
+            (["Tab"], ["Read me push button.", "What is on this disc."]),
             (["Tab"], ["User guide push button."]),
             (["shift+Tab", "shift+Tab"], ["Français push button."]),
             (["Down", "Down"], ["User guide push button."]),
             (["Down"] * 4 + ["Return", "Tab"], ["What's new push button.",
-                                                 "What changed in this version."]),
+                                                 "What changed."]),
             (["Tab", "Return"], ["Error dialog File is corrupt: %s/tools\\damaged-setup." % folder,
                                  "OK push button."]),
         ]

@@ -195,15 +195,27 @@ MeasureFn Measurer(const Fonts& fonts, Fl_Font face) {
 }  // namespace
 
 TSize DescriptionBox::Measure(const Fonts& fonts, const std::string& bytes, int width) {
+  int lineHeight = 0;
+  const std::vector<Line> lines = Lines(fonts, bytes, width, lineHeight);
+  // The font stays set: the height of all lines as one, rounded once, as the box draws them.
+  TSize size{0, fonts.Picture(fl_height() * static_cast<int>(lines.size()))};
+  for (const Line& l : lines) size.Width = std::max(size.Width, l.width);
+  return size;
+}
+
+std::vector<DescriptionBox::Line> DescriptionBox::Lines(const Fonts& fonts,
+                                                        const std::string& bytes, int width,
+                                                        int& lineHeight) {
   fl_font(fonts.description, fonts.Screen(kDescriptionPx));
   const std::string shown = ApplyPrefix(ExpandTabs(ToDisplayUtf8(bytes))).shown;
   const MeasureFn Width = Measurer(fonts, fonts.description);
-  const std::vector<TextLine> lines = WrapText(shown, width, Width);
-  TSize size{0, fonts.Picture(fl_height() * static_cast<int>(lines.size()))};
-  for (const TextLine& l : lines) {
-    size.Width = std::max(size.Width, Width(std::string_view(shown).substr(l.begin, l.length)));
+  lineHeight = fonts.Picture(fl_height());
+  std::vector<Line> out;
+  for (const TextLine& l : WrapText(shown, width, Width)) {
+    const std::string_view text = std::string_view(shown).substr(l.begin, l.length);
+    out.push_back({std::string(text), Width(text)});
   }
-  return size;
+  return out;
 }
 
 void DescriptionBox::draw() {

@@ -86,6 +86,14 @@ class DescriptionBox : public Fl_Widget {
   // Widest line and height of `bytes` laid out as the box lays it out, in
   // picture pixels, wrapped to `width` picture pixels.
   static TSize Measure(const Fonts& fonts, const std::string& bytes, int width);
+  // Each line of `bytes` as the box draws it: its text shown, and its width
+  // and the line height in picture pixels, wrapped to `width` picture pixels.
+  struct Line {
+    std::string shown;
+    int width = 0;
+  };
+  static std::vector<Line> Lines(const Fonts& fonts, const std::string& bytes, int width,
+                                 int& lineHeight);
   void draw() override;
 
  private:
