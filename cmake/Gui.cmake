@@ -95,7 +95,7 @@ if(NOT TARGET brenvale_png)
   message(FATAL_ERROR "libpng and zlib (static) are needed for brenvale-check: "
     "scripts/install-deps.sh installs them")
 endif()
-add_library(brenvale_preview STATIC src/checker/Preview.cpp)
+add_library(brenvale_preview STATIC src/checker/Preview.cpp src/checker/Live.cpp)
 target_link_libraries(brenvale_preview PUBLIC brenvale_checker brenvale_ui brenvale_png)
 
 add_executable(brenvale-check src/checker/main.cpp)

@@ -135,6 +135,17 @@ add_dependencies(brenvale_preview_tests brenvale brenvale-check)
 gtest_discover_tests(brenvale_preview_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
+# brenvale-check --live: the window follows the folder's files as they are saved.
+add_executable(brenvale_live_tests gui/LiveTest.cpp)
+target_include_directories(brenvale_live_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(brenvale_live_tests PRIVATE brenvale_png ${XTST_LIBRARY} ${X11_X11_LIB}
+  GTest::gtest_main)
+target_compile_definitions(brenvale_live_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
+  BRENVALE_CHECK_EXE="$<TARGET_FILE:brenvale-check>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(brenvale_live_tests brenvale brenvale-check)
+gtest_discover_tests(brenvale_live_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+
 # The menu through AT-SPI, as a screen reader reads it (its own session bus,
 # accessibility bus and registry), and the bridge's libraries left unloaded
 # while assistive technology is off. Debian's python3 carries pyatspi.

@@ -5,6 +5,8 @@
 //   brenvale-check --section FILE SECTION [FOLDER]
 //   brenvale-check --preview DIR [--scale S] [FOLDER]
 //                                 (pictures of every menu into DIR, at scale S)
+//   brenvale-check --live [--scale S] [FOLDER]
+//                                 (the launcher's window, following the files)
 //   brenvale-check --version
 //
 // Exit status: 0 no findings, 1 findings, 2 the folder cannot be read.
@@ -18,8 +20,9 @@
 
 #include "brand/Brand.h"
 #include "checker/Checker.h"
+#include "checker/Live.h"
 #include "checker/Preview.h"
-#include "menu/Geometry.h"
+#include "checker/WindowMeasure.h"
 #include "platform/posix/Paths.h"
 #include "ui/fltk/FltkForm.h"
 
@@ -29,11 +32,14 @@ constexpr const char* kUsage =
     "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
     "       brenvale-check --section FILE SECTION [FOLDER]\n"
     "       brenvale-check --preview DIR [--scale S] [FOLDER]\n"
+    "       brenvale-check --live [--scale S] [FOLDER]\n"
     "       brenvale-check --version\n"
     "FOLDER is the distribution folder (default: the current one); FILE is a setup\n"
     "file name relative to FOLDER, as a language link names it. S is the desktop's\n"
-    "scale the pictures show (1, 1.25, 1.5, 2: Xft.dpi / 96); findings are the same\n"
-    "at every scale.\n";
+    "scale the pictures or the window show (1, 1.25, 1.5, 2: Xft.dpi / 96); findings\n"
+    "are the same at every scale. --live shows the launcher's window for FOLDER and\n"
+    "follows its files as they are saved, printing the findings again at each change;\n"
+    "Esc in the window or Ctrl+C ends it.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -56,12 +62,14 @@ int main(int argc, char** argv) {
   using namespace brenvale;
   bool json = false, display = true;
   std::string folder = ".", sectionFile, section, previewDir;
-  bool sectionMode = false, folderGiven = false, scaleGiven = false;
+  bool sectionMode = false, folderGiven = false, scaleGiven = false, live = false;
   double scale = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--json") {
       json = true;
+    } else if (a == "--live") {
+      live = true;
     } else if (a == "--no-display") {
       display = false;
     } else if (a == "--section" && i + 2 < argc) {
@@ -89,7 +97,14 @@ int main(int argc, char** argv) {
     }
   }
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  if (scaleGiven && previewDir.empty()) return Usage();
+  if (scaleGiven && previewDir.empty() && !live) return Usage();
+  if (live) {
+    if (json || !display || sectionMode || !previewDir.empty()) return Usage();
+    LiveOptions options;
+    options.folder = folder;
+    if (scaleGiven) options.scale = scale;
+    return RunLive(options, std::cout, std::cerr);
+  }
 
   if (sectionMode) {
     std::cout << SectionJson(ResolveCase(folder + SlashPath(sectionFile)), section);
@@ -109,15 +124,7 @@ int main(int argc, char** argv) {
     if (!previewDir.empty() && scale != 1) {
       scaledSurface = std::make_unique<FltkForm>(artwork, scale);
     }
-    describe = [&surface](const std::string& text) {
-      DescriptionLayout layout;
-      layout.size = DescriptionBox::Measure(surface->fonts(), text, geometry::kDescription.width);
-      for (DescriptionBox::Line& l : DescriptionBox::Lines(
-               surface->fonts(), text, geometry::kDescription.width, layout.lineHeight)) {
-        layout.lines.push_back({std::move(l.shown), l.width});
-      }
-      return layout;
-    };
+    describe = DescriptionMeasureOf(*surface);
   }
   std::unique_ptr<Previews> previews;
   MenuShown shown;

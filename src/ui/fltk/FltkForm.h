@@ -44,6 +44,8 @@ class FltkForm : public FormSurface, private WindowEvents {
   void Observe(SurfaceObserver* observer) { observer_ = observer; }
   // Centres the window on the screen, shows it and asks for the keyboard focus.
   void Show();
+  // A message box of the window is open (its loop runs).
+  bool BoxOpen() const { return boxesOpen_ != 0; }
 
   // FormSurface
   LabelId CreateLabel(const LabelSpec& spec) override;
