@@ -5,7 +5,8 @@
 #               32-bit Windows exe, autorun.sh, autorun.inf and a starter setup.ini
 #   authoring/  the programs an author runs on their own machine
 #   examples/demo/  the demo medium with both launchers, ready to run
-#   README.md, docs/, licences/ (of the faces the launcher carries)
+#   README.md (the author's guide, release/README.md), docs/ (its pictures),
+#   licences/ (of the faces the launcher carries)
 # and all of that as one archive, brenvale-VERSION-linux-x86_64.tar.gz, with
 # SHA256SUMS beside it. VERSION is the project's version in CMakeLists.txt.
 # Needs root (debootstrap and chroot). The tree is cached between runs; see
@@ -74,8 +75,8 @@ package() {
   mkdir -p "$dist/examples" "$dist/docs" "$dist/licences"
   cp -a examples/demo "$dist/examples/"
   cp -a "$dist/medium/brenvale" "$dist/medium/brenvale.exe" "$dist/examples/demo/"
-  cp README.md "$dist/"
-  cp docs/*.png docs/*.md "$dist/docs/"
+  cp release/README.md "$dist/"
+  cp docs/*.png "$dist/docs/"
   cp resources/fonts/*.copyright resources/fonts/*.GPL-2 resources/fonts/*.LGPL-2.1 \
     "$dist/licences/"
   # The same bytes from the same build: names sorted, no owner, times of the last commit.

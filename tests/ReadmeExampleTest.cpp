@@ -1,4 +1,5 @@
-// The setup file example in README.md is what authors copy first: it must read
+// The setup file example in the author's guide, release/README.md, is what
+// authors copy first: it must read
 // as it says, with no comment text leaking into a value.
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 // The first indented block after the heading "## The setup file", unindented.
 std::string ReadmeExample() {
-  std::ifstream in(std::string(BRENVALE_SOURCE_DIR) + "/README.md");
+  std::ifstream in(std::string(BRENVALE_SOURCE_DIR) + "/release/README.md");
   std::string line, block;
   bool inSection = false, inBlock = false;
   while (std::getline(in, line)) {
@@ -35,7 +36,7 @@ std::string ReadmeExample() {
 
 TEST(ReadmeExample, ReadsAsItSays) {
   const std::string text = ReadmeExample();
-  ASSERT_FALSE(text.empty()) << "no example under \"## The setup file\" in README.md";
+  ASSERT_FALSE(text.empty()) << "no example under \"## The setup file\" in release/README.md";
   const IniFile ini = IniFile::Parse(text);
   EXPECT_TRUE(ini.ignored().empty());
   EXPECT_EQ(ini.ReadString("MainMenu0", "Caption"), "Read me");

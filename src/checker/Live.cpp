@@ -1,6 +1,8 @@
 #include "checker/Live.h"
 
 #include <FL/Fl.H>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,16 @@ FileStamp StampOf(const std::string& path) {
   return {true, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
+// Ctrl+C in the terminal ends the session as Esc does: the signal is
+// written to a pipe that the event loop reads. The handler is set whatever
+// the signal's disposition was, since a shell starts a program in the
+// background with SIGINT ignored.
+int interruptPipe[2] = {-1, -1};
+void OnInterrupt(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(interruptPipe[1], &byte, 1);
+}
+
 // A finding as it is compared between two checks: its line may move when
 // lines are added above it, and is not part of what it is.
 std::string KeyOf(const Finding& f) {
@@ -63,6 +75,14 @@ class LiveSession {
       Fl::remove_fd(inotify_);
       close(inotify_);
     }
+    if (interruptPipe[0] >= 0) {
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      Fl::remove_fd(interruptPipe[0]);
+      close(interruptPipe[0]);
+      close(interruptPipe[1]);
+      interruptPipe[0] = interruptPipe[1] = -1;
+    }
     Fl::remove_timeout(OnQuiet, this);
     Drop();
   }
@@ -74,11 +94,29 @@ class LiveSession {
       return 2;
     }
     Fl::add_fd(inotify_, FL_READ, OnEvents, this);
+    if (pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+      Fl::add_fd(interruptPipe[0], FL_READ, OnInterrupted, this);
+      struct sigaction sa {};
+      sa.sa_handler = OnInterrupt;
+      sigemptyset(&sa.sa_mask);
+      sigaction(SIGINT, &sa, nullptr);
+      sigaction(SIGTERM, &sa, nullptr);
+    }
     Watch();
     if (!Check("")) return 2;
     Build("setup.ini", "MainMenu");
-    while (form_ != nullptr && Fl::first_window() != nullptr) Fl::wait(1e20);
+    while (!interrupted_ && form_ != nullptr && Fl::first_window() != nullptr) Fl::wait(1e20);
     return 0;
+  }
+
+  static void OnInterrupted(int fd, void* self) {
+    char buf[16];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+    auto* s = static_cast<LiveSession*>(self);
+    s->interrupted_ = true;
+    // A box's own loop ends with the window it belongs to.
+    if (s->surface_ != nullptr) s->surface_->Close();
   }
 
  private:
@@ -272,6 +310,7 @@ class LiveSession {
   std::unique_ptr<TMainForm> form_;
   std::map<std::string, Finding> last_;
   bool checked_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace

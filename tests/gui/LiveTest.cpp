@@ -68,13 +68,17 @@ std::vector<unsigned long> ReadPng(const std::string& path, int& w, int& h) {
 // `brenvale-check --live FOLDER` with its output on a pipe.
 class Live {
  public:
-  Live(const std::string& folder, const std::vector<std::string>& extra = {}) {
+  // `background`: started as a shell starts a program in the background,
+  // with SIGINT ignored.
+  Live(const std::string& folder, const std::vector<std::string>& extra = {},
+       bool background = false) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(fds[1], 1);
       dup2(fds[1], 2);
+      if (background) signal(SIGINT, SIG_IGN);
       close(fds[0]);
       std::vector<std::string> args = {BRENVALE_CHECK_EXE, "--live"};
       args.insert(args.end(), extra.begin(), extra.end());
@@ -281,13 +285,15 @@ TEST(Live, TheWindowFollowsTheFilesAsTheyAreSaved) {
   XCloseDisplay(display);
 }
 
+// Started from a script in the background (SIGINT ignored), it still ends on
+// Ctrl+C, as it does in the foreground of a terminal.
 TEST(Live, CtrlCEndsItAndAScaleShowsTheWindowAtThatScale) {
   Display* display = OpenTestDisplay();
   ASSERT_NE(display, nullptr) << "this test needs an X display";
   Screen screen{display};
   TempFolder folder;
   fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder.path(), fs::copy_options::recursive);
-  Live live(folder.path(), {"--scale", "1.5"});
+  Live live(folder.path(), {"--scale", "1.5"}, true);
   ASSERT_TRUE(live.WaitForOutput("following the folder")) << live.output();
   ASSERT_TRUE(WaitFor([&] { return screen.Find(); })) << "no window";
   XWindowAttributes a;
@@ -295,7 +301,8 @@ TEST(Live, CtrlCEndsItAndAScaleShowsTheWindowAtThatScale) {
   EXPECT_EQ(a.width, 600);
   EXPECT_EQ(a.height, 525);
   kill(live.pid(), SIGINT);  // what Ctrl+C in its terminal sends
-  EXPECT_NE(live.Ended(), -1) << "Ctrl+C did not end it";
+  const int status = live.Ended();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "Ctrl+C did not end it: " << status;
   XCloseDisplay(display);
 }
 

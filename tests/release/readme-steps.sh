@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Runs the author's steps of README.md ("From an empty folder to a finished
-# medium") on the release, command by command, as an author would: in an empty
-# folder that holds only the archive and SHA256SUMS from dist/, with a picture
-# and an icon made here, and a menu and documents written here where the steps
-# leave the editing to the author. The commands are read from the README's
-# ```sh blocks in that section, so what is tested is what authors read. Each
-# must succeed, and what it is for must show: the archive checks and unpacks to
-# the release that carries this README, the medium holds the release's files
-# with their exec bits, the brand takes (the previews have the picture's
-# size), the check prints nothing, the previews are written, the image holds
-# the medium with its exec bits and label, and the mounted image checks clean.
+# Runs every command of the release's README, the author's guide
+# (release/README.md), on the release, command by command, as an author would:
+# in an empty folder that holds only the archive and SHA256SUMS from dist/,
+# with a picture, an icon and a code-signing certificate made here, and a menu
+# and documents written here where the steps leave the editing to the author.
+# The commands are read from the ```sh blocks of the README that the archive
+# carries, in their order, so what is tested is what authors read. Each must
+# succeed, and what it is for must show: the archive checks and unpacks to the
+# release that carries this README, the medium holds the release's files with
+# their exec bits, the live window follows an edit and ends on Ctrl+C having
+# written nothing, the brand takes (the previews have the picture's size), the
+# signature is there, the check prints nothing, the previews are written, the
+# image holds the medium with its exec bits and label, and the mounted image
+# checks clean.
 #
 #   tests/release/readme-steps.sh [DIST]      (default dist/, after scripts/release.sh)
 set -euo pipefail
@@ -17,16 +20,23 @@ cd "$(dirname "$0")/../.."
 repo=$PWD
 source scripts/lib/release-names.sh
 dist=$(realpath "${1:-dist}")
-section="## From an empty folder to a finished medium"
 
 for f in "$release_archive" SHA256SUMS; do
   [ -f "$dist/$f" ] || { echo "no $dist/$f: run scripts/release.sh first" >&2; exit 1; }
 done
 
+# The README as the archive carries it, which must be this checkout's guide.
+readme=$(tar -xzOf "$dist/$release_archive" "$release_name/README.md") || {
+  echo "FAIL: $release_archive holds no $release_name/README.md" >&2
+  exit 1
+}
+if [ "$readme" != "$(cat release/README.md)" ]; then
+  echo "FAIL: the release carries another README.md than release/README.md: run scripts/release.sh again" >&2
+  exit 1
+fi
+
 # One command a line; a line ending in a backslash goes on on the next.
-commands=$(awk -v section="$section" '
-  /^## / { inside = ($0 == section); next }
-  !inside { next }
+commands=$(awk '
   /^[ ]*```sh[ ]*$/ { block = 1; next }
   block && /^[ ]*```[ ]*$/ { block = 0; next }
   block {
@@ -35,9 +45,9 @@ commands=$(awk -v section="$section" '
     if (sub(/\\$/, "")) { pending = pending $0; next }
     print pending $0
     pending = ""
-  }' README.md)
+  }' <<<"$readme")
 if [ -z "$commands" ]; then
-  echo "FAIL: README.md has no \`\`\`sh commands under \"$section\"" >&2
+  echo "FAIL: the release's README has no \`\`\`sh commands" >&2
   exit 1
 fi
 if ! grep -qF "$release_archive" <<<"$commands"; then
@@ -47,7 +57,9 @@ fi
 
 work=$(mktemp -d)
 mounted=
+live_pid=
 cleanup() {
+  if [ -n "$live_pid" ]; then kill "$live_pid" 2>/dev/null || true; fi
   if [ -n "$mounted" ]; then
     fusermount -u "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
   fi
@@ -61,6 +73,13 @@ cd "$work"
 picture_size=640x400
 convert -size "$picture_size" gradient:'#f4f0e6-#9ab8d6' -depth 8 PNG24:back.png
 convert -size 64x64 xc:none -fill '#1d5c96' -draw 'circle 32,32 32,4' -depth 8 PNG32:logo.png
+# The author's code-signing certificate, here one signed by itself, with its password in a file.
+printf 'example-password\n' >mycert.pass
+openssl req -x509 -newkey rsa:2048 -nodes -keyout mycert.key -out mycert.pem -days 2 \
+  -subj "/CN=Example Setup" 2>/dev/null
+openssl pkcs12 -export -in mycert.pem -inkey mycert.key -out mycert.pfx \
+  -passout file:mycert.pass
+rm mycert.key
 
 # What step 3 leaves to the author: two languages, a titled sub-menu, documents, a label.
 label=EXAMPLE_SETUP
@@ -132,8 +151,8 @@ outcome() {
     "tar -xzf "*)
       [ -x "$release_name/medium/brenvale" ] ||
         fail "the archive has no $release_name/medium/brenvale"
-      cmp -s "$release_name/README.md" "$repo/README.md" ||
-        fail "the release carries another README.md than this one: run scripts/release.sh again"
+      cmp -s "$release_name/README.md" "$repo/release/README.md" ||
+        fail "the release carries another README.md than release/README.md"
       ;;
     mkdir*medium*cp*)
       local f
@@ -153,6 +172,15 @@ outcome() {
         [ -x "$output" ] && [ "$("$output" --version)" = "brenvale $release_version" ] ||
           fail "the branded $output does not run"
       fi
+      ;;
+    "osslsigncode sign "*)
+      local out_exe=${w[-1]}
+      osslsigncode verify -CAfile mycert.pem -in "$out_exe" >/dev/null 2>&1 ||
+        fail "$out_exe carries no signature by mycert.pem"
+      ;;
+    "mv "*brenvale.exe)
+      osslsigncode verify -CAfile mycert.pem -in medium/brenvale.exe >/dev/null 2>&1 ||
+        fail "medium/brenvale.exe is not the signed exe"
       ;;
     *"brenvale-check --preview "*)
       local dir=${w[-2]}
@@ -192,6 +220,48 @@ outcome() {
   esac
 }
 
+# The live window, on this display or a virtual one: it shows the medium,
+# follows an edit of its setup file with the findings printed again, and ends
+# on Ctrl+C (SIGINT) having written nothing into the folder.
+live_step() {
+  local cmd=$1 log=$PWD/live.log before after i
+  # Files with their sizes and times, folders by name (sed -i's own file touches them).
+  before=$(find medium -mindepth 1 \( -type f -printf '%p %s %T@\n' \) -o -printf '%p\n' | sort)
+  if [ -n "${DISPLAY:-}" ]; then
+    setsid bash -c "exec $cmd" >"$log" 2>&1 </dev/null &
+  else
+    setsid xvfb-run -a bash -c "exec $cmd" >"$log" 2>&1 </dev/null &
+  fi
+  live_pid=$!
+  wait_log() {
+    for i in $(seq 1 300); do
+      grep -qE -- "$1" "$log" && return 0
+      kill -0 "$live_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    cat "$log" >&2
+    fail "the live window never printed \"$1\""
+  }
+  wait_log "following the folder"
+  grep -q "warning:" "$log" && fail "the live window finds problems: $(cat "$log")"
+  # An entry's caption that runs under the description box, then the menu as it was.
+  cp medium/setup.ini live-setup.ini
+  sed -i 's/^Caption=Read me$/Caption=Read me before anything else/' medium/setup.ini
+  wait_log "changed: setup.ini: [1-9][0-9]* new, 0 gone"
+  wait_log "new:  setup.ini:[0-9]+: warning: .Read me before anything else. runs"
+  cp live-setup.ini medium/setup.ini
+  wait_log "changed: setup.ini: 0 new, [1-9][0-9]* gone, 0 in all"
+  rm live-setup.ini
+  after=$(find medium -mindepth 1 \( -type f -printf '%p %s %T@\n' \) -o -printf '%p\n' | sort)
+  kill -INT -- "-$live_pid"
+  for i in $(seq 1 100); do kill -0 "$live_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$live_pid" 2>/dev/null && fail "Ctrl+C did not end the live window"
+  live_pid=
+  # Only the two copies made here changed setup.ini; nothing else came or went.
+  [ "$(grep -v '^medium/setup.ini ' <<<"$before")" = "$(grep -v '^medium/setup.ini ' <<<"$after")" ] ||
+    fail "the live window wrote into medium/"
+}
+
 n=0
 while IFS= read -r cmd; do
   n=$((n + 1))
@@ -202,6 +272,11 @@ while IFS= read -r cmd; do
     edited=1
   fi
   start=$SECONDS
+  if [[ "$cmd" == *"brenvale-check --live "* ]]; then
+    live_step "$cmd"
+    echo "ok ($((SECONDS - start)) s): $cmd"
+    continue
+  fi
   rc=0
   out=$(timeout 600 bash -c "$cmd" 2>&1 </dev/null) || rc=$?
   if [ "$rc" -ne 0 ]; then
