@@ -31,14 +31,14 @@ using Role = EntryLabel::Role;
 // The menus drawn: short captions, so that the notes beside them have room.
 constexpr const char* kSetup =
     "[MainMenu0]\nCaption=Read me\nLink=Readme.txt\n"
-    "Description=What is on this disc, and how to install it.\n"
+    "Description=What is on this disc.\n"
     "[MainMenu1]\nCaption=User guide\nLink=docs\\Guide.html\n"
-    "Description=The complete guide, opened in your web browser.\n"
+    "Description=The guide, in your web browser.\n"
     "[MainMenu2]\nCaption=Extras\nLink=Extras\n"
     "[MainMenu3]\nCaption=Web site\nLink=https://example.org/\n"
     "[MainMenu4]\nCaption=More\nLink={More}\n"
     "[More0]\nTitle=More things\nCaption=Release notes\nLink=Release notes.txt\n"
-    "Description=What changed in this version.\n"
+    "Description=What changed.\n"
     "[More1]\nCaption=Licence\nLink=Licence.txt\n"
     "[More2]\nCaption=Back\nLink={MainMenu}\n"
     "[Languages]\nEnglish=setup.ini\nDeutsch=de.ini\nFran\xC3\xA7"
