@@ -24,6 +24,7 @@
 
 #include "ActivationCases.h"
 #include "TempFolder.h"
+#include "gui/StandIns.h"
 #include "gui/XInput.h"
 #include "gui/XWindows.h"
 
@@ -38,6 +39,7 @@ class EndToEnd : public ::testing::Test {
     display = OpenTestDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X display";
     std::filesystem::copy_file(BRENVALE_EXE, folder.path() + "brenvale");
+    WriteDesktopStandIns(bin);
     folder.Write("run.sh", "#!/bin/sh\npwd > ran.tmp\necho \"$#\" >> ran.tmp\nmv ran.tmp ran\n",
                  0755);
     folder.Write("setup.ini",
@@ -54,8 +56,10 @@ class EndToEnd : public ::testing::Test {
     if (display != nullptr) XCloseDisplay(display);
   }
 
-  // `env`: what the program's environment has besides this one's.
-  void Launch(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  // `env`: what the program's environment has besides this one's; its PATH
+  // has the stand-ins in `bin` first.
+  void Launch(std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.emplace_back("PATH", PathWith(bin));
     pid = StartProgram(display, folder.path() + "brenvale", env, window);
     ASSERT_NE(window, 0u);
     Window child;
@@ -84,6 +88,7 @@ class EndToEnd : public ::testing::Test {
   bool Exited(int* status) { return waitpid(pid, status, WNOHANG) == pid; }
 
   TempFolder folder;
+  TempFolder bin;  // the desktop's programs as the launcher finds them
   Display* display = nullptr;
   pid_t pid = -1;
   Window window = 0;
@@ -148,14 +153,12 @@ TEST_F(EndToEnd, LinuxLinkOpensAScriptThroughTheDesktopsTerminal) {
                "#!/bin/sh\n{ pwd; echo \"$#\"; } > ran.tmp\nmv ran.tmp ran\n", 0755);
   folder.Write("setup.ini",
                "[MainMenu0]\nCaption=Install\nLink=setup.exe\nLinuxLink=tools/install me.sh\n");
-  TempFolder bin;
   bin.Write("xdg-terminal-exec",
             "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd; } > \"" +
                 bin.path() + "args.tmp\"\nmv \"" + bin.path() + "args.tmp\" \"" + bin.path() +
                 "args\"\nexec \"$@\"\n",
             0755);
-  const char* path = getenv("PATH");
-  Launch({{"PATH", bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+  Launch();
   MoveTo(90, 132);
   Click();
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(bin.path() + "args"); }));
@@ -195,12 +198,10 @@ TEST_F(EndToEnd, ActivationCasesOfTheSharedTable) {
   }
   folder.Write("setup.ini", ini);
   // The desktop's opener as it answers for a type that no program opens.
-  TempFolder bin;
   bin.Write("xdg-open",
             "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
             0755);
-  const char* path = getenv("PATH");
-  Launch({{"PATH", bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+  Launch();
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const ActivationCase& c = cases[i];
