@@ -422,7 +422,7 @@ bool GiveUp(const char* sign) {
 void MakeSignFolder(ScriptStart& s) {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   std::string name =
-      std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/brenvale-XXXXXX";
+      std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/brenvale-terminal-XXXXXX";
   if (mkdtemp(name.data()) == nullptr) return;
   if (mkdir((name + "/c").c_str(), 0700) != 0) {
     rmdir(name.c_str());
