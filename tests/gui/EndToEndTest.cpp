@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,67 @@ TEST_F(EndToEnd, LinuxLinkOpensAScriptThroughTheDesktopsTerminal) {
   std::stringstream text;
   text << ran.rdbuf();
   EXPECT_EQ(text.str(), here + "\n0\n");
+  EXPECT_EQ(FindWindow(display, "Error"), 0u);  // nothing failed
+}
+
+// A medium whose files have no exec bit, as a FAT stick is mounted, started
+// as the desktop runs autorun.sh: its shell script runs, through the
+// terminal, as "/bin/sh SCRIPT", and its program through its loader.
+TEST_F(EndToEnd, OnAMediumWithoutExecBitsItsScriptAndProgramRun) {
+  std::ifstream autorunFile(BRENVALE_SOURCE_DIR "/examples/demo/autorun.sh");
+  std::stringstream autorun;
+  autorun << autorunFile.rdbuf();
+  ASSERT_FALSE(autorun.str().empty());
+  folder.Write("autorun.sh", autorun.str());
+  folder.Write("tools/install.sh",
+               "#!/bin/sh\n{ pwd; echo \"$0 $#\"; } > ran.tmp\nmv ran.tmp ran\n");
+  std::filesystem::copy_file(RECORDING_PROGRAM, folder.path() + "tools/setup");
+  folder.Write("setup.ini",
+               "[MainMenu0]\nCaption=Install\nLink=tools\\install.sh\n"
+               "[MainMenu1]\nCaption=Set up\nLink=tools\\setup\n");
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder.path())) {
+    chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+  }
+  bin.Write("xdg-terminal-exec",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + bin.path() +
+                "args.tmp\"\nmv \"" + bin.path() + "args.tmp\" \"" + bin.path() +
+                "args\"\nexec \"$@\"\n",
+            0755);
+  pid = fork();
+  if (pid == 0) {
+    setenv("PATH", PathWith(bin).c_str(), 1);
+    if (chdir("/") != 0) _exit(126);
+    const std::string script = folder.path() + "autorun.sh";
+    execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child);
+  std::this_thread::sleep_for(200ms);
+  const std::string here = folder.path().substr(0, folder.path().size() - 1);
+
+  MoveTo(90, 132);
+  Click();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "ran"); }));
+  std::ifstream ran(folder.path() + "ran");
+  std::stringstream text;
+  text << ran.rdbuf();
+  EXPECT_EQ(text.str(), here + "\n" + folder.path() + "tools/install.sh 0\n");
+  std::ifstream argsFile(bin.path() + "args");
+  std::vector<std::string> args;
+  for (std::string line; std::getline(argsFile, line);) args.push_back(line);
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[args.size() - 2], "/bin/sh");  // the terminal ran it
+  EXPECT_EQ(args.back(), folder.path() + "tools/install.sh");
+
+  MoveTo(90, 162);
+  Click();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "program-ran"); }));
+  std::ifstream programRan(folder.path() + "program-ran");
+  std::stringstream recorded;
+  recorded << programRan.rdbuf();
+  EXPECT_EQ(recorded.str(), here + "\n1\n" + folder.path() + "tools/setup\n");
   EXPECT_EQ(FindWindow(display, "Error"), 0u);  // nothing failed
 }
 
