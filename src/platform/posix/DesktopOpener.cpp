@@ -421,8 +421,8 @@ bool GiveUp(const char* sign) {
 // taken to have started the script, as nothing else can tell).
 void MakeSignFolder(ScriptStart& s) {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  std::string name =
-      std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") + "/brenvale-terminal-XXXXXX";
+  std::string name = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") +
+                     "/brenvale-terminal-XXXXXX";
   if (mkdtemp(name.data()) == nullptr) return;
   if (mkdir((name + "/c").c_str(), 0700) != 0) {
     rmdir(name.c_str());
@@ -480,7 +480,9 @@ int DesktopOpener::StartScript(const std::vector<std::string>& program,
   while (middle > 0) {
     const long long left = deadline - NowMs();
     pollfd p{fds[0], POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) break;
+    const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     Report r{};
     const ssize_t n = read(fds[0], &r, sizeof r);
     if (n < 0 && errno == EINTR) continue;
