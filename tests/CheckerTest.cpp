@@ -2,6 +2,8 @@
 // end with a report, each menu visited once.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "FakeSurface.h"
@@ -9,6 +11,7 @@
 #include "checker/Checker.h"
 #include "checker/Rules.h"
 #include "checker/Spoken.h"
+#include "platform/posix/OpenPlan.h"
 
 namespace brenvale {
 namespace {
@@ -76,19 +79,33 @@ TEST(Checker, ExecBitAsTheMediumsRecipientsWillSeeIt) {
 }
 
 TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
-  const std::string noBit =
-      "has no exec bit: the launcher does not start it but hands it to the desktop's opener, "
-      "which ";
+  const std::string noBit = "has no exec bit: the launcher ";
+  const std::string opener = "does not start it but hands it to the desktop's opener, which ";
   const std::string keep =
       " (chmod a+x sets it; exFAT, NTFS and a disc image with Rock Ridge keep it)";
+  const std::string program = "is a program but " + noBit;
+  const std::string noLoader =
+      "cannot open it (without the bit only a program whose loader is here starts)";
+  std::ifstream trueFile("/bin/true", std::ios::binary);
+  const std::string dynamic((std::istreambuf_iterator<char>(trueFile)), {});
+  const std::string loader = ElfInterpreter(dynamic.substr(0, 4096));
+  ASSERT_FALSE(loader.empty());
   struct Target {
     std::string name, bytes;
     unsigned mode;
-    std::string finding;  // after "[MainMenuN] LinuxLink: “name” is a program but "; "" for none
+    std::string finding;  // after "[MainMenuN] LinuxLink: “name” "; "" for none
   } targets[] = {
-      {"install.sh", "#!/bin/sh\n", 0644, noBit + "shows the script as text" + keep},
-      {"setup", "\177ELF\2\1\1", 0644, noBit + "cannot open it" + keep},
-      {"disc/setup", "\177ELF\2\1\1", 0400, noBit + "cannot open it" + keep},
+      {"install.sh", "#!/bin/sh\n", 0644,
+       "is a shell script but " + noBit +
+           "runs it as \xE2\x80\x9C/bin/sh install.sh\xE2\x80\x9D, "
+           "in a terminal window where one shows it" +
+           keep},
+      {"setup", "\177ELF\2\1\1", 0644, program + opener + noLoader + keep},
+      {"disc/setup", "\177ELF\2\1\1", 0400, program + opener + noLoader + keep},
+      {"tools/run", dynamic, 0644,
+       program + "starts it through its loader \xE2\x80\x9C" + loader + "\xE2\x80\x9D" + keep},
+      {"tool.py", "#!/usr/bin/python3\n", 0644,
+       program + opener + "shows the script as text" + keep},
       {"run.sh", "#!/bin/sh\n", 0755, ""},
       {"group.sh", "#!/bin/sh\n", 0750, ""},
       {"readme.txt", "#not a program", 0644, ""},
@@ -121,8 +138,8 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
              "\nLink=readme.txt\nLinuxLink=" + t.name + "\n";
       if (!t.finding.empty()) {
         report += "setup.ini:" + std::to_string(4 * i + 4) + ": warning: [MainMenu" +
-                  std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name +
-                  "\xE2\x80\x9D is a program but " + t.finding + "\n";
+                  std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name + "\xE2\x80\x9D " +
+                  t.finding + "\n";
       }
     }
     dir.Write("setup.ini", ini);
@@ -135,6 +152,17 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
     // The same findings in the JSON model, as every other one.
     EXPECT_NE(ModelJson(r).find("\"line\": 8, \"text\": \"[MainMenu1] LinuxLink: "),
               std::string::npos);
+    // What each target opens as, without its bit.
+    for (const auto& [name, opens] : {std::pair<std::string, std::string>{"install.sh", "terminal"},
+                                      {"setup", "document"},
+                                      {"tools/run", "program"},
+                                      {"tool.py", "document"}}) {
+      EXPECT_NE(
+          ModelJson(r).find("\"link\": \"" + name + "\", \"kind\": \"shell\", \"target\": \"" +
+                            name + "\", \"opens\": \"" + opens + "\""),
+          std::string::npos)
+          << name;
+    }
   }
 }
 

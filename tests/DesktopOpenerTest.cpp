@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,14 +130,6 @@ TEST_F(Opener, CorruptProgram) {
                            14),
                0755);
   EXPECT_EQ(Open("broken"), kBadFormat);
-}
-
-TEST_F(Opener, ScriptWithoutPermissionToRun) {
-  // Readable and marked executable for nobody: no program, a document.
-  folder.Write("plain.sh", "#!/bin/sh\ntouch \"" + folder.path() + "pwned\"\n", 0644);
-  EXPECT_EQ(Open("plain.sh"), kOpenOk);
-  OpenerArgs();
-  EXPECT_FALSE(std::filesystem::exists(folder.path() + "pwned"));
 }
 
 TEST_F(Opener, ShellMetacharactersRunNothing) {
@@ -272,38 +266,51 @@ TEST_F(Opener, WithoutATerminalThatStartsAShellScriptStartsDirectly) {
   }
 }
 
-TEST(TerminalCommand, PreferenceAndWhereTerminalsAreLookedFor) {
+// The terminals' names, in the order in which they are tried.
+std::vector<std::string> Names(const std::vector<std::vector<std::string>>& commands) {
+  std::vector<std::string> names;
+  for (const std::vector<std::string>& argv : commands) {
+    names.push_back(std::filesystem::path(argv[0]).filename());
+  }
+  return names;
+}
+
+TEST(TerminalCommands, PreferenceAndWhereTerminalsAreLookedFor) {
   struct Case {
     const char* name;
     std::vector<std::string> first, second;  // executables in the two PATH folders
-    const char* chosen;                      // "" for none
+    std::vector<std::string> tried;          // in this order
   } cases[] = {
       {"the desktop's choice first",
        {"xterm", "x-terminal-emulator"},
        {"xdg-terminal-exec"},
-       "xdg-terminal-exec"},
+       {"xdg-terminal-exec", "x-terminal-emulator", "xterm"}},
       {"then the system's alternative",
        {"xterm"},
        {"x-terminal-emulator", "konsole"},
-       "x-terminal-emulator"},
-      {"then the list's order, not PATH's", {"xterm"}, {"gnome-terminal"}, "gnome-terminal"},
-      {"the last of the list", {}, {"xterm"}, "xterm"},
-      {"no terminal", {"xdg-open", "sh"}, {}, ""},
+       {"x-terminal-emulator", "konsole", "xterm"}},
+      {"the list's order, not PATH's", {"xterm"}, {"gnome-terminal"}, {"gnome-terminal", "xterm"}},
+      {"one of each name, the first on PATH", {"xterm"}, {"xterm"}, {"xterm"}},
+      {"no terminal", {"xdg-open", "sh"}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder one, two;
     for (const std::string& n : c.first) one.Write(n, "#!/bin/sh\n", 0755);
     for (const std::string& n : c.second) two.Write(n, "#!/bin/sh\n", 0755);
-    const std::vector<std::string> argv =
-        TerminalCommand("/disc/run.sh", one.path() + ":" + two.path(), "/disc/");
-    if (*c.chosen == '\0') {
-      EXPECT_TRUE(argv.empty());
-      continue;
+    const auto commands =
+        TerminalCommands({"/disc/run.sh"}, "/run/signs/", one.path() + ":" + two.path(), "/disc/");
+    EXPECT_EQ(Names(commands), c.tried);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      EXPECT_EQ(commands[i].back(), "/disc/run.sh");
+      // Each terminal leaves a sign of its own.
+      EXPECT_EQ(
+          std::count(commands[i].begin(), commands[i].end(), "/run/signs/" + std::to_string(i)), 1);
     }
-    ASSERT_FALSE(argv.empty());
-    EXPECT_EQ(std::filesystem::path(argv[0]).filename(), c.chosen);
-    EXPECT_EQ(argv.back(), "/disc/run.sh");
+    if (!c.first.empty() && c.first[0] == "xterm" && c.second.size() == 1 &&
+        c.second[0] == "xterm") {
+      EXPECT_EQ(commands[0][0], one.path() + "xterm");
+    }
   }
 
   // What is not an executable file, and what a relative PATH folder holds, do not count.
@@ -315,10 +322,271 @@ TEST(TerminalCommand, PreferenceAndWhereTerminalsAreLookedFor) {
   const std::string relative =
       std::filesystem::relative(real.path() + "rel", std::filesystem::current_path()).string();
   ASSERT_NE(relative[0], '/');
-  const std::vector<std::string> argv = TerminalCommand(
-      "/disc/run.sh", relative + "::" + skipped.path() + ":" + real.path(), "/disc/");
-  ASSERT_FALSE(argv.empty());
-  EXPECT_EQ(argv[0], real.path() + "xterm");
+  const auto commands =
+      TerminalCommands({"/bin/sh", "/disc/run.sh"}, "",
+                       relative + "::" + skipped.path() + ":" + real.path(), "/disc/");
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0][0], real.path() + "xterm");
+  // A runner comes before the script; no sign folder: an empty sign.
+  const std::vector<std::string> tail(commands[0].end() - 4, commands[0].end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"sh", "", "/bin/sh", "/disc/run.sh"}));
+}
+
+// An ELF header (64-bit, little endian) with one program header: PT_INTERP
+// naming `loader` where `loader` is not empty, else PT_LOAD (a static program).
+std::string ElfNaming(const std::string& loader, bool bigEndian = false, bool wide = true) {
+  std::string f(4096, '\0');
+  auto put = [&](std::size_t at, std::uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) {
+      f[at + (bigEndian ? size - 1 - i : i)] = static_cast<char>(v >> (8 * i) & 0xff);
+    }
+  };
+  f.replace(0, 4, "\177ELF");
+  f[4] = wide ? 2 : 1;
+  f[5] = bigEndian ? 2 : 1;
+  f[6] = 1;
+  const std::size_t table = wide ? 64 : 52, entry = wide ? 56 : 32, name = 512;
+  put(wide ? 32 : 28, table, wide ? 8 : 4);  // e_phoff
+  put(wide ? 54 : 42, entry, 2);             // e_phentsize
+  put(wide ? 56 : 44, 1, 2);                 // e_phnum
+  put(table, loader.empty() ? 1 : 3, 4);     // p_type
+  put(table + (wide ? 8 : 4), name, wide ? 8 : 4);
+  put(table + (wide ? 32 : 16), loader.size() + 1, wide ? 8 : 4);
+  f.replace(name, loader.size(), loader);
+  return f;
+}
+
+TEST(ElfInterpreter, TheLoaderAProgramNames) {
+  const std::string ld = "/lib/ld-test.so.1";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string loader;
+  } cases[] = {
+      {"64-bit little endian", ElfNaming(ld), ld},
+      {"64-bit big endian", ElfNaming(ld, true), ld},
+      {"32-bit little endian", ElfNaming(ld, false, false), ld},
+      {"32-bit big endian", ElfNaming(ld, true, false), ld},
+      {"static: no PT_INTERP", ElfNaming(""), ""},
+      {"the name beyond what was read", ElfNaming(ld).substr(0, 515), ""},
+      {"the header cut short", ElfNaming(ld).substr(0, 60), ""},
+      {"not ELF", "#!/bin/sh\n" + ElfNaming(ld).substr(10), ""},
+      {"relative loader", ElfNaming("lib/ld.so"), ""},
+      {"unknown width",
+       [&] {
+         std::string b = ElfNaming(ld);
+         b[4] = 3;
+         return b;
+       }(),
+       ""},
+      {"no terminating zero",
+       [&] {
+         std::string b = ElfNaming(ld);
+         b[64 + 32] = static_cast<char>(ld.size());  // p_filesz without the zero
+         return b;
+       }(),
+       ""},
+      {"program headers past the end",
+       [&] {
+         std::string b = ElfNaming(ld);
+         b[32] = '\xf0';
+         b[33] = '\xff';
+         return b;
+       }(),
+       ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ElfInterpreter(c.bytes), c.loader) << c.name;
+  // This machine's own programs name the loader that runs them.
+  const std::string own = ElfInterpreter(ReadFile("/bin/true").substr(0, 4096));
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(access(own.c_str(), X_OK), 0) << own;
+}
+
+// A script that appends where it runs, under which name and with how many
+// arguments, to `record`: one line for each run.
+std::string CountingScript(const std::string& record, const char* firstLine = "#!/bin/sh\n") {
+  return std::string(firstLine) + "echo \"$(pwd) $0 $#\" >> \"" + record + "\"\n";
+}
+
+TEST_F(Opener, FilesWithoutTheirExecBitRunAsAutorunShStartsTheLauncher) {
+  const std::string loader = ElfInterpreter(ReadFile("/bin/true").substr(0, 4096));
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    unsigned mode;
+    OpenPlan::Kind kind;
+    std::string runner;
+  } cases[] = {
+      {"#!/bin/sh named .sh", "a.sh", "#!/bin/sh\n", 0644, OpenPlan::Kind::ShellScript, "/bin/sh"},
+      {"#!/bin/bash", "tools/install", "#!/bin/bash\n", 0444, OpenPlan::Kind::ShellScript,
+       "/bin/sh"},
+      {"named .sh without a #! line", "b.sh", "", 0644, OpenPlan::Kind::ShellScript, "/bin/sh"},
+      {"the same with its bit", "c.sh", "", 0755, OpenPlan::Kind::ShellScript, "/bin/sh"},
+      {"with its bit and a #! line", "d.sh", "#!/bin/sh\n", 0755, OpenPlan::Kind::ShellScript, ""},
+      {"another interpreter's script", "e.py", "#!/usr/bin/python3\n", 0644,
+       OpenPlan::Kind::Document, ""},
+      {"a dynamic program", "setup", ReadFile("/bin/true"), 0644, OpenPlan::Kind::Program, loader},
+      {"one whose loader is missing", "f", ElfNaming("/no/such/ld.so"), 0644,
+       OpenPlan::Kind::Document, ""},
+      {"a static program", "g", ElfNaming(""), 0644, OpenPlan::Kind::Document, ""},
+      {"plain text", "h.txt", "text\n", 0644, OpenPlan::Kind::Document, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.Write(c.file, c.bytes, c.mode);
+    const OpenPlan plan = PlanOpen(path, folder.path());
+    EXPECT_EQ(plan.kind, c.kind);
+    EXPECT_EQ(plan.runner, c.runner);
+    // As on a medium that gives no file its bit.
+    const OpenPlan bare = PlanOpen(path, folder.path(), false);
+    EXPECT_EQ(bare.kind, c.kind);
+    if (c.kind == OpenPlan::Kind::ShellScript) {
+      EXPECT_EQ(bare.runner, "/bin/sh");
+    }
+  }
+
+  // Scripts run, through /bin/sh, in the program folder, named by their path
+  // and without arguments; no terminal is at hand.
+  const std::string here = folder.path().substr(0, folder.path().size() - 1);
+  for (const char* firstLine : {"#!/bin/sh\n", "#!/bin/bash\n", ""}) {
+    SCOPED_TRACE(firstLine);
+    std::filesystem::remove(folder.path() + "runs");
+    const std::string script =
+        folder.Write("tools/run me.sh", CountingScript(folder.path() + "runs", firstLine), 0644);
+    EXPECT_EQ(Open("tools/run me.sh"), kOpenOk);
+    EXPECT_EQ(WaitForFile(folder.path() + "runs"), here + " " + script + " 0\n");
+  }
+
+  // A program runs through its loader, and knows its own file and folder.
+  std::filesystem::copy_file(OWN_FILE_PROBE, folder.path() + "tools/probe");
+  chmod((folder.path() + "tools/probe").c_str(), 0644);
+  const std::string out = folder.path() + "probe.out";
+  const int saved = dup(1);
+  const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(to, 0);
+  fflush(stdout);
+  dup2(to, 1);
+  const int r = Open("tools/probe");
+  dup2(saved, 1);
+  close(saved);
+  close(to);
+  EXPECT_EQ(r, kOpenOk);
+  const std::vector<std::string> lines = [&] {
+    for (int i = 0; i < 500; ++i) {
+      std::stringstream in(ReadFile(out));
+      std::vector<std::string> l;
+      for (std::string line; std::getline(in, line);) l.push_back(line);
+      if (l.size() >= 3) return l;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::vector<std::string>{};
+  }();
+  ASSERT_EQ(lines.size(), 3u) << ReadFile(out);
+  EXPECT_EQ(lines[0], folder.path() + "tools/probe");
+  EXPECT_EQ(lines[2], folder.path() + "tools/");
+
+  // What stays a document goes to the opener.
+  EXPECT_EQ(Open("f"), kOpenOk);
+  EXPECT_EQ(OpenerArgs().rfind(folder.path() + "f\n", 0), 0u);
+}
+
+// Stand-in terminals, each as its real kind behaves towards the command it is
+// given (found after its own options as the "/bin/sh" that starts it).
+const char* const kSkipOptions = "while [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n";
+// Ends at once, as zutty does on a display without its font.
+const std::string kEndsAtOnce =
+    "#!/bin/sh\necho \"No suitable files for '9x18' found!\" >&2\nexit 1\n";
+// Hands the command on and returns at once, as gnome-terminal's client does;
+// the command runs after `delay` seconds.
+std::string ReturnsAtOnce(const char* delay) {
+  return std::string("#!/bin/sh\n") + kSkipOptions + "( sleep " + delay +
+         "; exec \"$@\" ) >/dev/null 2>&1 &\nexit 0\n";
+}
+// Shows no window and never runs the command.
+const std::string kNeverRuns = "#!/bin/sh\nexec sleep 2\n";
+
+TEST_F(Opener, ATerminalThatFailsNeverLosesTheScript) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> terminals;  // name, stand-in
+    int signWaitMs;
+    const char* ranIn;  // the terminal whose record shows it ran the script, "" for none
+  } cases[] = {
+      {"one that ends at once, then one that works",
+       {{"xdg-terminal-exec", kEndsAtOnce}, {"xterm", ""}},
+       3000,
+       "xterm"},
+      {"a client that returns at once, its server runs the command",
+       {{"gnome-terminal", ReturnsAtOnce("0.3")}, {"xterm", ""}},
+       3000,
+       ""},
+      {"a server too late: the next one runs it, the late command does not",
+       {{"gnome-terminal", ReturnsAtOnce("1")}, {"xterm", ""}},
+       300,
+       "xterm"},
+      {"none shows a window: started directly",
+       {{"xdg-terminal-exec", kEndsAtOnce}, {"konsole", kNeverRuns}},
+       300,
+       ""},
+  };
+  const std::string here = folder.path().substr(0, folder.path().size() - 1);
+  TempFolder runtime;  // where the signs are left
+  const char* oldRuntime = getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = oldRuntime != nullptr ? oldRuntime : "";
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder terminals;
+    for (const auto& [name, standIn] : c.terminals) {
+      terminals.Write(
+          name, standIn.empty() ? StandInTerminal(terminals.path() + name + ".args") : standIn,
+          0755);
+    }
+    const std::string script =
+        folder.Write("install.sh", CountingScript(folder.path() + "runs"), 0644);
+    std::filesystem::remove(folder.path() + "runs");
+    DesktopOpener o("xdg-open", 2000, terminals.path());
+    o.SetScriptWaits(200, c.signWaitMs);
+    EXPECT_EQ(o.Open(folder.path() + "install.sh", folder.path()), kOpenOk);
+    EXPECT_EQ(WaitForFile(folder.path() + "runs"), here + " " + script + " 0\n");
+    // Once only, even after the latest command has come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(ReadFile(folder.path() + "runs"), here + " " + script + " 0\n");
+    for (const auto& [name, standIn] : c.terminals) {
+      if (!standIn.empty()) continue;
+      EXPECT_EQ(std::filesystem::exists(terminals.path() + name + ".args"), name == c.ranIn)
+          << name;
+    }
+    // The signs' folder is gone.
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+  }
+  // Open returned before the terminals were through: the menu waits a moment only.
+  {
+    TempFolder terminals;
+    terminals.Write("konsole", kNeverRuns, 0755);
+    folder.Write("install.sh", CountingScript(folder.path() + "runs"), 0644);
+    std::filesystem::remove(folder.path() + "runs");
+    DesktopOpener o("xdg-open", 2000, terminals.path());
+    o.SetScriptWaits(100, 1000);
+    EXPECT_EQ(o.Open(folder.path() + "install.sh", folder.path()), kOpenOk);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "runs"));
+    EXPECT_NE(WaitForFile(folder.path() + "runs"), "<never written>");
+  }
+  // Where nothing can start it, the error box says so.
+  {
+    TempFolder terminals;
+    terminals.Write("xdg-terminal-exec", kEndsAtOnce, 0755);
+    folder.Write("broken.sh", "#!/no/such/interpreter\n", 0755);
+    DesktopOpener o("xdg-open", 2000, terminals.path());
+    o.SetScriptWaits(2000, 300);
+    EXPECT_EQ(o.Open(folder.path() + "broken.sh", folder.path()), kFileNotFound);
+  }
+  if (oldRuntime != nullptr) {
+    setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 // Children of this process that have exited but were never reaped.

@@ -42,12 +42,15 @@ add_test(NAME docs_layout_picture_current
 set_tests_properties(docs_layout_picture_current PROPERTIES RESOURCE_LOCK xdisplay
   SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 
+# A dynamically linked program that the launcher starts from a test's medium.
+add_executable(recording_program gui/RecordingProgram.cpp)
 add_executable(brenvale_e2e_tests gui/EndToEndTest.cpp)
 target_link_libraries(brenvale_e2e_tests PRIVATE ${XTST_LIBRARY} ${X11_X11_LIB} GTest::gtest_main)
 target_include_directories(brenvale_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(brenvale_e2e_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
-  BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-add_dependencies(brenvale_e2e_tests brenvale)
+  BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  RECORDING_PROGRAM="$<TARGET_FILE:recording_program>")
+add_dependencies(brenvale_e2e_tests brenvale recording_program)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 

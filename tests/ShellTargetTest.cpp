@@ -40,6 +40,8 @@ class ShellTargets : public ::testing::Test {
     folder.Write("setup.exe", std::string("MZ\x90\0\3\0", 6), 0755);
     folder.Write("tools/run.sh", "#!/bin/sh\nexit 0\n", 0755);
     std::filesystem::copy_file("/bin/true", folder.path() + "tools/true");
+    std::filesystem::copy_file("/bin/true", folder.path() + "tools/setup");
+    chmod((folder.path() + "tools/setup").c_str(), 0644);
   }
   void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
 
@@ -72,8 +74,11 @@ TEST_F(ShellTargets, PlanOpenerAndCheckerAgree) {
       {"drive-letter path", "C:\\setup.exe", Kind::Missing, kFileNotFound,
        "names nothing that exists (a link with ':' is taken as it is)"},
       {"address", "https://example.org/", Kind::Address, kOpenOk, ""},
-      {"script without execute bit", "install.sh", Kind::Document, kOpenOk,
-       "is a program but has no exec bit: the launcher does not start it"},
+      {"script without execute bit", "install.sh", Kind::ShellScript, kOpenOk,
+       "is a shell script but has no exec bit: the launcher runs it as \xE2\x80\x9C/bin/sh "
+       "install.sh\xE2\x80\x9D, in a terminal window where one shows it"},
+      {"program without execute bit", "tools/setup", Kind::Program, kOpenOk,
+       "is a program but has no exec bit: the launcher starts it through its loader \xE2\x80\x9C/"},
       {"Windows program", "setup.exe", Kind::Document, kOpenOk, "is a Windows program"},
       {"shell script", "tools\\run.sh", Kind::ShellScript, kOpenOk,
        "is a script for Linux: on Windows it gives"},

@@ -224,13 +224,32 @@ void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
 }
 
 void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,
-                           const std::string& link, OpenPlan::Head head, ExecBit bit) {
-  if (head == OpenPlan::Head::Other || bit == ExecBit::Kept) return;
-  out.Add(at.file, at.line,
-          where + WithoutExecBit(Quote(link) + " is a program but", bit) +
-              ": the launcher does not start it but hands it to the desktop's opener, which " +
-              (head == OpenPlan::Head::Script ? "shows the script as text" : "cannot open it") +
-              KeepingExecBit(bit));
+                           const std::string& link, const OpenPlan& plan, ExecBit bit) {
+  if (bit == ExecBit::Kept) return;
+  std::string what;
+  if (plan.kind == OpenPlan::Kind::ShellScript) {
+    what = "is a shell script but";
+  } else if (plan.head != OpenPlan::Head::Other) {
+    what = "is a program but";
+  } else {
+    return;
+  }
+  std::string does;
+  if (plan.kind == OpenPlan::Kind::ShellScript) {
+    does = "the launcher runs it as " + Quote(plan.runner + " " + link) +
+           ", in a terminal window where one shows it";
+  } else if (plan.kind == OpenPlan::Kind::Program) {
+    does = "the launcher starts it through its loader " + Quote(plan.runner);
+  } else {
+    does = "the launcher does not start it but hands it to the desktop's opener, which " +
+           std::string(plan.head == OpenPlan::Head::Script
+                           ? "shows the script as text"
+                           : "cannot open it (without the bit only a program whose loader is "
+                             "here starts)");
+  }
+  out.Add(
+      at.file, at.line,
+      where + WithoutExecBit(Quote(link) + " " + what, bit) + ": " + does + KeepingExecBit(bit));
 }
 
 void SetupFileCase(Findings& out, Place at, const std::string& where, const std::string& name,

@@ -73,9 +73,10 @@ void LinuxOnlyTarget(Findings& out, Place at, const std::string& where, const st
 void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
                       const std::string& caption);
 
-// A target that starts as a program but will have no exec bit: it is opened as a document.
+// A program or shell script that will have no exec bit: what the launcher
+// does with it then, as `plan` (planned without exec bits) says.
 void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,
-                           const std::string& link, OpenPlan::Head head, ExecBit bit);
+                           const std::string& link, const OpenPlan& plan, ExecBit bit);
 
 // Geometry, with the launcher's own fonts.
 void DescriptionFit(Findings& out, Place at, const std::string& section, TSize need);

@@ -376,6 +376,14 @@ class Walker {
         rules::LooksLikeArguments(findings_, at, where, link);
         // What the desktop opener will do with it, worked out as the opener does.
         plan = PlanOpen(meaning.target, folder_);
+        // What Linux does where the medium's recipients find no exec bit.
+        ExecBit bit = ExecBit::Kept;
+        if (forLinux &&
+            (plan.kind == OpenPlan::Kind::Program || plan.kind == OpenPlan::Kind::ShellScript ||
+             plan.head != OpenPlan::Head::Other)) {
+          bit = ExecBitOf(plan.path);
+          if (bit == ExecBit::LostOnFat) plan = PlanOpen(meaning.target, folder_, false);
+        }
         p.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
         p.opens = forLinux ? OpensOnLinux(plan) : OpensOnWindows(plan);
         if (!forLinux) {
@@ -387,9 +395,7 @@ class Walker {
           break;
         }
         rules::ShellTarget(findings_, at, where, link, plan, p.target, forBoth);
-        if (plan.head != OpenPlan::Head::Other) {
-          rules::ProgramWithoutExecBit(findings_, at, where, link, plan.head, ExecBitOf(plan.path));
-        }
+        rules::ProgramWithoutExecBit(findings_, at, where, link, plan, bit);
         break;
       }
     }

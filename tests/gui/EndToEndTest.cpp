@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 
 #include "ActivationCases.h"
 #include "TempFolder.h"
+#include "gui/StandIns.h"
 #include "gui/XInput.h"
 #include "gui/XWindows.h"
 
@@ -38,6 +40,7 @@ class EndToEnd : public ::testing::Test {
     display = OpenTestDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X display";
     std::filesystem::copy_file(BRENVALE_EXE, folder.path() + "brenvale");
+    WriteDesktopStandIns(bin);
     folder.Write("run.sh", "#!/bin/sh\npwd > ran.tmp\necho \"$#\" >> ran.tmp\nmv ran.tmp ran\n",
                  0755);
     folder.Write("setup.ini",
@@ -54,8 +57,10 @@ class EndToEnd : public ::testing::Test {
     if (display != nullptr) XCloseDisplay(display);
   }
 
-  // `env`: what the program's environment has besides this one's.
-  void Launch(const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  // `env`: what the program's environment has besides this one's; its PATH
+  // has the stand-ins in `bin` first.
+  void Launch(std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.emplace_back("PATH", PathWith(bin));
     pid = StartProgram(display, folder.path() + "brenvale", env, window);
     ASSERT_NE(window, 0u);
     Window child;
@@ -84,6 +89,7 @@ class EndToEnd : public ::testing::Test {
   bool Exited(int* status) { return waitpid(pid, status, WNOHANG) == pid; }
 
   TempFolder folder;
+  TempFolder bin;  // the desktop's programs as the launcher finds them
   Display* display = nullptr;
   pid_t pid = -1;
   Window window = 0;
@@ -148,14 +154,12 @@ TEST_F(EndToEnd, LinuxLinkOpensAScriptThroughTheDesktopsTerminal) {
                "#!/bin/sh\n{ pwd; echo \"$#\"; } > ran.tmp\nmv ran.tmp ran\n", 0755);
   folder.Write("setup.ini",
                "[MainMenu0]\nCaption=Install\nLink=setup.exe\nLinuxLink=tools/install me.sh\n");
-  TempFolder bin;
   bin.Write("xdg-terminal-exec",
             "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd; } > \"" +
                 bin.path() + "args.tmp\"\nmv \"" + bin.path() + "args.tmp\" \"" + bin.path() +
                 "args\"\nexec \"$@\"\n",
             0755);
-  const char* path = getenv("PATH");
-  Launch({{"PATH", bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+  Launch();
   MoveTo(90, 132);
   Click();
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(bin.path() + "args"); }));
@@ -171,6 +175,67 @@ TEST_F(EndToEnd, LinuxLinkOpensAScriptThroughTheDesktopsTerminal) {
   std::stringstream text;
   text << ran.rdbuf();
   EXPECT_EQ(text.str(), here + "\n0\n");
+  EXPECT_EQ(FindWindow(display, "Error"), 0u);  // nothing failed
+}
+
+// A medium whose files have no exec bit, as a FAT stick is mounted, started
+// as the desktop runs autorun.sh: its shell script runs, through the
+// terminal, as "/bin/sh SCRIPT", and its program through its loader.
+TEST_F(EndToEnd, OnAMediumWithoutExecBitsItsScriptAndProgramRun) {
+  std::ifstream autorunFile(BRENVALE_SOURCE_DIR "/examples/demo/autorun.sh");
+  std::stringstream autorun;
+  autorun << autorunFile.rdbuf();
+  ASSERT_FALSE(autorun.str().empty());
+  folder.Write("autorun.sh", autorun.str());
+  folder.Write("tools/install.sh",
+               "#!/bin/sh\n{ pwd; echo \"$0 $#\"; } > ran.tmp\nmv ran.tmp ran\n");
+  std::filesystem::copy_file(RECORDING_PROGRAM, folder.path() + "tools/setup");
+  folder.Write("setup.ini",
+               "[MainMenu0]\nCaption=Install\nLink=tools\\install.sh\n"
+               "[MainMenu1]\nCaption=Set up\nLink=tools\\setup\n");
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder.path())) {
+    chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+  }
+  bin.Write("xdg-terminal-exec",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + bin.path() +
+                "args.tmp\"\nmv \"" + bin.path() + "args.tmp\" \"" + bin.path() +
+                "args\"\nexec \"$@\"\n",
+            0755);
+  pid = fork();
+  if (pid == 0) {
+    setenv("PATH", PathWith(bin).c_str(), 1);
+    if (chdir("/") != 0) _exit(126);
+    const std::string script = folder.path() + "autorun.sh";
+    execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(display, "Brenvale")) != 0; }));
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child);
+  std::this_thread::sleep_for(200ms);
+  const std::string here = folder.path().substr(0, folder.path().size() - 1);
+
+  MoveTo(90, 132);
+  Click();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "ran"); }));
+  std::ifstream ran(folder.path() + "ran");
+  std::stringstream text;
+  text << ran.rdbuf();
+  EXPECT_EQ(text.str(), here + "\n" + folder.path() + "tools/install.sh 0\n");
+  std::ifstream argsFile(bin.path() + "args");
+  std::vector<std::string> args;
+  for (std::string line; std::getline(argsFile, line);) args.push_back(line);
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(args[args.size() - 2], "/bin/sh");  // the terminal ran it
+  EXPECT_EQ(args.back(), folder.path() + "tools/install.sh");
+
+  MoveTo(90, 162);
+  Click();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder.path() + "program-ran"); }));
+  std::ifstream programRan(folder.path() + "program-ran");
+  std::stringstream recorded;
+  recorded << programRan.rdbuf();
+  EXPECT_EQ(recorded.str(), here + "\n1\n" + folder.path() + "tools/setup\n");
   EXPECT_EQ(FindWindow(display, "Error"), 0u);  // nothing failed
 }
 
@@ -195,12 +260,10 @@ TEST_F(EndToEnd, ActivationCasesOfTheSharedTable) {
   }
   folder.Write("setup.ini", ini);
   // The desktop's opener as it answers for a type that no program opens.
-  TempFolder bin;
   bin.Write("xdg-open",
             "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
             0755);
-  const char* path = getenv("PATH");
-  Launch({{"PATH", bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+  Launch();
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const ActivationCase& c = cases[i];

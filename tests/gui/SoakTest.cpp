@@ -49,8 +49,10 @@ class Soak : public ::testing::Test {
     ASSERT_TRUE(OpenDisplay());
     oldPath_ = getenv("PATH") ? getenv("PATH") : "";
     bin.Write("xdg-open", "#!/bin/sh\nexit 0\n", 0755);
-    // Scripts start in the desktop's terminal: the first one looked for, doing nothing.
-    bin.Write("xdg-terminal-exec", "#!/bin/sh\nexit 0\n", 0755);
+    // Scripts start in the desktop's terminal: the first one looked for,
+    // running the command at once, as one that works does; one that never ran
+    // it would leave the launcher trying the next for seconds after each.
+    bin.Write("xdg-terminal-exec", "#!/bin/sh\nexec \"$@\"\n", 0755);
     setenv("PATH", (bin.path() + ":" + oldPath_).c_str(), 1);
     Fl::add_timeout(0.02, CloseBoxes);
   }

@@ -8,7 +8,9 @@
 #include "platform/posix/DesktopOpener.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/OpenPlan.h"
@@ -24,7 +27,9 @@ namespace brenvale {
 namespace {
 
 struct Report {
-  char kind;  // 'E' exec failed (value errno), 'S' exited (value wait status), 'R' still running
+  // 'E' exec failed (value errno), 'S' exited (value wait status), 'R' still
+  // running, 'G' a script has started
+  char kind;
   int value;
 };
 
@@ -216,8 +221,10 @@ const std::vector<std::string>& TerminalNames() {
   return names;
 }
 
-std::vector<std::string> TerminalCommand(const std::string& script, const std::string& searchPath,
-                                         const std::string& workingDir) {
+std::vector<std::vector<std::string>> TerminalCommands(const std::vector<std::string>& program,
+                                                       const std::string& signFolder,
+                                                       const std::string& searchPath,
+                                                       const std::string& workingDir) {
   // Only absolute folders: the terminal starts in the program folder, where a
   // relative one would name another place, on the medium itself.
   std::vector<std::string> folders;
@@ -231,6 +238,7 @@ std::vector<std::string> TerminalCommand(const std::string& script, const std::s
     }
     at = end + 1;
   }
+  std::vector<std::vector<std::string>> commands;
   for (const TerminalForm& form : Forms()) {
     for (const std::string& folder : folders) {
       const std::string terminal = folder + form.name;
@@ -241,16 +249,27 @@ std::vector<std::string> TerminalCommand(const std::string& script, const std::s
         argv.push_back(workingDir);
       }
       argv.insert(argv.end(), form.before.begin(), form.before.end());
-      // The terminal runs a fixed command text that executes its first
-      // argument, the script: so the script's path is never the lone argument
-      // that xterm (and an x-terminal-emulator or xdg-terminal-exec that
-      // leads to it) hands to "$SHELL -c" when it cannot run it, nor the lone
-      // argument that konsole splits at blanks when it finds no such program.
-      argv.insert(argv.end(), {"/bin/sh", "-c", "exec \"$1\"", "sh", script});
-      return argv;
+      // The terminal runs a fixed command text that first leaves its sign,
+      // creating the file named by its first argument, which must not exist
+      // yet (none: no sign), and then executes the rest, the program and the
+      // script. A sign already there means the launcher gave this terminal up
+      // and started the script another way: the command then ends quietly.
+      // The script's path is thus never the lone argument that xterm (and an
+      // x-terminal-emulator or xdg-terminal-exec that leads to it) hands to
+      // "$SHELL -c" when it cannot run it, nor the lone argument that konsole
+      // splits at blanks when it finds no such program.
+      argv.insert(
+          argv.end(),
+          {"/bin/sh", "-c",
+           "[ -z \"$1\" ] || { set -C && : > \"$1\"; } 2>/dev/null || exit 0; shift; "
+           "exec \"$@\"",
+           "sh", signFolder.empty() ? signFolder : signFolder + std::to_string(commands.size())});
+      argv.insert(argv.end(), program.begin(), program.end());
+      commands.push_back(std::move(argv));
+      break;  // one of each terminal: the first on the search path
     }
   }
-  return {};
+  return commands;
 }
 
 namespace {
@@ -272,31 +291,234 @@ int StartResult(int err) {
   }
 }
 
+// A shell script's start: the terminals to try, in order, and the program
+// that starts it without one, each as an argument vector ready for exec, built
+// before the fork, since the process that works through them only makes
+// system calls.
+struct ScriptStart {
+  std::vector<std::vector<std::string>> terminals;
+  std::vector<std::string> direct;
+  std::string workingDir;
+  // Our own folder (0700) and its sign folder "c", where terminal i's command
+  // leaves the sign "c/i"; "x" is the name "c" takes before it goes, with the
+  // signs in it. All empty where no folder could be made.
+  std::string root, live, gone;
+  std::vector<std::string> signs, goneSigns;
+  int signMs = 0;
+};
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Starts `argv` as its own session in `workingDir`; its pid, or -1 with the
+// exec's errno in `err`.
+pid_t StartChild(char* const* argv, const char* workingDir, int& err) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    err = errno;
+    return -1;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    RunChild(argv, false, workingDir, fds[1]);
+  }
+  err = pid < 0 ? errno : 0;
+  close(fds[1]);
+  Report r{};
+  ssize_t n = 0;
+  while (pid > 0 && (n = read(fds[0], &r, sizeof r)) < 0 && errno == EINTR) {
+  }
+  close(fds[0]);
+  if (pid > 0 && n == static_cast<ssize_t>(sizeof r) && r.kind == 'E') {
+    err = r.value;
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+  }
+  return pid;
+}
+
+// Gives a terminal up by leaving its sign ourselves: false when its command
+// left it first, and so has started the script.
+bool GiveUp(const char* sign) {
+  if (*sign == '\0') return false;  // no sign to tell by: taken as started
+  const int fd = open(sign, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+  return fd >= 0 || errno != EEXIST;
+}
+
+// Works through the terminals, then the direct start, and reports 'G' (value
+// 1: started without a terminal) or 'E' (the direct start's errno) on
+// `report`, which the launcher may have stopped reading.
+[[noreturn]] void RunScriptStart(const ScriptStart& s, const std::vector<std::vector<char*>>& terms,
+                                 char* const* direct, int report) {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGCHLD, SIG_DFL);  // its terminals are waited for
+  // The launcher's descriptors, its X connection among them, are not kept
+  // open while terminals are tried.
+  CloseDescriptorsExcept(report);
+  const char* wd = s.workingDir.empty() ? nullptr : s.workingDir.c_str();
+  Send(report, 'R', 0);
+  bool started = false;
+  for (std::size_t i = 0; i < terms.size() && !started; ++i) {
+    const char* sign = i < s.signs.size() ? s.signs[i].c_str() : "";
+    int err = 0;
+    const pid_t pid = StartChild(terms[i].data(), wd, err);
+    if (pid < 0) continue;  // one that cannot be started is no terminal
+    const long long deadline = NowMs() + s.signMs;
+    bool running = true;
+    while (true) {
+      if (*sign == '\0' || access(sign, F_OK) == 0) {
+        started = true;
+        break;
+      }
+      int status = 0;
+      if (running && waitpid(pid, &status, WNOHANG) == pid) {
+        running = false;
+        // Ended in failure before the script started: it cannot show it. One
+        // that ends well may have handed the command to a server of its own
+        // (gnome-terminal's client does), so its sign may still come.
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+          started = !GiveUp(sign);
+          break;
+        }
+      }
+      if (NowMs() >= deadline) {
+        started = !GiveUp(sign);
+        break;
+      }
+      const timespec tick{0, 10 * 1000 * 1000};
+      nanosleep(&tick, nullptr);
+    }
+  }
+  if (started) {
+    Send(report, 'G', 0);
+  } else {
+    int err = 0;
+    if (StartChild(direct, wd, err) < 0) {
+      Send(report, 'E', err);
+    } else {
+      Send(report, 'G', 1);
+    }
+  }
+  // Out of every command's reach first: once "c" is renamed, a terminal's
+  // late command finds no sign folder and leaves no sign.
+  if (!s.root.empty() && rename(s.live.c_str(), s.gone.c_str()) == 0) {
+    for (const std::string& sign : s.goneSigns) unlink(sign.c_str());
+    rmdir(s.gone.c_str());
+    rmdir(s.root.c_str());
+  }
+  _exit(0);
+}
+
+// A folder of our own for the signs, under the user's runtime folder; the
+// paths stay empty where none can be made (then a terminal that starts is
+// taken to have started the script, as nothing else can tell).
+void MakeSignFolder(ScriptStart& s) {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  std::string name = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") +
+                     "/brenvale-terminal-XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) return;
+  if (mkdir((name + "/c").c_str(), 0700) != 0) {
+    rmdir(name.c_str());
+    return;
+  }
+  s.root = name;
+  s.live = name + "/c";
+  s.gone = name + "/x";
+}
+
 }  // namespace
+
+int DesktopOpener::StartScript(const std::vector<std::string>& program,
+                               const std::string& workingDir) const {
+  ScriptStart s;
+  s.workingDir = workingDir;
+  s.direct = program;
+  s.signMs = signWaitMs_;
+  MakeSignFolder(s);
+  const char* path = getenv("PATH");
+  s.terminals = TerminalCommands(
+      program, s.root.empty() ? std::string() : s.live + "/",
+      terminalPath_ ? *terminalPath_ : std::string(path != nullptr ? path : ""), workingDir);
+  std::vector<std::vector<char*>> terms;
+  for (std::size_t i = 0; i < s.terminals.size(); ++i) {
+    terms.push_back(ArgvOf(s.terminals[i]));
+    if (s.root.empty()) continue;
+    s.signs.push_back(s.live + "/" + std::to_string(i));
+    s.goneSigns.push_back(s.gone + "/" + std::to_string(i));
+  }
+  std::vector<char*> direct = ArgvOf(s.direct);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return StartResult(errno);
+  const pid_t middle = fork();
+  if (middle == 0) {
+    // The worker is adopted by init: no zombie of ours, whatever it starts.
+    close(fds[0]);
+    const pid_t worker = fork();
+    if (worker == 0) RunScriptStart(s, terms, direct.data(), fds[1]);
+    _exit(worker < 0 ? 1 : 0);
+  }
+  const int forkErr = middle < 0 ? errno : 0;
+  close(fds[1]);
+  if (middle > 0) {
+    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  // The answer is awaited a moment only, as the menu takes no input
+  // meanwhile: a terminal still undecided then is left to the worker, which
+  // goes on to the next one, or to the direct start, by itself.
+  bool heard = false;  // the worker runs
+  int result = forkErr != 0 ? StartResult(forkErr) : kOpenOk;
+  const long long deadline = NowMs() + decideWaitMs_;
+  while (middle > 0) {
+    const long long left = deadline - NowMs();
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    Report r{};
+    const ssize_t n = read(fds[0], &r, sizeof r);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof r)) {
+      if (!heard) result = kOutOfMemory;  // no worker could be made
+      break;
+    }
+    heard = true;
+    if (r.kind == 'G') break;
+    if (r.kind == 'E') {
+      result = StartResult(r.value);
+      break;
+    }
+  }
+  close(fds[0]);
+  if (!heard && result != kOpenOk && !s.root.empty()) {
+    rmdir(s.live.c_str());
+    rmdir(s.root.c_str());
+  }
+  return result;
+}
 
 int DesktopOpener::Open(const std::string& target, const std::string& workingDir) {
   const OpenPlan plan = PlanOpen(target, workingDir);
+  // A file that cannot run itself is given to its runner.
+  std::vector<std::string> program;
+  if (!plan.runner.empty()) program.push_back(plan.runner);
+  program.push_back(plan.path);
   switch (plan.kind) {
     case OpenPlan::Kind::Missing:
       return plan.result;
-    case OpenPlan::Kind::ShellScript: {
-      const char* path = getenv("PATH");
-      const std::vector<std::string> argv = TerminalCommand(
-          plan.path, terminalPath_ ? *terminalPath_ : std::string(path != nullptr ? path : ""),
-          workingDir);
-      // Not waited for, as a program is not: the terminal lives as long as the
-      // script. One that cannot be started is no terminal: the script then
-      // starts as it does where there is none.
-      if (!argv.empty() &&
-          SpawnDetached(argv.data(), static_cast<int>(argv.size()), false, workingDir, 0) == 0) {
-        return kOpenOk;
-      }
-      [[fallthrough]];
-    }
-    case OpenPlan::Kind::Program: {
-      const std::string argv[] = {plan.path};
-      return StartResult(SpawnDetached(argv, 1, false, workingDir, 0));
-    }
+    case OpenPlan::Kind::ShellScript:
+      return StartScript(program, workingDir);
+    case OpenPlan::Kind::Program:
+      return StartResult(
+          SpawnDetached(program.data(), static_cast<int>(program.size()), false, workingDir, 0));
     default:
       break;
   }

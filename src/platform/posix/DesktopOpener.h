@@ -1,5 +1,5 @@
 // Opening a shell target on a Linux desktop as its OpenPlan says: programs are
-// started directly, shell scripts in a terminal window where there is one,
+// started directly, shell scripts in a terminal window where one shows them,
 // everything else goes to the desktop's opener (xdg-open).
 // Never through a command interpreter; results follow the shell convention
 // (above 32 = success).
@@ -23,23 +23,43 @@ class DesktopOpener : public Shell {
                          std::optional<std::string> terminalPath = std::nullopt);
   int Open(const std::string& target, const std::string& workingDir) override;
 
+  // A shell script is tried in each terminal in turn until one runs it, then
+  // started without one. A terminal has `signWaitMs` from its start to run
+  // the script; Open waits `decideWaitMs` at most for the outcome, which
+  // says whether the direct start failed, and returns success after that.
+  void SetScriptWaits(int decideWaitMs, int signWaitMs) {
+    decideWaitMs_ = decideWaitMs;
+    signWaitMs_ = signWaitMs;
+  }
+
  private:
+  int StartScript(const std::vector<std::string>& program, const std::string& workingDir) const;
+
   const std::string opener_;
   const int openerWaitMs_;
   const std::optional<std::string> terminalPath_;
+  // Long enough for a terminal at hand to show its window (xterm takes some
+  // 100 ms) and short enough for a menu that takes no input meanwhile.
+  int decideWaitMs_ = 500;
+  // A terminal's server that starts cold may take seconds.
+  int signWaitMs_ = 5000;
 };
 
 // The terminal programs a shell script may start in, most wanted first.
 const std::vector<std::string>& TerminalNames();
 
-// The argument vector that starts `script` (an absolute path) in a terminal
-// window: the first of TerminalNames() found in an absolute folder of
-// `searchPath` (a PATH value), by its full path, with the arguments by which
-// it takes a program and that program's arguments one by one, and the script
-// as one of them; `workingDir` (may be empty) where the terminal is told it
-// too. Empty when there is no terminal.
-std::vector<std::string> TerminalCommand(const std::string& script, const std::string& searchPath,
-                                         const std::string& workingDir);
+// The argument vectors that start `program` (an absolute path, or a runner
+// and that path) in a terminal window, one for each of TerminalNames() found
+// in an absolute folder of `searchPath` (a PATH value), in that order: the
+// terminal by its full path, the arguments by which it takes a program and
+// that program's arguments one by one, a fixed command that first leaves the
+// sign `signFolder` + the vector's index (no sign where `signFolder` is
+// empty), then `program`; `workingDir` (may be empty) where the terminal is
+// told it too. Empty when there is no terminal.
+std::vector<std::vector<std::string>> TerminalCommands(const std::vector<std::string>& program,
+                                                       const std::string& signFolder,
+                                                       const std::string& searchPath,
+                                                       const std::string& workingDir);
 
 // Starts `argv[0]` (looked up on PATH when `searchPath`) with `argv`, in
 // `workingDir` (none: keep ours), detached so that no zombie stays behind and

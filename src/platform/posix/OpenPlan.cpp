@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "menu/Link.h"
@@ -19,11 +21,12 @@ namespace brenvale {
 namespace {
 
 // The first bytes of a regular file, "" when it cannot be read: enough for the
-// "#!" line as the kernel reads it.
+// "#!" line as the kernel reads it, and for an ELF program's header, program
+// headers and loader name, which linkers put in its first page.
 std::string Head(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string();
-  char head[256] = {};
+  char head[4096] = {};
   const ssize_t n = read(fd, head, sizeof head);
   close(fd);
   return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
@@ -53,7 +56,59 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// A loader that can run a program from `path`'s file system: there, ours to
+// execute, and the file system not mounted noexec, where the kernel refuses
+// the loader's mapping of the program.
+bool LoaderRuns(const std::string& loader, const std::string& path) {
+  if (loader.empty() || access(loader.c_str(), X_OK) != 0) return false;
+  struct statvfs fs {};
+  return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) == 0;
+}
+
 }  // namespace
+
+std::string ElfInterpreter(std::string_view start) {
+  if (start.size() < 52 || start.compare(0, 4, "\177ELF") != 0) return std::string();
+  const unsigned char width = static_cast<unsigned char>(start[4]);  // 1: 32-bit, 2: 64-bit
+  const unsigned char order = static_cast<unsigned char>(start[5]);  // 1: little, 2: big endian
+  if ((width != 1 && width != 2) || (order != 1 && order != 2)) return std::string();
+  const bool wide = width == 2;
+  // The unsigned number of `size` bytes at `at`, false where `start` ends first.
+  auto number = [&](std::uint64_t at, std::size_t size, std::uint64_t& out) {
+    if (at > start.size() || size > start.size() - at) return false;
+    out = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      out = out << 8 | static_cast<unsigned char>(start[at + (order == 1 ? size - 1 - i : i)]);
+    }
+    return true;
+  };
+  const std::size_t word = wide ? 8 : 4;
+  std::uint64_t tableAt = 0, entrySize = 0, entries = 0;
+  if (!number(wide ? 32 : 28, word, tableAt) || !number(wide ? 54 : 42, 2, entrySize) ||
+      !number(wide ? 56 : 44, 2, entries) || entrySize < (wide ? 56u : 32u) ||
+      tableAt > start.size()) {
+    return std::string();
+  }
+  constexpr std::uint64_t kInterpreterEntry = 3;  // PT_INTERP
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    // At most 65535 entries of 65535 bytes behind an offset inside `start`: no overflow.
+    const std::uint64_t at = tableAt + i * entrySize;
+    std::uint64_t type = 0, offset = 0, size = 0;
+    if (!number(at, 4, type)) return std::string();
+    if (type != kInterpreterEntry) continue;
+    if (!number(at + (wide ? 8 : 4), word, offset) || !number(at + (wide ? 32 : 16), word, size) ||
+        offset > start.size() || size > start.size() - offset || size < 2) {
+      return std::string();
+    }
+    // A zero-terminated absolute path, as the kernel takes it.
+    std::string_view name = start.substr(offset, size);
+    if (name.back() != '\0') return std::string();
+    name.remove_suffix(1);
+    if (name[0] != '/' || name.find('\0') != std::string_view::npos) return std::string();
+    return std::string(name);
+  }
+  return std::string();
+}
 
 bool HasWindowsProgramSuffix(std::string_view path) {
   for (const char* suffix : {".exe", ".com", ".bat", ".cmd", ".msi"}) {
@@ -105,7 +160,7 @@ std::string LocalPath(const std::string& target, const std::string& workingDir) 
   return workingDir + SlashPath(link);
 }
 
-OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
+OpenPlan PlanOpen(const std::string& target, const std::string& workingDir, bool execBits) {
   OpenPlan plan;
   if (HasUrlScheme(target)) {
     plan.kind = OpenPlan::Kind::Address;
@@ -153,24 +208,44 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir) {
   if (!S_ISREG(st.st_mode)) return plan;
   const std::string head = Head(path);
   plan.head = HeadOf(head);
-  if (plan.head != OpenPlan::Head::Other) {
-    // A program is a regular file we may execute that starts as one: an ELF
-    // header or a "#!" line.
-    if (access(path.c_str(), X_OK) != 0) {
-      plan.why = "a program without permission to run: handed to the desktop's opener";
-    } else if (plan.head == OpenPlan::Head::Script && IsShellScript(head, path)) {
-      // An ELF program named *.sh is still a program: it never gets a terminal.
-      plan.kind = OpenPlan::Kind::ShellScript;
-      plan.why =
-          "a shell script: started in a terminal window, without arguments (directly where the "
-          "desktop has no terminal)";
-    } else {
-      plan.kind = OpenPlan::Kind::Program;
-      plan.why = "a program: started directly, without arguments";
-    }
-  } else if (head.rfind("MZ", 0) == 0) {
+  if (head.rfind("MZ", 0) == 0) {
     plan.windowsProgram = true;
     plan.why = "a Windows program: handed to the desktop's opener";
+    return plan;
+  }
+  const bool executable = execBits && access(path.c_str(), X_OK) == 0;
+  const bool shellScript = plan.head != OpenPlan::Head::Elf && IsShellScript(head, path);
+  if (shellScript) {
+    // An ELF program named *.sh is still a program: it never gets a terminal.
+    plan.kind = OpenPlan::Kind::ShellScript;
+    // Without its bit, or without a "#!" line for the kernel, run by the
+    // shell, as autorun.sh itself is: "/bin/sh SCRIPT".
+    if (!executable || plan.head != OpenPlan::Head::Script) plan.runner = "/bin/sh";
+    plan.why = std::string("a shell script: started") +
+               (plan.runner.empty() ? "" : " as \"/bin/sh SCRIPT\"") +
+               " in a terminal window, without arguments (directly where no terminal can show it)";
+  } else if (plan.head != OpenPlan::Head::Other && executable) {
+    // A program is a regular file we may execute that starts as one: an ELF
+    // header or a "#!" line.
+    plan.kind = OpenPlan::Kind::Program;
+    plan.why = "a program: started directly, without arguments";
+  } else if (plan.head == OpenPlan::Head::Elf) {
+    // A dynamically linked program runs through its loader without the bit,
+    // as "LOADER PROGRAM"; a static one cannot run.
+    const std::string loader = ElfInterpreter(head);
+    if (LoaderRuns(loader, path)) {
+      plan.kind = OpenPlan::Kind::Program;
+      plan.runner = loader;
+      plan.why = "a program without permission to run: started through its loader " + loader +
+                 ", without arguments";
+    } else {
+      plan.why =
+          std::string("a program without permission to run, ") +
+          (loader.empty() ? "which names no loader" : "whose loader " + loader + " cannot run it") +
+          ": handed to the desktop's opener";
+    }
+  } else if (plan.head == OpenPlan::Head::Script) {
+    plan.why = "a script without permission to run: handed to the desktop's opener";
   }
   return plan;
 }
