@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""How the launcher's start reads its own file from a medium.
+
+  medium_reads.py PROBE LAUNCHER STRIP SOURCE_DIR
+
+The demo folder with LAUNCHER in it, stripped as it ships, served through scripts/lib/medium-view.py
+(at no cost a read, but every read logged) and mounted afresh for each case;
+PROBE (benchmarks/startup_probe.cpp) starts it and waits for its window. For
+each way of starting it, the launcher's file must come from the medium whole,
+each page once, in no more separate reads (reads that do not follow the one
+before, each a seek on a disc) than the case allows:
+  - started directly: 3 (the kernel's read of its headers, the dynamic
+    loader's of its data at the file's end, then the rest in one go);
+  - by autorun.sh: 1 (the script reads it through first).
+Prints SKIPPED without an X display or a FUSE device. Exits 1 naming every
+failure.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PAGE = 4096
+CASES = [
+    # (what, file started, runner, separate reads of the launcher at most)
+    ("started directly", "brenvale", [], 3),
+    ("started by autorun.sh", "autorun.sh", ["sh"], 1),
+]
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def launcher_reads(log):
+    """(offset, size, seek) of each read of /brenvale, in order."""
+    out = []
+    with open(log) as f:
+        for line in f:
+            path, offset, size, seek, _ = line.split()
+            if path == "/brenvale":
+                out.append((int(offset), int(size), seek == "1"))
+    return out
+
+
+def start_once(view, probe, folder, mount, log, started, runner):
+    open(log, "w").close()
+    server = subprocess.Popen(["/usr/bin/python3", view, folder, mount, "100000", "0", log])
+    try:
+        for _ in range(200):
+            if os.path.ismount(mount):
+                break
+            time.sleep(0.05)
+        if not os.path.ismount(mount):
+            return None
+        shown = subprocess.run([probe, "Brenvale", *runner, os.path.join(mount, started)],
+                               capture_output=True, text=True, timeout=60)
+        return shown.returncode == 0
+    finally:
+        subprocess.run(["fusermount", "-u", mount], capture_output=True)
+        server.wait(timeout=30)
+
+
+def main(probe, launcher, strip, source):
+    if not os.environ.get("DISPLAY"):
+        print("SKIPPED: no X display")
+        return 0
+    if not os.access("/dev/fuse", os.R_OK | os.W_OK) or shutil.which("fusermount") is None:
+        print("SKIPPED: no FUSE device here to serve a medium")
+        return 0
+    view = os.path.join(source, "scripts", "lib", "medium-view.py")
+    with tempfile.TemporaryDirectory() as tmp:
+        folder, mount, log = (os.path.join(tmp, n) for n in ("medium", "mnt", "reads.log"))
+        shutil.copytree(os.path.join(source, "examples", "demo"), folder)
+        shipped = os.path.join(folder, "brenvale")
+        subprocess.run([strip, "-o", shipped, launcher], check=True)
+        os.mkdir(mount)
+        size = os.path.getsize(shipped)
+        for what, started, runner, most in CASES:
+            shown = start_once(view, probe, folder, mount, log, started, runner)
+            check(shown is not None, f"{what}: the view mounts")
+            check(bool(shown), f"{what}: the window shows")
+            reads = launcher_reads(log)
+            pages = [p for offset, size_, _ in reads
+                     for p in range(offset // PAGE, (offset + size_ + PAGE - 1) // PAGE)]
+            check(len(pages) == len(set(pages)), f"{what}: no page of the launcher read twice")
+            check(sum(s for _, s, _ in reads) == size,
+                  f"{what}: the launcher read whole ({sum(s for _, s, _ in reads)} of {size} bytes)")
+            seeks = [offset for offset, _, seek in reads if seek]
+            check(len(seeks) <= most,
+                  f"{what}: at most {most} separate reads of the launcher (at {seeks})")
+    if failures:
+        print(f"{len(failures)} failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    sys.exit(main(*sys.argv[1:]))
