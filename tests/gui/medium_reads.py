@@ -9,14 +9,19 @@ PROBE (benchmarks/startup_probe.cpp) starts it and waits for its window. For
 each way of starting it, the launcher's file must come from the medium whole,
 each page once, in no more separate reads (reads that do not follow the one
 before, each a seek on a disc) than the case allows:
-  - started directly: 3 (the kernel's read of its headers, the dynamic
-    loader's of its data at the file's end, then the rest in one go);
+  - started directly: 2. The file is laid out with its writable data right
+    after the headers (cmake/DataFirst.cmake), so the kernel's read of the
+    headers, the dynamic loader's of the data and the program's of the rest
+    follow one another; the second allows for a kernel whose first read of
+    the headers stops short of where the loader's begins;
   - by autorun.sh: 1 (the script reads it through first).
+And the file itself has its writable data ahead of its code.
 Prints SKIPPED without an X display or a FUSE device. Exits 1 naming every
 failure.
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,7 +30,7 @@ import time
 PAGE = 4096
 CASES = [
     # (what, file started, runner, separate reads of the launcher at most)
-    ("started directly", "brenvale", [], 3),
+    ("started directly", "brenvale", [], 2),
     ("started by autorun.sh", "autorun.sh", ["sh"], 1),
 ]
 failures = []
@@ -45,6 +50,19 @@ def launcher_reads(log):
             path, offset, size, seek, _ = line.split()
             if path == "/brenvale":
                 out.append((int(offset), int(size), seek == "1"))
+    return out
+
+
+def loads(path):
+    """(file offset, file size, flags) of each PT_LOAD of a 64-bit ELF file."""
+    data = open(path, "rb").read()
+    phoff, = struct.unpack_from("<Q", data, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x36)
+    out = []
+    for i in range(phnum):
+        kind, flags, offset, _, _, filesz = struct.unpack_from("<IIQQQQ", data, phoff + i * phentsize)
+        if kind == 1:
+            out.append((offset, filesz, flags))
     return out
 
 
@@ -81,6 +99,11 @@ def main(probe, launcher, strip, source):
         subprocess.run([strip, "-o", shipped, launcher], check=True)
         os.mkdir(mount)
         size = os.path.getsize(shipped)
+        segments = loads(shipped)
+        data = [o for o, n, f in segments if f & 2 and n > 0]  # PF_W, with bytes in the file
+        code = [o for o, _, f in segments if f & 1]  # PF_X
+        check(data and code and max(data) < min(code),
+              f"the writable data ({data}) lies ahead of the code ({code}) in the file")
         for what, started, runner, most in CASES:
             shown = start_once(view, probe, folder, mount, log, started, runner)
             check(shown is not None, f"{what}: the view mounts")
