@@ -77,7 +77,10 @@ target() {  # MET TEXT
 }
 met() { awk "BEGIN {exit !($1)}" && echo 1 || echo 0; }
 
-printf 'stripped launcher: %s bytes; medians of %s starts, each on a fresh mount\n\n' "$size" "$runs"
+printf 'stripped launcher: %s bytes; medians of %s starts, each on a fresh mount\n' "$size" "$runs"
+# The time to the window is the medium's and the processor's; on a busy machine
+# the processor's share grows, so the load is part of the figures.
+printf 'load average before: %s\n\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-50s %12s %12s %10s %10s %10s\n' "" "exec to" "bytes read" "separate" "re-read" "medium"
 printf '%-50s %12s %12s %10s %10s %10s\n' "" "viewable ms" "" "reads" "bytes" "busy ms"
 checks=()
@@ -111,7 +114,7 @@ for view in "DVD-like:10:100" "stick-like:30:1"; do
     fi
   done
 done
-echo
+printf '\nload average after: %s\n\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 for c in "${checks[@]}"; do target "${c%% *}" "${c#* }"; done
 
 if [ "${READS:-0}" = 1 ]; then

@@ -35,10 +35,11 @@ namespace {
 // From a disc or a stick, where every read that does not follow the one
 // before costs a seek, the start would otherwise page this file in from a
 // dozen places as the code first touches them. So the first thing the
-// program does, before any of its own code or data is touched (only the
-// loader has read its headers and relocated it), is to ask for the whole file
-// at once: one sequential read, after which every page the start touches is
-// in memory. AT_EXECFN is the path it was started by, also when the dynamic
+// program does, before any of its own code runs, is to ask for the whole file
+// at once. Only the kernel and the loader have read it by then: the headers
+// and the writable data, which the link puts right after them
+// (cmake/DataFirst.cmake), so that this read continues theirs. After it,
+// every page the start touches is in memory. AT_EXECFN is the path it was started by, also when the dynamic
 // loader started it (the loader rewrites it then); the working directory has
 // not changed yet. The kernel starts at most one read-ahead window (128 KiB
 // on most devices) a call, so the file is asked for window by window: each
