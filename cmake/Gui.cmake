@@ -84,6 +84,12 @@ target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE
   BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
+# Laid out to be read from a disc in one go (the sanitizers' runtime keeps the
+# default layout).
+include(cmake/DataFirst.cmake)
+if(NOT BRENVALE_SANITIZE)
+  brenvale_data_first(brenvale)
+endif()
 
 # Measures start-up time and memory of a program's first window.
 add_executable(startup_probe benchmarks/startup_probe.cpp)

@@ -52,6 +52,11 @@ if(BRENVALE_GUI)
   target_link_libraries(brenvale PRIVATE brenvale_win32_ui brenvale_win32_brand)
   # A GUI program with a wide entry point, stripped: one small exe for the folder.
   target_link_options(brenvale PRIVATE -municode -mwindows -s)
+  # Read whole from a disc or a share before it runs (/SWAPRUN:CD,NET in
+  # Microsoft's linker, which GNU ld lacks): set on the linked file.
+  add_custom_command(TARGET brenvale POST_BUILD
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/resources/win32/run-from-swap.py
+            $<TARGET_FILE:brenvale> VERBATIM)
   set_source_files_properties(resources/win32/brenvale.rc PROPERTIES OBJECT_DEPENDS
     "${rle_picture};${CMAKE_CURRENT_SOURCE_DIR}/resources/brenvale.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/win32/brenvale.manifest")
 endif()

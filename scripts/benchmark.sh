@@ -62,6 +62,7 @@ PY
 
 # The targets it misses are printed with the figures, not a failure here.
 window=$(scripts/measure-window.sh 2>/dev/null | grep -v '^Installing' || true)
+medium=$(scripts/measure-medium.sh 2>/dev/null | grep -v '^Installing' || true)
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
@@ -103,6 +104,16 @@ mem=$(free -g | awk '/^Mem:/ {print $2 " GiB"}')
   echo
   echo '```'
   echo "$window"
+  echo '```'
+  echo
+  echo "## The start from a slow medium (\`scripts/measure-medium.sh\`, cold: a FUSE view mounted afresh each run)"
+  echo
+  echo "The demo folder read through a view that costs every read its bytes at the medium's"
+  echo "throughput and every read that does not follow the one before a seek. \"medium busy\" is"
+  echo "the time the medium itself took; the rest of \"exec to viewable\" is the processor's."
+  echo
+  echo '```'
+  echo "$medium"
   echo '```'
 } > docs/performance.md
 cat docs/performance.md

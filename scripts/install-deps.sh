@@ -19,6 +19,7 @@ packages=(
   wine wine64 wine32:i386 qemu-user-static
   python3-pefile osslsigncode openssl
   libisofs-dev libjte-dev libacl1-dev libbz2-dev xorriso fuseiso fuse3
+  python3-fusepy
 )
 
 missing=()

@@ -32,23 +32,7 @@ cp -r examples/demo/. "$demo/"
 strip -o "$demo/brenvale" build/brenvale
 
 # The bare window: what any X program pays to show 400 x 350 pixels.
-cat > "$work/bare.c" <<'C'
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-int main(void) {
-  Display* d = XOpenDisplay(0);
-  if (!d) return 1;
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 400, 350, 0, 0, 0);
-  XStoreName(d, w, "Bare");
-  XSelectInput(d, w, ExposureMask);
-  XMapWindow(d, w);
-  for (;;) {
-    XEvent e;
-    XNextEvent(d, &e);
-  }
-}
-C
-cc -O2 -o "$work/bare" "$work/bare.c" -lX11
+cc -O2 -o "$work/bare" scripts/lib/bare-window.c -lX11
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 declare -A times hwm

@@ -65,6 +65,17 @@ add_dependencies(brenvale_medium_tests brenvale brenvale-brand)
 gtest_discover_tests(brenvale_medium_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
+# The launcher's file comes from a medium whole, each page once, in few
+# separate reads (each a seek on a disc): started directly and by autorun.sh.
+# The file as it ships: the sanitizers' build keeps the default layout.
+if(NOT BRENVALE_SANITIZE)
+  add_test(NAME launcher_reads_from_a_medium
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/gui/medium_reads.py
+            $<TARGET_FILE:startup_probe> $<TARGET_FILE:brenvale> ${CMAKE_STRIP} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(launcher_reads_from_a_medium PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay
+    SKIP_REGULAR_EXPRESSION "SKIPPED: no")
+endif()
+
 # The checker against committed golden files: one instance of each finding,
 # and the clean demo folder with its whole model. UPDATE_GOLDEN=ON rewrites them.
 option(UPDATE_GOLDEN "Rewrite the checker's golden files" OFF)

@@ -40,6 +40,11 @@ if(BRENVALE_GUI)
             ${CMAKE_OBJDUMP} ${branded_dir})
   set_tests_properties(win32_branded_exe_readers PROPERTIES
     FIXTURES_REQUIRED branded FIXTURES_SETUP signed)
+  # Read whole from a disc before it runs: as linked, and once branded.
+  add_test(NAME win32_exe_run_from_swap
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/win32/check_run_from_swap.py
+            $<TARGET_FILE:brenvale> ${branded_dir}/branded.exe)
+  set_tests_properties(win32_exe_run_from_swap PROPERTIES FIXTURES_REQUIRED branded)
   # How Windows itself reads the branded exe's icon and version information.
   add_executable(brenvale_branded_exe_tests win32/BrandedExeTest.cpp)
   target_include_directories(brenvale_branded_exe_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

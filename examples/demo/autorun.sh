@@ -7,6 +7,11 @@ if [ ! -f "$here/brenvale" ]; then
   echo "autorun.sh: there is no launcher at $here/brenvale" >&2
   exit 1
 fi
+# From a disc, the launcher's file read through once, in order: the start then
+# finds every page it touches in memory, whatever this system's kernel reads
+# ahead, instead of sending the drive's head back and forth to page them in
+# (a tenth of a second each time on a DVD).
+cat "$here/brenvale" >/dev/null 2>&1 || true
 if [ -x "$here/brenvale" ]; then
   exec "$here/brenvale"
 fi
