@@ -79,7 +79,8 @@ foreach(case
     "platforms_report|${golden}/platforms|${golden}/platforms.expected|1|0|--no-display"
     "platforms_json|${golden}/platforms|${golden}/platforms.json|1|0|--json;--no-display"
     "captions_report|${golden}/captions|${golden}/captions.expected|1|0|--no-display"
-    "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display")
+    "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display"
+    "outside_report|${golden}/outside|${golden}/outside.expected|1|0|--no-display")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 folder)

@@ -356,6 +356,9 @@ class Walker {
         plan = PlanOpen(meaning.target, folder_);
         p.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
         p.opens = forLinux ? OpensOnLinux(plan) : OpensOnWindows(plan);
+        if (plan.kind != OpenPlan::Kind::Missing && plan.kind != OpenPlan::Kind::Address) {
+          rules::OutsideTheMedium(findings_, at, where, link, WayOut(link, plan.path));
+        }
         if (!forLinux) {
           // Windows ignores letter case and runs its own programs: only a
           // target that is not there concerns it.
@@ -372,6 +375,30 @@ class Walker {
       }
     }
     return p;
+  }
+
+  // How `path`, a shell link's target, leads out of the folder: by its
+  // own path, or through a symbolic link in the folder.
+  rules::WayOut WayOut(const std::string& link, const std::string& path) const {
+    using Kind = rules::WayOut::Kind;
+    const fs::path base = fs::path(folder_).parent_path();  // without its last '/'
+    const fs::path inside = fs::path(path).lexically_normal().lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "..") {
+      return {link.find(':') != std::string::npos ? Kind::TakenAsIs : Kind::ByPath, {}, {}};
+    }
+    std::error_code ec;
+    const fs::path real = fs::canonical(base, ec);
+    if (ec) return {};
+    fs::path at = base, written;
+    for (const fs::path& part : inside) {
+      at /= part;
+      written /= part;
+      if (!fs::is_symlink(at, ec)) continue;
+      const fs::path back = fs::canonical(at, ec).lexically_relative(real);
+      if (ec || (!back.empty() && *back.begin() != "..")) continue;
+      return {Kind::ThroughLink, written.string(), fs::read_symlink(at, ec).string()};
+    }
+    return {};
   }
 
   // A setup file named by a '#' link: checked, and its menu queued.
