@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -474,6 +476,43 @@ TEST_F(BrandCommand, AnExesDamagedBrandOrSignatureIsWarnedAbout) {
   EXPECT_EQ(ReadAll(P("out.exe")).find(std::string(16, '\x5a')), std::string::npos);
 }
 
+// An OUTPUT that is a pipe or a device node is refused before anything is
+// read, and stays what it was: a rename would have put a file in its place
+// (as root, over /dev/null).
+TEST_F(BrandCommand, AnOutputThatIsNoFileIsLeftAsItIs) {
+  dir_.Write("brenvale", FakeElf(), 0755);
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // false: this system cannot make it
+    const char* kind;
+  } cases[] = {
+      {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; },
+       "a named pipe"},
+      {"a device node",
+       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       "a device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string node = P("node");
+    if (!c.make(node)) continue;  // mknod needs root
+    struct stat before {};
+    ASSERT_EQ(lstat(node.c_str(), &before), 0);
+    const std::set<std::string> files = Files();
+    EXPECT_EQ(Run({"--site", "https://a.example/", P("brenvale"), node}), 2);
+    EXPECT_NE(err_.str().find(node + ": " + c.kind + ", not a file"), std::string::npos)
+        << err_.str();
+    struct stat after {};
+    ASSERT_EQ(lstat(node.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Files(), files) << "no temporary file left";
+    fs::remove(node);
+  }
+  EXPECT_EQ(Run({"--site", "https://a.example/", P("brenvale"), ""}), 2);
+  EXPECT_NE(err_.str().find("OUTPUT is empty"), std::string::npos) << err_.str();
+}
+
 TEST(BrandAutorun, AnExesIconPointsAutorunAtTheExe) {
   test::TempFolder dir;
   dir.Write("brenvale.exe", SmallExe(), 0644);
@@ -488,6 +527,11 @@ TEST(BrandAutorun, AnExesIconPointsAutorunAtTheExe) {
        "[autorun]\r\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\nlabel=My disc\r\n"
        "[Content]\r\nicon=kept\r\n"},
       {"[autorun]\nopen=brenvale.exe", "[autorun]\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\n"},
+      // The header as Windows' profile functions read it: the one section is edited.
+      {"[ AutoRun ]\r\nopen=brenvale.exe\r\nICON=old.ico\r\n\r\n[Content]\r\nicon=kept\r\n",
+       "[ AutoRun ]\r\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\n\r\n[Content]\r\nicon=kept\r\n"},
+      {"[AUTORUN]\r\nlabel=Disc\r\n[other]\r\n",
+       "[AUTORUN]\r\nlabel=Disc\r\nicon=brenvale.exe,0\r\n[other]\r\n"},
   };
   for (const Case& c : cases) {
     dir.Write("autorun.inf", c.before);
