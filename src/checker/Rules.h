@@ -17,7 +17,11 @@ namespace brenvale {
 class Findings {
  public:
   void Add(const std::string& file, int line, std::string text) {
-    list_.push_back({file, line, std::move(text)});
+    Finding f;
+    f.file = file;
+    f.line = line;
+    f.text = std::move(text);
+    list_.push_back(std::move(f));
   }
   std::vector<Finding> Sorted() &&;
 

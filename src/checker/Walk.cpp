@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -100,6 +101,7 @@ class Walker {
     }
     for (const auto& [file, ini] : files_) CheckFile(file, *ini);
     report_.findings = std::move(findings_).Sorted();
+    for (Finding& f : report_.findings) Locate(f);
     return std::move(report_);
   }
 
@@ -180,6 +182,7 @@ class Walker {
         }
         case EntryLabel::Role::Item: {
           const std::string section = menu + std::to_string(label.Index);
+          itemSections_[{rel, FoldCase(section)}] = {menu, label.Index};
           model.items.push_back(Item(rel, ini, section, label.Caption, *item, menu));
           model.items.back().label = box;
           menuBoxes.emplace_back(label.Caption, box);
@@ -236,6 +239,44 @@ class Walker {
     if (model.exit) plainFiles_.insert(rel);
     if (shown_) shown_(model, form_);
     report_.menus.push_back(std::move(model));
+  }
+
+  // The section that holds a finding's line, and the menu item it is.
+  void Locate(Finding& f) {
+    const auto file = files_.find(f.file);
+    if (f.line <= 0 || file == files_.end()) return;
+    const IniFile& ini = *file->second;
+    // Headers in file order; one repeated, which the reader passes over, holds no section.
+    const std::vector<IniSection>& sections = ini.sections();
+    auto at = std::upper_bound(sections.begin(), sections.end(), f.line,
+                               [](int line, const IniSection& s) { return line < s.line; });
+    if (at == sections.begin()) return;
+    const IniSection& s = *std::prev(at);
+    for (const IniIgnoredLine& l : ini.ignored()) {
+      if (l.why == IniIgnoredLine::Why::DuplicateSection && l.line > s.line && l.line <= f.line) {
+        return;
+      }
+    }
+    f.section = std::string(s.name);
+    const std::string folded = FoldCase(s.name);
+    if (const auto item = itemSections_.find({f.file, folded}); item != itemSections_.end()) {
+      f.menu = item->second.first;
+      f.item = item->second.second;
+      return;
+    }
+    // A section no menu showed ([MainMenu7] after a gap): the reached menu
+    // whose name it continues with digits alone, the longest such.
+    for (const std::string& menu : reached_[f.file]) {
+      const std::string prefix = FoldCase(menu);
+      if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0 ||
+          folded.find_first_not_of("0123456789", prefix.size()) != std::string::npos ||
+          menu.size() <= f.menu.size()) {
+        continue;
+      }
+      f.menu = menu;
+      const std::string number = folded.substr(prefix.size());
+      f.item = number.size() < 6 ? std::stoi(number) : -1;
+    }
   }
 
   // The section whose Title key gives the menu its title: the first among its
@@ -451,6 +492,8 @@ class Walker {
   std::map<std::string, std::set<std::string>> reached_;  // menus shown, by file
   std::map<std::string, std::set<std::string>> read_;     // folded item sections read, by file
   std::set<std::string> plainFiles_;                      // files that showed a plain menu
+  // The menu and item number of every item section shown, by file and folded name.
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> itemSections_;
 };
 
 }  // namespace
