@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -26,6 +25,7 @@
 #include "checker/Checker.h"
 #include "image/FileStream.h"
 #include "image/ImageRules.h"
+#include "menu/IniEdit.h"
 #include "menu/IniFile.h"
 #include "menu/Text.h"
 #include "platform/posix/AtomicFile.h"
@@ -538,12 +538,19 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // The label: given, else the one Windows Explorer shows from autorun.inf.
   std::string autorunLabel;
   const std::string autorun = ResolveCase(shownFolder + "autorun.inf");
-  struct stat autorunStat {};
-  if (IsRegularFile(autorun) && stat(autorun.c_str(), &autorunStat) == 0 &&
-      static_cast<std::size_t>(autorunStat.st_size) <= kMaxAutorunBytes) {
-    std::ifstream in(autorun, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    autorunLabel = Trimmed(ToDisplayUtf8(IniFile::Parse(bytes).ReadString("autorun", "label")));
+  std::string unreadable;
+  if (const int fd = OpenRegularFile(autorun, nullptr, unreadable); fd >= 0) {
+    std::string bytes(kMaxAutorunBytes + 1, '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < bytes.size() && (n = read(fd, &bytes[got], bytes.size() - got)) > 0;) {
+      got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got <= kMaxAutorunBytes) {
+      bytes.resize(got);
+      autorunLabel = Trimmed(
+          ToDisplayUtf8(IniFile::Parse(bytes).ReadString(kAutorunSection, "label")));
+    }
   }
   if (!labelGiven && !autorunLabel.empty()) {
     label = autorunLabel;
