@@ -5,17 +5,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "NotAFile.h"
 #include "TempFolder.h"
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
@@ -481,31 +480,17 @@ TEST_F(BrandCommand, AnExesDamagedBrandOrSignatureIsWarnedAbout) {
 // (as root, over /dev/null).
 TEST_F(BrandCommand, AnOutputThatIsNoFileIsLeftAsItIs) {
   dir_.Write("brenvale", FakeElf(), 0755);
-  const struct {
-    const char* name;
-    std::function<bool(const std::string&)> make;  // false: this system cannot make it
-    const char* kind;
-  } cases[] = {
-      {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; },
-       "a named pipe"},
-      {"a device node",
-       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
-       "a device"},
-  };
-  for (const auto& c : cases) {
+  for (const test::NotAFile& c : test::NotAFileCases()) {
     SCOPED_TRACE(c.name);
     const std::string node = P("node");
-    if (!c.make(node)) continue;  // mknod needs root
-    struct stat before {};
-    ASSERT_EQ(lstat(node.c_str(), &before), 0);
+    if (!c.make(node)) continue;
+    const auto before = test::NodeOf(node);
+    ASSERT_NE(before.first, 0u);
     const std::set<std::string> files = Files();
     EXPECT_EQ(Run({"--site", "https://a.example/", P("brenvale"), node}), 2);
     EXPECT_NE(err_.str().find(node + ": " + c.kind + ", not a file"), std::string::npos)
         << err_.str();
-    struct stat after {};
-    ASSERT_EQ(lstat(node.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::NodeOf(node), before);
     EXPECT_EQ(Files(), files) << "no temporary file left";
     fs::remove(node);
   }

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "NotAFile.h"
 #include "TempFolder.h"
 #include "image/ImageTools.h"
 
@@ -588,37 +588,22 @@ TEST(ImageCommand, AFileThatBecomesAPipeStopsTheImage) {
 TEST(ImageCommand, AnOutputThatIsNoFileIsLeftAsItIs) {
   TempFolder t;
   t.Write("medium/Readme.txt", "read me\n");
-  const struct {
-    const char* name;
-    std::function<bool(const std::string&)> make;  // false: this system cannot make it
-    const char* kind;
-  } cases[] = {
-      {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; },
-       "a named pipe"},
-      // As root a rename over /dev/null would replace it: its twin, made here.
-      {"a device node",
-       [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
-       "a device"},
-  };
-  for (const auto& c : cases) {
+  for (const NotAFile& c : NotAFileCases()) {
     SCOPED_TRACE(c.name);
     const std::string out = t.MakeDir("out") + "/", node = out + "image.iso";
     if (!c.make(node)) {
       fs::remove_all(out);
-      continue;  // mknod needs root
+      continue;
     }
-    struct stat before {};
-    ASSERT_EQ(lstat(node.c_str(), &before), 0);
+    const auto before = NodeOf(node);
+    ASSERT_NE(before.first, 0u);
     const Ran r = RunProgram({kExe, t.path() + "medium", node}, t.path());
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_TRUE(Has(r.err, "brenvale-image: " + node + ": " + c.kind +
                                ", not a file: give the name of the image file to write"))
         << r.err;
     EXPECT_FALSE(Has(r.err, "note: the check had no display")) << "checked before refusing";
-    struct stat after {};
-    ASSERT_EQ(lstat(node.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(NodeOf(node), before);
     EXPECT_EQ(Entries(out), std::vector<std::string>{"image.iso"});
     fs::remove_all(out);
   }
