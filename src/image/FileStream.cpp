@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/posix/AtomicFile.h"
+
 namespace brenvale {
 namespace {
 
@@ -90,14 +92,6 @@ void Free(IsoStream* s) {
 IsoStreamIface kFileClass = {0,    {'b', 'r', 'f', 'l'}, Open, Close, Size, Read, Repeatable, Id,
                              Free, nullptr,              nullptr, nullptr, nullptr};
 
-std::string KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISDIR(mode)) return "a folder";
-  return "not a file";
-}
-
 }  // namespace
 
 int OpenRegularFile(const std::string& path, const struct stat* expected, std::string& why) {
@@ -110,7 +104,7 @@ int OpenRegularFile(const std::string& path, const struct stat* expected, std::s
   if (fstat(fd, &st) != 0) {
     why = std::string("cannot be read: ") + std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
-    why = KindOf(st.st_mode) + " now, not the file it was";
+    why = FileKindOf(st.st_mode) + " now, not the file it was";
   } else if (expected != nullptr &&
              (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino)) {
     why = "replaced by another file while the image was made";

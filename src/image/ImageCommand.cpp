@@ -122,13 +122,6 @@ std::vector<std::string> LibraryMessages() {
   return out;
 }
 
-std::string KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a file";
-}
-
 // The running system's own files: they change as they are read, and /proc
 // holds links back to every folder (/proc/self/root), so a walk into them
 // would never end. `real` is a path without links.
@@ -243,7 +236,7 @@ class Survey {
       }
       const bool folder = S_ISDIR(st.st_mode);
       if (!folder && !S_ISREG(st.st_mode)) {
-        problems.push_back({childRel, KindOf(st.st_mode) + ", not a file or a folder: a disc holds "
+        problems.push_back({childRel, FileKindOf(st.st_mode) + ", not a file or a folder: a disc holds "
                                                            "no such thing"});
         continue;
       }

@@ -93,7 +93,9 @@ class Blocked {
   sigset_t old_;
 };
 
-std::string KindOf(mode_t mode) {
+}  // namespace
+
+std::string FileKindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a named pipe";
   if (S_ISSOCK(mode)) return "a socket";
@@ -101,12 +103,10 @@ std::string KindOf(mode_t mode) {
   return "no regular file";
 }
 
-}  // namespace
-
 std::string NotARegularFile(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
-  return KindOf(st.st_mode);
+  return FileKindOf(st.st_mode);
 }
 
 mode_t NewFileMode(mode_t wanted) {

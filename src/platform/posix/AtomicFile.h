@@ -12,6 +12,10 @@
 
 namespace brenvale {
 
+// What a file of `mode` that is no regular file is, as messages name it:
+// "a folder", "a named pipe", "a socket", "a device".
+std::string FileKindOf(mode_t mode);
+
 // What an existing `path` is when it is no regular file that a rename may
 // replace ("a named pipe", "a device", "a folder", "a socket"); "" when it
 // is a regular file (a link to one counts) or does not exist. Renaming over
