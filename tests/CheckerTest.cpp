@@ -459,21 +459,21 @@ TEST(Checker, FindingsCarryTheirSectionAndMenuItem) {
   dir.Write("brenvale", "#!/bin/sh\n", 0755);
   dir.Write("brenvale.exe", "MZ");
   dir.Write("setup.ini",
-            "[MainMenu0]\n"              // 1
-            "Caption=Menu one\n"         // 2
-            "Link={Menu1}\n"             // 3
-            "[MainMenu1]\n"              // 4
-            "Caption=Missing\n"          // 5
-            "Link=missing.pdf\n"         // 6
-            "[MainMenu3]\n"              // 7: after a gap, never read
-            "Caption=Lost\n"             // 8
-            "[Menu10]\n"                 // 9
-            "Caption=In Menu1, item 0\n" // 10
-            "Link=gone.txt\n"            // 11
-            "[menu12]\n"                 // 12: item 2 of Menu1, never read
-            "Caption=x\n"                // 13
-            "[MAINMENU1]\n"              // 14: repeated, passed over
-            "Link=ignored.pdf\n");       // 15
+            "[MainMenu0]\n"               // 1
+            "Caption=Menu one\n"          // 2
+            "Link={Menu1}\n"              // 3
+            "[MainMenu1]\n"               // 4
+            "Caption=Missing\n"           // 5
+            "Link=missing.pdf\n"          // 6
+            "[MainMenu3]\n"               // 7: after a gap, never read
+            "Caption=Lost\n"              // 8
+            "[Menu10]\n"                  // 9
+            "Caption=In Menu1, item 0\n"  // 10
+            "Link=gone.txt\n"             // 11
+            "[menu12]\n"                  // 12: item 2 of Menu1, never read
+            "Caption=x\n"                 // 13
+            "[MAINMENU1]\n"               // 14: repeated, passed over
+            "Link=ignored.pdf\n");        // 15
   const Report r = Check(dir);
   struct Where {
     std::string section, menu;

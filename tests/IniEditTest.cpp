@@ -34,7 +34,8 @@ TEST(IniEdit, EveryHeaderFormOfTheSectionEditsThatSection) {
        "[autorun] ; Windows reads this\nicon=new.exe,0\n"},
       {"blanks around the key", "[autorun]\r\n  ICON\t=  old.ico  \r\n",
        "[autorun]\r\nicon=new.exe,0\r\n"},
-      {"after other sections", "[Content]\r\nicon=kept\r\n\r\n[ autorun ]\r\nopen=a.exe\r\n\r\n[x]\r\n",
+      {"after other sections",
+       "[Content]\r\nicon=kept\r\n\r\n[ autorun ]\r\nopen=a.exe\r\n\r\n[x]\r\n",
        "[Content]\r\nicon=kept\r\n\r\n[ autorun ]\r\nopen=a.exe\r\nicon=new.exe,0\r\n\r\n[x]\r\n"},
       {"a repeated header, which the reader passes over",
        "[autorun]\r\nopen=a.exe\r\n[AUTORUN]\r\nicon=second.ico\r\n",
@@ -45,7 +46,8 @@ TEST(IniEdit, EveryHeaderFormOfTheSectionEditsThatSection) {
        "[autorun]\r\nopen=a.exe\r\nicon=new.exe,0\r\n[]\r\nicon=x\r\n"},
       {"[autorunx] is another section", "[autorunx]\r\nicon=old.ico\r\n",
        "[autorunx]\r\nicon=old.ico\r\n[autorun]\r\nicon=new.exe,0\r\n"},
-      {"no section, last line unended", "; nothing", "; nothing\r\n[autorun]\r\nicon=new.exe,0\r\n"},
+      {"no section, last line unended", "; nothing",
+       "; nothing\r\n[autorun]\r\nicon=new.exe,0\r\n"},
       {"empty", "", "[autorun]\r\nicon=new.exe,0\r\n"},
       {"the key twice: the later one goes", "[autorun]\nicon=a.ico\nlabel=L\nIcon=b.ico\n",
        "[autorun]\nicon=new.exe,0\nlabel=L\n"},
@@ -68,8 +70,8 @@ TEST(IniEdit, EveryHeaderFormOfTheSectionEditsThatSection) {
 
 // Setting a value twice gives the same file as setting it once.
 TEST(IniEdit, SettingAgainChangesOnlyThatLine) {
-  const std::string once = SetIniValue("[a]\r\nk=1\r\n[ AUTORUN ]\r\nopen=x\r\n", "autorun",
-                                       "icon", "one");
+  const std::string once =
+      SetIniValue("[a]\r\nk=1\r\n[ AUTORUN ]\r\nopen=x\r\n", "autorun", "icon", "one");
   EXPECT_EQ(SetIniValue(once, "autorun", "icon", "one"), once);
   EXPECT_EQ(SetIniValue(once, "autorun", "icon", "two"),
             "[a]\r\nk=1\r\n[ AUTORUN ]\r\nopen=x\r\nicon=two\r\n");

@@ -56,7 +56,9 @@ int Close(IsoStream* s) {
   return 1;
 }
 
-off_t Size(IsoStream* s) { return Data(s)->st.st_size; }
+off_t Size(IsoStream* s) {
+  return Data(s)->st.st_size;
+}
 
 // The whole count unless the file ends: libisofs takes a short read as its end.
 int Read(IsoStream* s, void* buf, size_t count) {
@@ -73,7 +75,9 @@ int Read(IsoStream* s, void* buf, size_t count) {
   return static_cast<int>(done);
 }
 
-int Repeatable(IsoStream*) { return 1; }
+int Repeatable(IsoStream*) {
+  return 1;
+}
 
 // As libisofs's own files give it (its local file system is number 1), so
 // that a file reached twice (through a link) is stored once.
@@ -89,8 +93,21 @@ void Free(IsoStream* s) {
   delete d;
 }
 
-IsoStreamIface kFileClass = {0,    {'b', 'r', 'f', 'l'}, Open, Close, Size, Read, Repeatable, Id,
-                             Free, nullptr,              nullptr, nullptr, nullptr};
+// Version 0 of the interface: the size never changes once surveyed.
+IsoStreamIface MakeFileClass() {
+  IsoStreamIface c{};
+  c.version = 0;
+  std::memcpy(c.type, "brfl", 4);
+  c.open = Open;
+  c.close = Close;
+  c.get_size = Size;
+  c.read = Read;
+  c.is_repeatable = Repeatable;
+  c.get_id = Id;
+  c.free = Free;
+  return c;
+}
+IsoStreamIface kFileClass = MakeFileClass();
 
 }  // namespace
 

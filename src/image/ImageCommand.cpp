@@ -134,7 +134,9 @@ bool IsSystemPath(const std::string& real) {
 }
 
 // "/proc" of "/proc/1234/root".
-std::string SystemTop(const std::string& real) { return real.substr(0, real.find('/', 1)); }
+std::string SystemTop(const std::string& real) {
+  return real.substr(0, real.find('/', 1));
+}
 
 // The same for a folder wherever such a file system is mounted.
 bool OnSystemFileSystem(const std::string& path) {
@@ -223,8 +225,8 @@ class Survey {
           continue;
         }
         if (!Inside(childReal, root_)) {
-          warnings.push_back({childRel, "a symbolic link to " + Quoted(to) + ", outside the folder (" +
-                                            Quoted(childReal) +
+          warnings.push_back({childRel, "a symbolic link to " + Quoted(to) +
+                                            ", outside the folder (" + Quoted(childReal) +
                                             "): the disc holds a copy of it, for Windows (Joliet "
                                             "has no links) and Linux alike; make sure it belongs "
                                             "on the medium"});
@@ -236,8 +238,9 @@ class Survey {
       }
       const bool folder = S_ISDIR(st.st_mode);
       if (!folder && !S_ISREG(st.st_mode)) {
-        problems.push_back({childRel, FileKindOf(st.st_mode) + ", not a file or a folder: a disc holds "
-                                                           "no such thing"});
+        problems.push_back({childRel, FileKindOf(st.st_mode) +
+                                          ", not a file or a folder: a disc holds "
+                                          "no such thing"});
         continue;
       }
       bool warned = pathWarned;
@@ -350,7 +353,7 @@ class Survey {
   }
 
   IsoImage* image_;
-  std::string root_;  // the folder without links
+  std::string root_;                                // the folder without links
   std::vector<std::pair<dev_t, ino_t>> ancestors_;  // folders on the way down, links followed
 };
 
@@ -497,7 +500,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // /dev/null). A folder is refused with the other problems below.
   const std::string outputKind = NotARegularFile(output);
   if (!outputKind.empty() && outputKind != "a folder") {
-    err << "brenvale-image: " << shownOutput << ": " << outputKind << ", not a file: give the name of the image file to write\n";
+    err << "brenvale-image: " << shownOutput << ": " << outputKind
+        << ", not a file: give the name of the image file to write\n";
     return 2;
   }
 
@@ -541,8 +545,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     close(fd);
     if (got <= kMaxAutorunBytes) {
       bytes.resize(got);
-      autorunLabel = Trimmed(
-          ToDisplayUtf8(IniFile::Parse(bytes).ReadString(kAutorunSection, "label")));
+      autorunLabel =
+          Trimmed(ToDisplayUtf8(IniFile::Parse(bytes).ReadString(kAutorunSection, "label")));
     }
   }
   if (!labelGiven && !autorunLabel.empty()) {
@@ -612,8 +616,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   AtomicFile file;
   std::string failure;
   if (!file.Open(output, "", failure)) {
-    err << "brenvale-image: " << shownOutput << ": error: cannot write: "
-        << EscapeControls(MixedToUtf8(failure)) << "; nothing written\n";
+    err << "brenvale-image: " << shownOutput
+        << ": error: cannot write: " << EscapeControls(MixedToUtf8(failure))
+        << "; nothing written\n";
     return 1;
   }
   std::uint64_t written = 0;
@@ -627,7 +632,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "brenvale-image: libisofs: " << EscapeControls(MixedToUtf8(m)) << "\n";
   }
   if (!failure.empty()) {
-    err << "brenvale-image: " << shownOutput << ": error: cannot write the image: " << EscapeControls(MixedToUtf8(failure))
+    err << "brenvale-image: " << shownOutput
+        << ": error: cannot write the image: " << EscapeControls(MixedToUtf8(failure))
         << "; nothing written\n";
     return 1;
   }

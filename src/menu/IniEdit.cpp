@@ -51,8 +51,8 @@ std::string Utf16(std::string_view utf8, bool bigEndian) {
 std::string SetIniValue(std::string_view bytes, std::string_view section, std::string_view key,
                         std::string_view value) {
   const IniFile ini = IniFile::Parse(bytes);
-  const bool utf16 = ini.encoding() == IniFile::Encoding::Utf16LE ||
-                     ini.encoding() == IniFile::Encoding::Utf16BE;
+  const bool utf16 =
+      ini.encoding() == IniFile::Encoding::Utf16LE || ini.encoding() == IniFile::Encoding::Utf16BE;
   // The text IniFile read: a UTF-16 file's is its UTF-8, edited there.
   const std::vector<Line> lines = Lines(ini.text());
   const std::string edited = std::string(key) + "=" + std::string(value);

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -318,7 +318,9 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
        {"medium/pipe: error: a named pipe, not a file or a folder"}},
       // /proc/self/root leads back to every folder: the walk would never end.
       {"a link into /proc",
-       [](const TempFolder&, const std::string& m) { fs::create_symlink("/proc/self", m + "self"); },
+       [](const TempFolder&, const std::string& m) {
+         fs::create_symlink("/proc/self", m + "self");
+       },
        {"medium/self: error: a symbolic link to " + std::string(kLq) + "/proc/self" + kRq +
         ", which leads into /proc, the running system's own files"}},
       {"links into /sys and /dev",
@@ -396,7 +398,9 @@ TEST(ImageCommand, UsageAndFoldersItCannotRead) {
       {{t.path() + "plain-file", image}, 2, "plain-file: cannot read this folder"},
       {{medium, ""}, 2, "IMAGE.iso is empty: give the name of the image file to write"},
       {{medium, t.path() + "out/"}, 2, "IMAGE.iso names a folder"},
-      {{"/proc/self", image}, 2, "the running system's own files (/proc, /sys, /dev) make no medium"},
+      {{"/proc/self", image},
+       2,
+       "the running system's own files (/proc, /sys, /dev) make no medium"},
       {{"--version"}, 0, "brenvale-image " BRENVALE_VERSION "\n"},
       {{"--help"}, 0, "usage: brenvale-image [--label LABEL] [--quiet] MEDIUM_FOLDER IMAGE.iso"},
   };
@@ -475,7 +479,8 @@ TEST(ImageCommand, ProgressForLargeImagesUnlessQuiet) {
     return at == std::string::npos ? std::string() : err.substr(at, err.find('\n', at) - at);
   };
   const std::string line = lastProgress(r.err);
-  ASSERT_EQ(line.size(), std::string("brenvale-image: 100% (70.0 MiB of 70.0 MiB)").size()) << r.err;
+  ASSERT_EQ(line.size(), std::string("brenvale-image: 100% (70.0 MiB of 70.0 MiB)").size())
+      << r.err;
   EXPECT_EQ(line.substr(0, 25), "brenvale-image: 100% (70.") << line;
   EXPECT_EQ(line.substr(26, 11), " MiB of 70.") << line;
   EXPECT_EQ(line.substr(38), " MiB)") << line;
@@ -508,7 +513,7 @@ TEST(ImageCommand, InterruptedLeavesNothing) {
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
       signal(sig, SIG_DFL);
-      const struct rlimit noCore {0, 0};
+      const struct rlimit noCore { 0, 0 };
       setrlimit(RLIMIT_CORE, &noCore);
       execl(kExe.c_str(), kExe.c_str(), "--quiet", (t.path() + "medium").c_str(),
             (out + "image.iso").c_str(), static_cast<char*>(nullptr));
@@ -521,8 +526,8 @@ TEST(ImageCommand, InterruptedLeavesNothing) {
     while (!growing && std::chrono::steady_clock::now() < end) {
       for (const std::string& name : Entries(out)) {
         std::error_code ec;
-        growing = growing || (name.rfind(".image.iso.", 0) == 0 &&
-                              fs::file_size(out + name, ec) > (1u << 20));
+        growing = growing ||
+                  (name.rfind(".image.iso.", 0) == 0 && fs::file_size(out + name, ec) > (1u << 20));
       }
       if (!growing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

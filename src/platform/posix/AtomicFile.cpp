@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 // Every signal whose default action ends the process. One that is ignored
 // when the program starts (SIGHUP under nohup, SIGPIPE for some shells'
 // children) stays ignored.
-constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
-                            SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
+constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                            SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // The commands hold one temporary file at a time; two leave room.
@@ -115,7 +115,9 @@ mode_t NewFileMode(mode_t wanted) {
   return wanted & ~mask;
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+}
 
 bool AtomicFile::Open(const std::string& target, const std::string& tag, std::string& error) {
   Discard();
