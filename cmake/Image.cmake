@@ -27,7 +27,8 @@ foreach(lib isofs jte acl z bz2)
   list(APPEND BRENVALE_IMAGE_LIBS ${BRENVALE_${lib}_LIBRARY})
 endforeach()
 
-add_library(brenvale_image STATIC src/image/ImageCommand.cpp src/image/ImageRules.cpp)
+add_library(brenvale_image STATIC src/image/ImageCommand.cpp src/image/ImageRules.cpp
+  src/image/FileStream.cpp)
 brenvale_layer(brenvale_image image)
 target_include_directories(brenvale_image PUBLIC ${LIBISOFS_INCLUDE_DIRS})
 target_compile_definitions(brenvale_image PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")

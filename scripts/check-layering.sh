@@ -25,7 +25,7 @@ layers=(
   "picture:src/picture/*:$core|picture/"
   "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$core|brand/"
   "PNG decoder:src/png/*:$core|picture/|png/"
-  "brand command:src/brand/*:$core|picture/|png/|brand/"
+  "brand command:src/brand/*:$core|picture/|png/|brand/|platform/posix/"
   "posix platform:src/platform/posix/*:$core|picture/|brand/|platform/posix/"
   "win32 platform:src/platform/win32/*:$core|picture/|brand/|platform/win32/"
   "FLTK window:src/ui/fltk/*:$core|picture/|png/|brand/|ui/fltk/"

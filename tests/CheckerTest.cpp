@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <set>
 
 #include "FakeSurface.h"
 #include "TempFolder.h"
@@ -509,6 +511,60 @@ TEST(Checker, JsonEscapesEveryByteOutsidePrintableAscii) {
                        "ais \x80"),
             "\"Fran\xC3\xA7"
             "ais \xE2\x82\xAC\"");
+}
+
+// Each finding names the section its line lies in, and the menu item that
+// section is, as data: the previews link a finding to its item's picture by them.
+TEST(Checker, FindingsCarryTheirSectionAndMenuItem) {
+  TempFolder dir;
+  dir.Write("brenvale", "#!/bin/sh\n", 0755);
+  dir.Write("brenvale.exe", "MZ");
+  dir.Write("setup.ini",
+            "[MainMenu0]\n"               // 1
+            "Caption=Menu one\n"          // 2
+            "Link={Menu1}\n"              // 3
+            "[MainMenu1]\n"               // 4
+            "Caption=Missing\n"           // 5
+            "Link=missing.pdf\n"          // 6
+            "[MainMenu3]\n"               // 7: after a gap, never read
+            "Caption=Lost\n"              // 8
+            "[Menu10]\n"                  // 9
+            "Caption=In Menu1, item 0\n"  // 10
+            "Link=gone.txt\n"             // 11
+            "[menu12]\n"                  // 12: item 2 of Menu1, never read
+            "Caption=x\n"                 // 13
+            "[MAINMENU1]\n"               // 14: repeated, passed over
+            "Link=ignored.pdf\n");        // 15
+  const Report r = Check(dir);
+  struct Where {
+    std::string section, menu;
+    int item;
+  };
+  const std::map<int, Where> expected = {
+      {6, {"MainMenu1", "MainMenu", 1}},
+      {7, {"MainMenu3", "MainMenu", 3}},
+      {11, {"Menu10", "Menu1", 0}},
+      {12, {"menu12", "Menu1", 2}},
+      {14, {"", "", -1}},
+      {15, {"", "", -1}},
+  };
+  std::set<int> seen;
+  for (const Finding& f : r.findings) {
+    if (f.file != "setup.ini") continue;
+    SCOPED_TRACE(std::to_string(f.line) + ": " + f.text);
+    const auto it = expected.find(f.line);
+    if (it == expected.end()) continue;
+    seen.insert(f.line);
+    EXPECT_EQ(f.section, it->second.section);
+    EXPECT_EQ(f.menu, it->second.menu);
+    EXPECT_EQ(f.item, it->second.item);
+  }
+  EXPECT_EQ(seen, (std::set<int>{6, 7, 11, 12, 14}));
+  for (const Finding& f : r.findings) {
+    if (f.line == 0) {
+      EXPECT_EQ(f.section, "") << f.text;
+    }
+  }
 }
 
 }  // namespace

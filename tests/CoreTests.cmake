@@ -2,6 +2,7 @@
 # on both systems, so that the Windows compilers and runtime check the same code.
 set(BRENVALE_CORE_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/IniFileTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/IniEditTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/TextTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/BytesTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LinkTest.cpp

@@ -94,6 +94,7 @@ foreach(case
     "platforms_json|${golden}/platforms|${golden}/platforms.json|1|0|--json;--no-display"
     "captions_report|${golden}/captions|${golden}/captions.expected|1|0|--no-display"
     "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display"
+    "outside_report|${golden}/outside|${golden}/outside.expected|1|0|--no-display"
     "layout_report|${golden}/layout|${golden}/layout.expected|1|1|")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)

@@ -3,9 +3,7 @@
 // and renamed, so a refusal or a failed write leaves no output behind.
 #include "brand/BrandCommand.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,9 +20,11 @@
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
 #include "menu/Bytes.h"
+#include "menu/IniEdit.h"
 #include "menu/Text.h"
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
+#include "platform/posix/AtomicFile.h"
 #include "png/Png.h"
 
 namespace brenvale {
@@ -303,67 +303,23 @@ std::vector<unsigned char> LoadIcon(const std::string& path, std::string& summar
   throw Refusal{path + ": not an ICO or PNG icon"};
 }
 
-// Writes `bytes` to `path` through a temporary file in the same folder, so
-// that `path` is either untouched or complete.
+// Writes `bytes` to `path` whole or not at all.
 void WriteAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
                      mode_t mode) {
-  fs::path target(path);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmp = (dir / ("." + target.filename().string() + ".brand-XXXXXX")).string();
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) throw Refusal{path + ": cannot be written: " + std::strerror(errno)};
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(tmp.c_str());
-    throw Refusal{path + ": cannot be written: " + std::strerror(error)};
+  AtomicFile file;
+  std::string error;
+  if (!file.Open(path, "brand-", error) || !file.Write(bytes.data(), bytes.size(), error) ||
+      !file.Commit(mode, error)) {
+    throw Refusal{path + ": cannot be written: " + error};
   }
 }
 
 // autorun.inf with its [autorun] icon= line pointing at `icon`; other lines
-// stay as they were.
+// stay as they were. A new one opens the exe too.
 std::string PointAutorunAt(const std::string& existing, const std::string& exe,
                            const std::string& icon) {
   if (existing.empty()) return "[autorun]\r\nopen=" + exe + "\r\nicon=" + icon + "\r\n";
-  std::string out;
-  bool inAutorun = false, done = false;
-  std::size_t pos = 0;
-  while (pos < existing.size()) {
-    std::size_t end = existing.find('\n', pos);
-    end = end == std::string::npos ? existing.size() : end + 1;
-    std::string line = existing.substr(pos, end - pos);
-    pos = end;
-    std::string key = FoldCase(line.substr(0, line.find_first_of("\r\n")));
-    key.erase(0, key.find_first_not_of(" \t"));
-    if (!key.empty() && key[0] == '[') {
-      if (inAutorun && !done) out += "icon=" + icon + "\r\n", done = true;
-      inAutorun = key.rfind("[autorun]", 0) == 0;
-    } else if (inAutorun && key.rfind("icon", 0) == 0 &&
-               key.find_first_not_of(" \t", 4) != std::string::npos &&
-               key[key.find_first_not_of(" \t", 4)] == '=') {
-      if (done) continue;  // a second icon= line would win on some systems
-      out += "icon=" + icon + "\r\n";
-      done = true;
-      continue;
-    }
-    if (!line.empty() && line.back() != '\n' && pos >= existing.size()) line += "\r\n";
-    out += line;
-  }
-  if (!done) out += inAutorun ? "icon=" + icon + "\r\n" : "[autorun]\r\nicon=" + icon + "\r\n";
-  return out;
+  return SetIniValue(existing, kAutorunSection, "icon", icon);
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -406,6 +362,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   const std::string& input = files[0];
   const std::string& output = files[1];
+  if (output.empty() || output.back() == '/') {
+    err << "brenvale-brand: OUTPUT " << (output.empty() ? "is empty" : "names a folder")
+        << ": give the name of the file to write\n";
+    return 2;
+  }
+  // A rename would put a file in the place of a pipe or a device (as root,
+  // /dev/null). A folder is refused as any output that cannot be written.
+  if (const std::string kind = NotARegularFile(output); !kind.empty() && kind != "a folder") {
+    err << "brenvale-brand: " << output << ": " << kind
+        << ", not a file: give the name of a file to write\n";
+    return 2;
+  }
 
   // Everything is read and checked before anything is written.
   const std::vector<unsigned char> exe = ReadWhole(input, kMaxExecutable);

@@ -18,6 +18,11 @@ struct Finding {
   std::string file;  // relative to the folder
   int line = 0;      // 0: the file as a whole (no line of its own)
   std::string text;  // "[Section] Key: what is wrong"
+  // Where the line lies: its section as the file writes it ("" for line 0,
+  // or a line above every header), and when that is an item section of a
+  // menu the walk reached, the menu and the item's number (-1 otherwise).
+  std::string section, menu;
+  int item = -1;
 };
 
 struct LabelBox {

@@ -42,18 +42,6 @@ std::string Html(const std::string& bytes) {
   return out;
 }
 
-// "[MainMenu12] Link: ..." gives MainMenu and 12; false for findings of no item section.
-bool ItemSectionOf(const std::string& text, std::string& menu, int& item) {
-  if (text.empty() || text[0] != '[') return false;
-  const std::size_t close = text.find(']');
-  if (close == std::string::npos) return false;
-  std::size_t digits = close;
-  while (digits > 1 && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
-  menu = text.substr(1, digits - 1);
-  item = digits < close && close - digits < 6 ? std::stoi(text.substr(digits, close - digits)) : -1;
-  return true;
-}
-
 }  // namespace
 
 bool WritePng(const std::string& path, const Image& image, std::string& error) {
@@ -134,16 +122,14 @@ bool Previews::Finish(const Report& report, std::string& error) {
   o << "<ul>\n";
   for (const Finding& f : report.findings) {
     // The picture of the item the finding is about, else of its menu, else of its file.
-    std::string link, menu;
-    int item = -1;
-    const bool ofItem = ItemSectionOf(f.text, menu, item);
+    std::string link;
     for (const Sheet& s : sheets_) {
       if (s.file != f.file) continue;
       if (link.empty()) link = s.shots.front().picture;
-      if (!ofItem || FoldCase(s.menu) != FoldCase(menu)) continue;
+      if (f.menu.empty() || FoldCase(s.menu) != FoldCase(f.menu)) continue;
       link = s.shots.front().picture;
       for (const Shot& shot : s.shots) {
-        if (shot.item == item) link = shot.picture;
+        if (f.item >= 0 && shot.item == f.item) link = shot.picture;
       }
       break;
     }

@@ -197,6 +197,20 @@ void ShellTarget(Findings& out, Place at, const std::string& where, const std::s
   }
 }
 
+void OutsideTheMedium(Findings& out, Place at, const std::string& where, const std::string& link,
+                      const WayOut& way) {
+  using Kind = WayOut::Kind;
+  if (way.kind == Kind::Inside) return;
+  const std::string how =
+      way.kind == Kind::ByPath ? Quote("..") + " leads out of it"
+      : way.kind == Kind::TakenAsIs
+          ? "a link with ':' is taken as it is"
+          : Quote(way.through) + " is a symbolic link to " + Quote(way.to) + ", outside it";
+  out.Add(at.file, at.line,
+          where + Quote(link) + " lies outside the medium's folder (" + how +
+              "): the medium holds only its folder, so the people who get it will not have it");
+}
+
 void LinuxOnlyTarget(Findings& out, Place at, const std::string& where, const std::string& link,
                      const OpenPlan& plan, bool forBoth) {
   if (plan.kind == OpenPlan::Kind::Missing || plan.kind == OpenPlan::Kind::Address ||

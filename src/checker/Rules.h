@@ -18,7 +18,11 @@ namespace brenvale {
 class Findings {
  public:
   void Add(const std::string& file, int line, std::string text) {
-    list_.push_back({file, line, std::move(text)});
+    Finding f;
+    f.file = file;
+    f.line = line;
+    f.text = std::move(text);
+    list_.push_back(std::move(f));
   }
   std::vector<Finding> Sorted() &&;
 
@@ -63,6 +67,15 @@ void LooksLikeArguments(Findings& out, Place at, const std::string& where, const
 // is Link, read by both launchers, as there is no LinuxLink beside it.
 void ShellTarget(Findings& out, Place at, const std::string& where, const std::string& link,
                  const OpenPlan& plan, const std::string& shownPath, bool forBoth = false);
+// How a shell link's target leads out of the medium's folder.
+struct WayOut {
+  enum class Kind { Inside, ByPath, TakenAsIs, ThroughLink } kind = Kind::Inside;
+  std::string through, to;  // ThroughLink: the link in the folder, and what it holds
+};
+// A shell link's target that lies outside the medium's folder, which the
+// people who get the medium will not have.
+void OutsideTheMedium(Findings& out, Place at, const std::string& where, const std::string& link,
+                      const WayOut& way);
 
 // Both platforms from one setup file.
 // Link names what only Linux runs (a script or an ELF program): Windows

@@ -5,6 +5,7 @@
 // the rules (Rules.cpp) say what is wrong with it.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -100,6 +101,7 @@ class Walker {
     for (const auto& [file, ini] : files_) CheckFile(file, *ini);
     if (measured_) rules::CutHotspots(findings_, Window());
     report_.findings = std::move(findings_).Sorted();
+    for (Finding& f : report_.findings) Locate(f);
     return std::move(report_);
   }
 
@@ -196,6 +198,7 @@ class Walker {
         }
         case EntryLabel::Role::Item: {
           const std::string section = menu + std::to_string(label.Index);
+          itemSections_[{rel, FoldCase(section)}] = {menu, label.Index};
           model.items.push_back(Item(rel, ini, section, label.Caption, *item, menu));
           model.items.back().label = box;
           menuBoxes.emplace_back(label.Caption, box);
@@ -258,6 +261,44 @@ class Walker {
     if (model.exit) plainFiles_.insert(rel);
     if (shown_) shown_(model, form_);
     report_.menus.push_back(std::move(model));
+  }
+
+  // The section that holds a finding's line, and the menu item it is.
+  void Locate(Finding& f) {
+    const auto file = files_.find(f.file);
+    if (f.line <= 0 || file == files_.end()) return;
+    const IniFile& ini = *file->second;
+    // Headers in file order; one repeated, which the reader passes over, holds no section.
+    const std::vector<IniSection>& sections = ini.sections();
+    auto at = std::upper_bound(sections.begin(), sections.end(), f.line,
+                               [](int line, const IniSection& s) { return line < s.line; });
+    if (at == sections.begin()) return;
+    const IniSection& s = *std::prev(at);
+    for (const IniIgnoredLine& l : ini.ignored()) {
+      if (l.why == IniIgnoredLine::Why::DuplicateSection && l.line > s.line && l.line <= f.line) {
+        return;
+      }
+    }
+    f.section = std::string(s.name);
+    const std::string folded = FoldCase(s.name);
+    if (const auto item = itemSections_.find({f.file, folded}); item != itemSections_.end()) {
+      f.menu = item->second.first;
+      f.item = item->second.second;
+      return;
+    }
+    // A section no menu showed ([MainMenu7] after a gap): the reached menu
+    // whose name it continues with digits alone, the longest such.
+    for (const std::string& menu : reached_[f.file]) {
+      const std::string prefix = FoldCase(menu);
+      if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0 ||
+          folded.find_first_not_of("0123456789", prefix.size()) != std::string::npos ||
+          menu.size() <= f.menu.size()) {
+        continue;
+      }
+      f.menu = menu;
+      const std::string number = folded.substr(prefix.size());
+      f.item = number.size() < 6 ? std::stoi(number) : -1;
+    }
   }
 
   // The section whose Title key gives the menu its title: the first among its
@@ -386,6 +427,9 @@ class Walker {
         }
         p.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
         p.opens = forLinux ? OpensOnLinux(plan) : OpensOnWindows(plan);
+        if (plan.kind != OpenPlan::Kind::Missing && plan.kind != OpenPlan::Kind::Address) {
+          rules::OutsideTheMedium(findings_, at, where, link, WayOut(link, plan.path));
+        }
         if (!forLinux) {
           // Windows ignores letter case and runs its own programs: only a
           // target that is not there concerns it.
@@ -400,6 +444,30 @@ class Walker {
       }
     }
     return p;
+  }
+
+  // How `path`, a shell link's target, leads out of the folder: by its
+  // own path, or through a symbolic link in the folder.
+  rules::WayOut WayOut(const std::string& link, const std::string& path) const {
+    using Kind = rules::WayOut::Kind;
+    const fs::path base = fs::path(folder_).parent_path();  // without its last '/'
+    const fs::path inside = fs::path(path).lexically_normal().lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "..") {
+      return {link.find(':') != std::string::npos ? Kind::TakenAsIs : Kind::ByPath, {}, {}};
+    }
+    std::error_code ec;
+    const fs::path real = fs::canonical(base, ec);
+    if (ec) return {};
+    fs::path at = base, written;
+    for (const fs::path& part : inside) {
+      at /= part;
+      written /= part;
+      if (!fs::is_symlink(at, ec)) continue;
+      const fs::path back = fs::canonical(at, ec).lexically_relative(real);
+      if (ec || (!back.empty() && *back.begin() != "..")) continue;
+      return {Kind::ThroughLink, written.string(), fs::read_symlink(at, ec).string()};
+    }
+    return {};
   }
 
   // A setup file named by a '#' link: checked, and its menu queued.
@@ -452,6 +520,8 @@ class Walker {
   std::map<std::string, std::set<std::string>> reached_;  // menus shown, by file
   std::map<std::string, std::set<std::string>> read_;     // folded item sections read, by file
   std::set<std::string> plainFiles_;                      // files that showed a plain menu
+  // The menu and item number of every item section shown, by file and folded name.
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> itemSections_;
 };
 
 }  // namespace

@@ -6,9 +6,8 @@
 #include "image/ImageCommand.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,16 +17,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "checker/Checker.h"
+#include "image/FileStream.h"
 #include "image/ImageRules.h"
+#include "menu/IniEdit.h"
 #include "menu/IniFile.h"
 #include "menu/Text.h"
+#include "platform/posix/AtomicFile.h"
 #include "platform/posix/Paths.h"
 
 // The application side of struct burn_source: this command reads the image
@@ -121,40 +122,35 @@ std::vector<std::string> LibraryMessages() {
   return out;
 }
 
-// The temporary image, removed if the program is interrupted while it grows.
-char g_partial[4096];
-void RemovePartial(int sig) {
-  if (g_partial[0] != '\0') unlink(g_partial);
-  signal(sig, SIG_DFL);
-  raise(sig);
+// The running system's own files: they change as they are read, and /proc
+// holds links back to every folder (/proc/self/root), so a walk into them
+// would never end. `real` is a path without links.
+bool IsSystemPath(const std::string& real) {
+  for (const char* top : {"/proc", "/sys", "/dev"}) {
+    const std::size_t n = std::strlen(top);
+    if (real.compare(0, n, top) == 0 && (real.size() == n || real[n] == '/')) return true;
+  }
+  return false;
 }
 
-class SignalGuard {
- public:
-  explicit SignalGuard(const std::string& path) {
-    std::snprintf(g_partial, sizeof g_partial, "%s", path.c_str());
-    struct sigaction sa {};
-    sa.sa_handler = RemovePartial;
-    sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
-  }
-  ~SignalGuard() {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
-    g_partial[0] = '\0';
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
+// "/proc" of "/proc/1234/root".
+std::string SystemTop(const std::string& real) {
+  return real.substr(0, real.find('/', 1));
+}
 
- private:
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction old_[3];
-};
+// The same for a folder wherever such a file system is mounted.
+bool OnSystemFileSystem(const std::string& path) {
+  constexpr long kProc = 0x9fa0, kSysfs = 0x62656572, kDevpts = 0x1cd1;
+  struct statfs fs {};
+  if (statfs(path.c_str(), &fs) != 0) return false;
+  const auto type = static_cast<long>(fs.f_type);
+  return type == kProc || type == kSysfs || type == kDevpts;
+}
 
-std::string KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a file";
+// Whether `real` is `folder` or lies inside it (both without links).
+bool Inside(const std::string& real, const std::string& folder) {
+  return real.compare(0, folder.size(), folder) == 0 &&
+         (real.size() == folder.size() || real[folder.size()] == '/' || folder == "/");
 }
 
 // Walks the folder, collecting what cannot go on the disc as it is, and adds
@@ -163,7 +159,9 @@ class Survey {
  public:
   explicit Survey(IsoImage* image) : image_(image) {}
 
-  void Walk(const std::string& abs, const std::string& rel, IsoDir* dir, bool pathWarned) {
+  // `real`: `abs` without links, which say where a followed link leads.
+  void Walk(const std::string& abs, const std::string& real, const std::string& rel, IsoDir* dir,
+            bool pathWarned) {
     DIR* d = opendir(abs.c_str());
     if (d == nullptr) {
       problems.push_back({rel, std::string("the folder cannot be read: ") + std::strerror(errno)});
@@ -181,6 +179,7 @@ class Survey {
     for (const std::string& name : names) {
       const std::string childRel = rel.empty() ? name : rel + "/" + name;
       const std::string childAbs = abs + "/" + name;
+      std::string childReal = real == "/" ? "/" + name : real + "/" + name;
       bool add = dir != nullptr;
       const std::string why = JolietNameProblem(name);
       if (!why.empty()) {
@@ -216,14 +215,32 @@ class Survey {
                                                   ", which does not exist: it names nothing"});
           continue;
         }
-        notes.push_back({childRel, "a symbolic link to " + Quoted(to) +
-                                       ": the disc holds a copy of what it names, for Windows "
-                                       "(Joliet has no links) and Linux alike"});
+        std::error_code ec;
+        childReal = fs::canonical(childAbs, ec).string();
+        if (IsSystemPath(childReal)) {
+          problems.push_back({childRel, "a symbolic link to " + Quoted(to) + ", which leads into " +
+                                            SystemTop(childReal) +
+                                            ", the running system's own files: they change as "
+                                            "they are read, and a disc cannot hold them"});
+          continue;
+        }
+        if (!Inside(childReal, root_)) {
+          warnings.push_back({childRel, "a symbolic link to " + Quoted(to) +
+                                            ", outside the folder (" + Quoted(childReal) +
+                                            "): the disc holds a copy of it, for Windows (Joliet "
+                                            "has no links) and Linux alike; make sure it belongs "
+                                            "on the medium"});
+        } else {
+          notes.push_back({childRel, "a symbolic link to " + Quoted(to) +
+                                         ": the disc holds a copy of what it names, for Windows "
+                                         "(Joliet has no links) and Linux alike"});
+        }
       }
       const bool folder = S_ISDIR(st.st_mode);
       if (!folder && !S_ISREG(st.st_mode)) {
-        problems.push_back({childRel, KindOf(st.st_mode) + ", not a file or a folder: a disc holds "
-                                                           "no such thing"});
+        problems.push_back({childRel, FileKindOf(st.st_mode) +
+                                          ", not a file or a folder: a disc holds "
+                                          "no such thing"});
         continue;
       }
       bool warned = pathWarned;
@@ -241,6 +258,13 @@ class Survey {
       }
 
       if (folder) {
+        if (IsSystemPath(childReal) || OnSystemFileSystem(childAbs)) {
+          problems.push_back({childRel, "a folder of the running system's own files (" +
+                                            Quoted(childReal) +
+                                            "): they change as they are read, and a disc cannot "
+                                            "hold them"});
+          continue;
+        }
         const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
         if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) {
           problems.push_back({childRel,
@@ -251,8 +275,8 @@ class Survey {
         IsoNode* node = add ? Add(dir, name, childAbs, childRel, st) : nullptr;
         ++folders;
         ancestors_.push_back(id);
-        Walk(childAbs, childRel, node != nullptr ? reinterpret_cast<IsoDir*>(node) : nullptr,
-             warned);
+        Walk(childAbs, childReal, childRel,
+             node != nullptr ? reinterpret_cast<IsoDir*>(node) : nullptr, warned);
         ancestors_.pop_back();
         continue;
       }
@@ -265,9 +289,11 @@ class Survey {
                                           "); split it into smaller files"});
         add = false;
       }
-      const int fd = open(childAbs.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      // Without waiting: it may have become a pipe since it was looked at.
+      std::string unreadable;
+      const int fd = OpenRegularFile(childAbs, &st, unreadable);
       if (fd < 0) {
-        problems.push_back({childRel, std::string("cannot be read: ") + std::strerror(errno)});
+        problems.push_back({childRel, unreadable});
         add = false;
       } else {
         close(fd);
@@ -278,11 +304,13 @@ class Survey {
     }
   }
 
+  // `abs`: the folder without links.
   void Start(const std::string& abs, const struct stat& st) {
     IsoDir* root = iso_image_get_root(image_);
     Attributes(reinterpret_cast<IsoNode*>(root), st, true);
     ancestors_.push_back({st.st_dev, st.st_ino});
-    Walk(abs, "", root, false);
+    root_ = abs;
+    Walk(abs, abs, "", root, false);
     ancestors_.clear();
   }
 
@@ -304,7 +332,18 @@ class Survey {
                const struct stat& st) {
     if (!problems.empty()) return nullptr;
     IsoNode* node = nullptr;
-    const int r = iso_tree_add_new_node(image_, dir, name.c_str(), abs.c_str(), &node);
+    int r = ISO_OUT_OF_MEM;
+    if (S_ISDIR(st.st_mode)) {
+      IsoDir* made = nullptr;
+      r = iso_image_add_new_dir(image_, dir, name.c_str(), &made);
+      node = reinterpret_cast<IsoNode*>(made);
+    } else if (IsoStream* stream = NewFileStream(abs, rel, st)) {
+      // The file takes the stream's reference.
+      IsoFile* made = nullptr;
+      r = iso_image_add_new_file(image_, dir, name.c_str(), stream, &made);
+      if (r < 0) iso_stream_unref(stream);
+      node = reinterpret_cast<IsoNode*>(made);
+    }
     if (r < 0 || node == nullptr) {
       problems.push_back({rel, std::string("libisofs cannot add it: ") + iso_error_to_msg(r)});
       return nullptr;
@@ -314,6 +353,7 @@ class Survey {
   }
 
   IsoImage* image_;
+  std::string root_;                                // the folder without links
   std::vector<std::pair<dev_t, ino_t>> ancestors_;  // folders on the way down, links followed
 };
 
@@ -323,18 +363,6 @@ struct ImageDeleter {
 struct OptsDeleter {
   void operator()(IsoWriteOpts* opts) const { iso_write_opts_free(opts); }
 };
-
-// Writes all of `bytes` to `fd`; false with errno set when that fails.
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    bytes += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
 
 class Progress {
  public:
@@ -363,9 +391,9 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// Streams the image from libisofs into `fd`. "" on success, else what failed.
-std::string WriteImage(IsoImage* image, int fd, std::ostream& err, bool quiet, bool terminal,
-                       std::uint64_t& written) {
+// Streams the image from libisofs into `file`. "" on success, else what failed.
+std::string WriteImage(IsoImage* image, AtomicFile& file, std::ostream& err, bool quiet,
+                       bool terminal, std::uint64_t& written) {
   IsoWriteOpts* raw = nullptr;
   if (iso_write_opts_new(&raw, 0) < 0) return "libisofs cannot make its options";
   std::unique_ptr<IsoWriteOpts, OptsDeleter> opts(raw);
@@ -399,10 +427,7 @@ std::string WriteImage(IsoImage* image, int fd, std::ostream& err, bool quiet, b
           "libisofs stopped after " + Thousands(written) + " of " + Thousands(total) + " bytes";
       break;
     }
-    if (!WriteAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
-      failure = std::strerror(errno);
-      break;
-    }
+    if (!file.Write(buffer.data(), static_cast<std::size_t>(n), failure)) break;
     written += static_cast<std::uint64_t>(n);
     progress.Update(written);
   }
@@ -464,6 +489,21 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto shown = [&](const std::string& rel) {
     return EscapeControls(MixedToUtf8(rel.empty() ? folder : shownFolder + rel));
   };
+  const std::string shownOutput = EscapeControls(MixedToUtf8(output));
+  if (output.empty() || output.back() == '/') {
+    err << "brenvale-image: IMAGE.iso " << (output.empty() ? "is empty" : "names a folder")
+        << ": give the name of the image file to write\n"
+        << kUsage;
+    return 2;
+  }
+  // A rename would put a file in the place of a pipe or a device (as root,
+  // /dev/null). A folder is refused with the other problems below.
+  const std::string outputKind = NotARegularFile(output);
+  if (!outputKind.empty() && outputKind != "a folder") {
+    err << "brenvale-image: " << shownOutput << ": " << outputKind
+        << ", not a file: give the name of the image file to write\n";
+    return 2;
+  }
 
   struct stat folderStat {};
   DIR* probe = stat(folder.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode)
@@ -474,6 +514,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
   closedir(probe);
+  std::error_code ec;
+  const fs::path folderAbs = fs::canonical(folder, ec);
+  if (ec || IsSystemPath(folderAbs.string()) || OnSystemFileSystem(folderAbs.string())) {
+    err << "brenvale-image: " << shown("")
+        << ": the running system's own files (/proc, /sys, /dev) make no medium\n";
+    return 2;
+  }
 
   // The checker's findings, which do not stop the image.
   const Report report = CheckFolder(shownFolder, nullptr, {});
@@ -488,15 +535,20 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // The label: given, else the one Windows Explorer shows from autorun.inf.
   std::string autorunLabel;
   const std::string autorun = ResolveCase(shownFolder + "autorun.inf");
-  struct stat autorunStat {};
-  if (IsRegularFile(autorun) && stat(autorun.c_str(), &autorunStat) == 0 &&
-      static_cast<std::size_t>(autorunStat.st_size) <= kMaxAutorunBytes) {
-    std::ifstream in(autorun, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    autorunLabel = Trimmed(ToDisplayUtf8(IniFile::Parse(bytes).ReadString("autorun", "label")));
+  std::string unreadable;
+  if (const int fd = OpenRegularFile(autorun, nullptr, unreadable); fd >= 0) {
+    std::string bytes(kMaxAutorunBytes + 1, '\0');
+    std::size_t got = 0;
+    for (ssize_t n; got < bytes.size() && (n = read(fd, &bytes[got], bytes.size() - got)) > 0;) {
+      got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got <= kMaxAutorunBytes) {
+      bytes.resize(got);
+      autorunLabel =
+          Trimmed(ToDisplayUtf8(IniFile::Parse(bytes).ReadString(kAutorunSection, "label")));
+    }
   }
-  std::error_code ec;
-  const fs::path folderAbs = fs::canonical(folder, ec);
   if (!labelGiven && !autorunLabel.empty()) {
     label = autorunLabel;
   } else if (!labelGiven) {
@@ -536,10 +588,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         "the image would lie inside the folder it is made of: write it "
         "outside");
   }
-  struct stat outStat {};
-  if (stat(output.c_str(), &outStat) == 0 && S_ISDIR(outStat.st_mode)) {
-    outputProblems.push_back("a folder: give the image's file name");
-  }
+  if (outputKind == "a folder") outputProblems.push_back("a folder: give the image's file name");
   Survey survey(image.get());
   // libisofs takes absolute paths of the local file system.
   survey.Start(folderAbs.string(), folderStat);
@@ -554,7 +603,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << shown(m.path) << ": error: " << EscapeControls(MixedToUtf8(m.text)) << "\n";
   }
   for (const std::string& text : outputProblems) {
-    err << EscapeControls(MixedToUtf8(output)) << ": error: " << text << "\n";
+    err << shownOutput << ": error: " << text << "\n";
   }
   const std::size_t refused = survey.problems.size() + outputProblems.size();
   if (refused > 0) {
@@ -563,37 +612,27 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 1;
   }
 
-  // Beside the output, so that the rename stays on one file system.
-  const fs::path outPath(output);
-  const fs::path dir = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");
-  std::string temp = (dir / ("." + outPath.filename().string() + ".XXXXXX")).string();
   const auto t0 = std::chrono::steady_clock::now();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    err << "brenvale-image: " << EscapeControls(MixedToUtf8(output))
-        << ": error: cannot write: " << std::strerror(errno) << "; nothing written\n";
+  AtomicFile file;
+  std::string failure;
+  if (!file.Open(output, "", failure)) {
+    err << "brenvale-image: " << shownOutput
+        << ": error: cannot write: " << EscapeControls(MixedToUtf8(failure))
+        << "; nothing written\n";
     return 1;
   }
-  std::string failure;
   std::uint64_t written = 0;
-  {
-    SignalGuard guard(temp);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    failure = WriteImage(image.get(), fd, err, quiet, terminal, written);
-    if (failure.empty() && fsync(fd) != 0) failure = std::strerror(errno);
-    if (close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-    if (failure.empty() && rename(temp.c_str(), output.c_str()) != 0) {
-      failure = std::strerror(errno);
-    }
-    if (!failure.empty()) unlink(temp.c_str());
+  TakeStreamFailures();  // none left over from an earlier image
+  failure = WriteImage(image.get(), file, err, quiet, terminal, written);
+  if (failure.empty()) file.Commit(NewFileMode(0666), failure);
+  for (const auto& [rel, why] : TakeStreamFailures()) {
+    err << shown(rel) << ": error: " << EscapeControls(MixedToUtf8(why)) << "\n";
   }
   for (const std::string& m : LibraryMessages()) {
     err << "brenvale-image: libisofs: " << EscapeControls(MixedToUtf8(m)) << "\n";
   }
   if (!failure.empty()) {
-    err << "brenvale-image: " << EscapeControls(MixedToUtf8(output))
+    err << "brenvale-image: " << shownOutput
         << ": error: cannot write the image: " << EscapeControls(MixedToUtf8(failure))
         << "; nothing written\n";
     return 1;

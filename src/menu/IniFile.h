@@ -95,6 +95,9 @@ class IniFile {
   const std::vector<IniSection>& sections() const { return sections_; }
   const std::vector<IniIgnoredLine>& ignored() const { return ignored_; }
   Encoding encoding() const { return encoding_; }
+  // The text the sections were read from: the bytes as given, a UTF-16
+  // file's as UTF-8. Its lines are the ones IniKey::line counts.
+  std::string_view text() const { return bytes_ ? std::string_view(*bytes_) : std::string_view(); }
 
  private:
   static IniFile Build(std::shared_ptr<const std::string> data);

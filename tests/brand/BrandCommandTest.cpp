@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "NotAFile.h"
 #include "TempFolder.h"
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
@@ -474,6 +475,29 @@ TEST_F(BrandCommand, AnExesDamagedBrandOrSignatureIsWarnedAbout) {
   EXPECT_EQ(ReadAll(P("out.exe")).find(std::string(16, '\x5a')), std::string::npos);
 }
 
+// An OUTPUT that is a pipe or a device node is refused before anything is
+// read, and stays what it was: a rename would have put a file in its place
+// (as root, over /dev/null).
+TEST_F(BrandCommand, AnOutputThatIsNoFileIsLeftAsItIs) {
+  dir_.Write("brenvale", FakeElf(), 0755);
+  for (const test::NotAFile& c : test::NotAFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string node = P("node");
+    if (!c.make(node)) continue;
+    const auto before = test::NodeOf(node);
+    ASSERT_NE(before.first, 0u);
+    const std::set<std::string> files = Files();
+    EXPECT_EQ(Run({"--site", "https://a.example/", P("brenvale"), node}), 2);
+    EXPECT_NE(err_.str().find(node + ": " + c.kind + ", not a file"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(test::NodeOf(node), before);
+    EXPECT_EQ(Files(), files) << "no temporary file left";
+    fs::remove(node);
+  }
+  EXPECT_EQ(Run({"--site", "https://a.example/", P("brenvale"), ""}), 2);
+  EXPECT_NE(err_.str().find("OUTPUT is empty"), std::string::npos) << err_.str();
+}
+
 TEST(BrandAutorun, AnExesIconPointsAutorunAtTheExe) {
   test::TempFolder dir;
   dir.Write("brenvale.exe", SmallExe(), 0644);
@@ -488,6 +512,11 @@ TEST(BrandAutorun, AnExesIconPointsAutorunAtTheExe) {
        "[autorun]\r\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\nlabel=My disc\r\n"
        "[Content]\r\nicon=kept\r\n"},
       {"[autorun]\nopen=brenvale.exe", "[autorun]\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\n"},
+      // The header as Windows' profile functions read it: the one section is edited.
+      {"[ AutoRun ]\r\nopen=brenvale.exe\r\nICON=old.ico\r\n\r\n[Content]\r\nicon=kept\r\n",
+       "[ AutoRun ]\r\nopen=brenvale.exe\r\nicon=brenvale.exe,0\r\n\r\n[Content]\r\nicon=kept\r\n"},
+      {"[AUTORUN]\r\nlabel=Disc\r\n[other]\r\n",
+       "[AUTORUN]\r\nlabel=Disc\r\nicon=brenvale.exe,0\r\n[other]\r\n"},
   };
   for (const Case& c : cases) {
     dir.Write("autorun.inf", c.before);

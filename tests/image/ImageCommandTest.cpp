@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "NotAFile.h"
 #include "TempFolder.h"
 #include "image/ImageTools.h"
 
@@ -313,6 +316,22 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
          ASSERT_EQ(mkfifo((m + "pipe").c_str(), 0644), 0);
        },
        {"medium/pipe: error: a named pipe, not a file or a folder"}},
+      // /proc/self/root leads back to every folder: the walk would never end.
+      {"a link into /proc",
+       [](const TempFolder&, const std::string& m) {
+         fs::create_symlink("/proc/self", m + "self");
+       },
+       {"medium/self: error: a symbolic link to " + std::string(kLq) + "/proc/self" + kRq +
+        ", which leads into /proc, the running system's own files"}},
+      {"links into /sys and /dev",
+       [](const TempFolder&, const std::string& m) {
+         fs::create_symlink("/sys/kernel", m + "kernel");
+         fs::create_symlink("/dev/null", m + "nothing");
+       },
+       {"medium/kernel: error: a symbolic link to " + std::string(kLq) + "/sys/kernel" + kRq +
+            ", which leads into /sys",
+        "medium/nothing: error: a symbolic link to " + std::string(kLq) + "/dev/null" + kRq +
+            ", which leads into /dev"}},
       {"the image inside the folder",
        [](const TempFolder&, const std::string&) {},
        {"medium/image.iso: error: the image would lie inside the folder it is made of"},
@@ -377,6 +396,11 @@ TEST(ImageCommand, UsageAndFoldersItCannotRead) {
       {{"--label", "  ", medium, image}, 2, "--label needs at least one character"},
       {{t.path() + "no-such-folder", image}, 2, "no-such-folder: cannot read this folder"},
       {{t.path() + "plain-file", image}, 2, "plain-file: cannot read this folder"},
+      {{medium, ""}, 2, "IMAGE.iso is empty: give the name of the image file to write"},
+      {{medium, t.path() + "out/"}, 2, "IMAGE.iso names a folder"},
+      {{"/proc/self", image},
+       2,
+       "the running system's own files (/proc, /sys, /dev) make no medium"},
       {{"--version"}, 0, "brenvale-image " BRENVALE_VERSION "\n"},
       {{"--help"}, 0, "usage: brenvale-image [--label LABEL] [--quiet] MEDIUM_FOLDER IMAGE.iso"},
   };
@@ -404,6 +428,10 @@ TEST(ImageCommand, WarningsAndFindingsDoNotStopIt) {
   t.Write("medium/README.TXT", "y");
   const std::string part(90, 'p');
   t.Write("medium/" + part + "/" + part + "/" + part + "/deep.txt", "x");
+  const std::string elsewhere = t.Write("elsewhere/notes.txt", "not on the medium\n");
+  fs::create_symlink(elsewhere, t.path() + "medium/notes.txt");
+  fs::create_symlink("docs", t.path() + "medium/inner");
+  t.Write("medium/docs/in.txt", "x");
   const std::string medium = t.path() + "medium/", image = t.path() + "out.iso";
   const Ran r = RunProgram({kExe, medium, image}, t.path());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -418,6 +446,9 @@ TEST(ImageCommand, WarningsAndFindingsDoNotStopIt) {
       medium + part + "/" + part + "/" + part +
           ": warning: its path on the disc is 275 "
           "characters long with the drive",
+      medium + "notes.txt: warning: a symbolic link to " + kLq + elsewhere + kRq +
+          ", outside the folder (" + kLq + elsewhere + kRq + "): the disc holds a copy of it",
+      medium + "inner: note: a symbolic link to " + kLq + "docs" + kRq,
   };
   for (const std::string& s : said) EXPECT_TRUE(Has(r.err, s)) << s << "\n" << r.err;
   // One warning for the long path, not one more for each thing in it.
@@ -448,7 +479,8 @@ TEST(ImageCommand, ProgressForLargeImagesUnlessQuiet) {
     return at == std::string::npos ? std::string() : err.substr(at, err.find('\n', at) - at);
   };
   const std::string line = lastProgress(r.err);
-  ASSERT_EQ(line.size(), std::string("brenvale-image: 100% (70.0 MiB of 70.0 MiB)").size()) << r.err;
+  ASSERT_EQ(line.size(), std::string("brenvale-image: 100% (70.0 MiB of 70.0 MiB)").size())
+      << r.err;
   EXPECT_EQ(line.substr(0, 25), "brenvale-image: 100% (70.") << line;
   EXPECT_EQ(line.substr(26, 11), " MiB of 70.") << line;
   EXPECT_EQ(line.substr(38), " MiB)") << line;
@@ -466,39 +498,120 @@ TEST(ImageCommand, ProgressForLargeImagesUnlessQuiet) {
   EXPECT_GT(fs::file_size(image), 70u << 20);
 }
 
-// Stopped while it writes, it leaves neither the image nor its partial file.
+// Stopped while it writes, by any signal that ends it (SIGPIPE: its output
+// piped into "head"), it leaves neither the image nor its partial file.
 TEST(ImageCommand, InterruptedLeavesNothing) {
   TempFolder t;
   t.Write("medium/Readme.txt", "read me\n");
   const std::string big = t.Write("medium/data.bin", "");
   ASSERT_EQ(truncate(big.c_str(), 1LL << 30), 0);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string out = t.MakeDir("out") + "/";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      signal(sig, SIG_DFL);
+      const struct rlimit noCore { 0, 0 };
+      setrlimit(RLIMIT_CORE, &noCore);
+      execl(kExe.c_str(), kExe.c_str(), "--quiet", (t.path() + "medium").c_str(),
+            (out + "image.iso").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Once the partial image has grown a little, stop the program.
+    bool growing = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!growing && std::chrono::steady_clock::now() < end) {
+      for (const std::string& name : Entries(out)) {
+        std::error_code ec;
+        growing = growing ||
+                  (name.rfind(".image.iso.", 0) == 0 && fs::file_size(out + name, ec) > (1u << 20));
+      }
+      if (!growing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(growing) << "no partial image beside the output";
+    kill(pid, sig);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+    EXPECT_EQ(Entries(out), std::vector<std::string>{});
+    fs::remove_all(out);
+  }
+}
+
+// A file that turns into a named pipe after the survey looked at it stops
+// the image with the file named, at once, instead of a read that never ends.
+TEST(ImageCommand, AFileThatBecomesAPipeStopsTheImage) {
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  const std::string big = t.Write("medium/a.bin", "");
+  ASSERT_EQ(truncate(big.c_str(), 256LL << 20), 0);
+  const std::string late = t.Write("medium/z.txt", "written after a.bin\n");
   const std::string out = t.MakeDir("out") + "/";
+  const std::string errPath = t.path() + "stderr";
   const pid_t pid = fork();
   if (pid == 0) {
     freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    freopen(errPath.c_str(), "w", stderr);
     execl(kExe.c_str(), kExe.c_str(), "--quiet", (t.path() + "medium").c_str(),
           (out + "image.iso").c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(pid, 0);
-  // Once the partial image has grown a little, stop the program.
-  bool growing = false;
+  bool writing = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!growing && std::chrono::steady_clock::now() < end) {
-    for (const std::string& name : Entries(out)) {
-      std::error_code ec;
-      growing = growing ||
-                (name.rfind(".image.iso.", 0) == 0 && fs::file_size(out + name, ec) > (1u << 20));
-    }
-    if (!growing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!writing && std::chrono::steady_clock::now() < end) {
+    for (const std::string& name : Entries(out)) writing = writing || name[0] == '.';
+    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  EXPECT_TRUE(growing) << "no partial image beside the output";
-  kill(pid, SIGTERM);
+  ASSERT_TRUE(writing) << "no partial image beside the output";
+  ASSERT_EQ(unlink(late.c_str()), 0);
+  ASSERT_EQ(mkfifo(late.c_str(), 0644), 0);
+  // Bounded: a read of the pipe would wait for a writer that never comes.
   int st = 0;
-  ASSERT_EQ(waitpid(pid, &st, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM);
+  pid_t done = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((done = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    FAIL() << "still writing after 60 s";
+  }
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+  const std::string err = ReadFile(errPath);
+  EXPECT_TRUE(Has(err, late + ": error: a named pipe now, not the file it was")) << err;
+  EXPECT_TRUE(Has(err, "nothing written")) << err;
   EXPECT_EQ(Entries(out), std::vector<std::string>{});
+}
+
+// An image given a pipe, a socket or a device as its name refuses before it
+// reads anything, and the node stays what it was.
+TEST(ImageCommand, AnOutputThatIsNoFileIsLeftAsItIs) {
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  for (const NotAFile& c : NotAFileCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string out = t.MakeDir("out") + "/", node = out + "image.iso";
+    if (!c.make(node)) {
+      fs::remove_all(out);
+      continue;
+    }
+    const auto before = NodeOf(node);
+    ASSERT_NE(before.first, 0u);
+    const Ran r = RunProgram({kExe, t.path() + "medium", node}, t.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Has(r.err, "brenvale-image: " + node + ": " + c.kind +
+                               ", not a file: give the name of the image file to write"))
+        << r.err;
+    EXPECT_FALSE(Has(r.err, "note: the check had no display")) << "checked before refusing";
+    EXPECT_EQ(NodeOf(node), before);
+    EXPECT_EQ(Entries(out), std::vector<std::string>{"image.iso"});
+    fs::remove_all(out);
+  }
 }
 
 }  // namespace
