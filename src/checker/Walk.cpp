@@ -142,6 +142,7 @@ class Walker {
     MenuModel model;
     model.file = rel;
     model.menu = menu;
+    model.boxes = Boxes();
     // Labels of the menu and of the language column, with the lines they come from.
     std::vector<std::pair<std::string, LabelBox>> menuBoxes, languageBoxes;
     std::vector<int> boxLines, languageLines;
@@ -236,6 +237,19 @@ class Walker {
     if (model.exit) plainFiles_.insert(rel);
     if (shown_) shown_(model, form_);
     report_.menus.push_back(std::move(model));
+  }
+
+  // The words of the boxes come from the file of the menu on show.
+  BoxModel Boxes() {
+    const BoxWordFn word = [this](const char* w) { return form_.BoxWord(w); };
+    BoxModel b;
+    b.caption = word(box_words::kCaption);
+    b.button = word(box_words::kButton);
+    b.notFound = ShellErrorLead(kFileNotFound, word);
+    b.corrupt = ShellErrorLead(kBadFormat, word);
+    b.failed = ShellErrorLead(kNoAssociation, word, false);
+    b.rangeError = AppErrorText(word(box_words::kRangeError));
+    return b;
   }
 
   // The section whose Title key gives the menu its title: the first among its

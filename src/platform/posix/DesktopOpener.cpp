@@ -274,6 +274,11 @@ int StartResult(int err) {
 
 }  // namespace
 
+std::string DesktopOpener::AsHanded(const std::string& target,
+                                    const std::string& workingDir) const {
+  return LocalPath(target, workingDir);
+}
+
 int DesktopOpener::Open(const std::string& target, const std::string& workingDir) {
   const OpenPlan plan = PlanOpen(target, workingDir);
   switch (plan.kind) {
