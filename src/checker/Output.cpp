@@ -3,8 +3,9 @@
 #include <sstream>
 
 #include "checker/Checker.h"
-#include "menu/Text.h"
 #include "platform/posix/SetupFiles.h"
+#include "text/Escape.h"
+#include "text/Utf8.h"
 
 namespace brenvale {
 namespace {

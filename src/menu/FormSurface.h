@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "menu/Geometry.h"
-#include "menu/Text.h"
+#include "text/Utf8.h"
 
 namespace brenvale {
 

@@ -211,9 +211,7 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
     lines.resize(static_cast<std::size_t>(maxLines));
     std::string& last = lines.back();
     while (!last.empty() && Width(last + "\xE2\x80\xA6") > textRoom) {
-      std::size_t cut = last.size() - 1;
-      while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xC0) == 0x80) --cut;
-      last.erase(cut);
+      last.erase(PreviousCharacter(last, last.size()));
     }
     last += "\xE2\x80\xA6";
   }
