@@ -240,6 +240,7 @@ class Walker {
   }
 
   // The words of the boxes come from the file of the menu on show.
+  std::string RangeErrorText() { return AppErrorText(form_.BoxWord(box_words::kRangeError)); }
   BoxModel Boxes() {
     const BoxWordFn word = [this](const char* w) { return form_.BoxWord(w); };
     BoxModel b;
@@ -248,7 +249,7 @@ class Walker {
     b.notFound = ShellErrorLead(kFileNotFound, word);
     b.corrupt = ShellErrorLead(kBadFormat, word);
     b.failed = ShellErrorLead(kNoAssociation, word, false);
-    b.rangeError = AppErrorText(word(box_words::kRangeError));
+    b.rangeError = RangeErrorText();
     return b;
   }
 
@@ -290,7 +291,8 @@ class Walker {
     }
     if (m.onWindows.kind == "shell") {
       rules::LinuxOnlyTarget(findings_, {rel, LineOf(ini, section, "Link")},
-                             "[" + section + "] Link: ", windowsLink, windowsPlan, !ownLinuxLink);
+                             "[" + section + "] Link: ", windowsLink, windowsPlan, !ownLinuxLink,
+                             WithCode(form_.BoxWord(box_words::kFailed), kNoAssociation));
     }
     // The Link key as before: what Windows opens, and Linux where no LinuxLink is there.
     m.link = m.onWindows.link;
@@ -348,9 +350,9 @@ class Walker {
       case LinkMeaning::Kind::Empty:
         p.kind = "empty";
         if (forLinux) {
-          rules::EmptyLink(findings_, at, where, caption);
+          rules::EmptyLink(findings_, at, where, caption, RangeErrorText());
         } else {
-          rules::EmptyWindowsLink(findings_, at, where, caption);
+          rules::EmptyWindowsLink(findings_, at, where, caption, RangeErrorText());
         }
         break;
       case LinkMeaning::Kind::SubMenu:
