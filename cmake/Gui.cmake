@@ -71,6 +71,7 @@ set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp APPE
 set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp
   src/ui/fltk/MessageBox.cpp APPEND PROPERTY COMPILE_OPTIONS -Os)
 target_link_libraries(brenvale_ui PUBLIC
+  brenvale_menu
   brenvale_picture
   brenvale_brand
   ${FLTK_STATIC_LIBRARY}

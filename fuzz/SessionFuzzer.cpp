@@ -56,9 +56,13 @@ class SessionSurface : public NullSurface {
     }
     panelVisible = visible;
   }
-  // Only the empty link's range error may reach the application error box.
-  HARNESS void ShowAppErrorBox(const std::string& text) override {
-    if (text != "Range check error.") __builtin_trap();
+  // Only the empty link's range error may reach the application error box,
+  // in the words of the menu's dictionary.
+  HARNESS void ShowAppErrorBox(const std::string& text, const std::string& button) override {
+    if (form == nullptr || text != AppErrorText(form->BoxWord(box_words::kRangeError)) ||
+        button != form->BoxWord(box_words::kButton)) {
+      __builtin_trap();
+    }
   }
 
   HARNESS void CapturePointer() override { captured = true; }
@@ -71,6 +75,7 @@ class SessionSurface : public NullSurface {
   bool captured = false;  // the system's capture, as the menu logic asked for it
   bool closed = false;
   TMainForm* reenter = nullptr;  // set: panel changes deliver a move over `pointerOver`
+  TMainForm* form = nullptr;     // the session's
   LabelId pointerOver = 0;       // 0: the background
 };
 
@@ -153,6 +158,7 @@ int FuzzSession(const std::uint8_t* data, std::size_t size) {
     surface.captured = false;
     session =
         std::make_unique<TMainForm>(surface, shell, folder, "/media/disc/", "https://example.org/");
+    surface.form = session.get();
     session->Start();
     CheckInvariants(*session, surface);
     CheckRoles(*session);

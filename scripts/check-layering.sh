@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The layers and what each may include. The build gives every layer an include
-# root of its own (brenvale_layer in CMakeLists.txt), so an include of a layer
+# The layers and what each may include. The text library (src/text/) is the
+# lowest: it includes nothing of the project but itself, and the picture
+# decoders and the brand block stand on it alone, not on the menu. The build
+# gives every layer an include root of its own (brenvale_layer in CMakeLists.txt), so an include of a layer
 # that a target does not link already fails to compile; this script says what
 # the build cannot:
 #  - a file's own folder is searched first, so src/Mains.* (at the top of src/)
 #    and "../" paths reach every layer;
 #  - system headers are on every target's path: the menu library (src/Mains.*,
 #    src/menu/) has no toolkit, no operating system and no file system in it,
-#    and reaches them only through its seams, and the picture decoder is as
-#    free of them;
+#    and reaches them only through its seams, and the text library and the
+#    picture decoder are as free of them;
 #  - a layer folder holds more than one target: the checker's walk and rules
 #    (brenvale_checker) do not draw, only its previews and its program do.
 # Fails, naming file and line, at every include or call out of place.
@@ -19,12 +21,14 @@ status=0
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 
 # Each layer: its files, and the project headers they may include, by their path in src/.
-core='Mains\.h|menu/'
+text='text/'
+core="$text|Mains\.h|menu/"
 layers=(
+  "text:src/text/*:$text"
   "core:src/Mains.* src/menu/*:$core"
-  "picture:src/picture/*:$core|picture/"
-  "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$core|brand/"
-  "PNG decoder:src/png/*:$core|picture/|png/"
+  "picture:src/picture/*:$text|picture/"
+  "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$text|brand/"
+  "PNG decoder:src/png/*:$text|picture/|png/"
   "brand command:src/brand/*:$core|picture/|png/|brand/|platform/posix/"
   "posix platform:src/platform/posix/*:$core|picture/|brand/|platform/posix/"
   "win32 platform:src/platform/win32/*:$core|picture/|brand/|platform/win32/"
@@ -52,14 +56,14 @@ if hits=$(grep -rnE "${include_re}[<\"][^>\"]*\.\./" src); then
   status=1
 fi
 
-# The menu library and the picture decoder: no toolkit, OS or file API.
-pure=(src/Mains.* src/menu/* src/picture/*)
+# The text and menu libraries and the picture decoder: no toolkit, OS or file API.
+pure=(src/text/* src/Mains.* src/menu/* src/picture/*)
 # <cstdio>/<stdio.h> are refused too: the libraries have no use for them but files.
 forbidden='FL/|X11/|windows\.h|winuser\.h|shellapi\.h|unistd\.h|sys/|fcntl\.h|dirent\.h|'
 forbidden+='signal\.h|spawn\.h|pthread\.h|dlfcn\.h|poll\.h|termios\.h|pwd\.h|glob\.h|'
 forbidden+='filesystem|fstream|cstdio|stdio\.h|io\.h|direct\.h|png\.h|zlib\.h|libisofs'
 if hits=$(grep -nE "${include_re}[<\"]($forbidden)" "${pure[@]}"); then
-  echo "$hits" | sed 's/$/: the menu library and the picture decoder must not include this/'
+  echo "$hits" | sed 's/$/: the text and menu libraries and the picture decoder must not include this/'
   status=1
 fi
 # Standard headers can bring the C file API in through the back door: refuse its calls too.
@@ -67,9 +71,10 @@ calls='(^|[^A-Za-z0-9_.>:])(fopen|freopen|fdopen|opendir|readdir|readlink|lstat|
 calls+='unlink|mkdir|rmdir|execv|execvp|fork|popen|system|getenv)[[:space:]]*\(|'
 calls+='std::(filesystem|ifstream|ofstream|fstream|FILE)'
 if hits=$(grep -nE "$calls" "${pure[@]}"); then
-  echo "$hits" | sed 's/$/: the menu library and the picture decoder must not call the file system or the OS/'
+  echo "$hits" | sed 's/$/: the text and menu libraries and the picture decoder must not call the file system or the OS/'
   status=1
 fi
 [ "$status" = 0 ] || exit 1
 echo "layering: every layer's files include only their own and lower layers' headers;" \
-  "${#pure[@]} files of the menu library and the picture decoder no toolkit, OS or file-system header"
+  "${#pure[@]} files of the text and menu libraries and the picture decoder no toolkit, OS or" \
+  "file-system header"

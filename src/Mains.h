@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/Boxes.h"
 #include "menu/FormSurface.h"
 #include "menu/Geometry.h"
 #include "menu/IniFile.h"
@@ -35,7 +36,7 @@ inline constexpr std::intptr_t kFirstItemTag = 10;
 // The error an empty link raises; the event dispatcher shows it.
 class ERangeError : public std::runtime_error {
  public:
-  ERangeError() : std::runtime_error("Range check error") {}
+  ERangeError() : std::runtime_error(box_words::kRangeError) {}
 };
 
 // The application error box's rule: a full stop is appended to a message that
@@ -132,6 +133,8 @@ class TMainForm {
     dispatching_ = true;
     try {
       handler();
+    } catch (const ERangeError&) {
+      ShowAppErrorBox(AppErrorText(BoxWord(box_words::kRangeError)));
     } catch (const std::exception& e) {
       ShowAppErrorBox(AppErrorText(e.what()));
     }
@@ -151,6 +154,9 @@ class TMainForm {
   const std::string& ProgramFolder() const { return programFolder_; }
   const std::string& PlatformLinkKey() const { return platformLinkKey_; }
   int DictionaryReads() const { return dictionaryReads_; }
+  // A word of the boxes (box_words) in the menu's language, as display text:
+  // the dictionary of the setup file that the last load read.
+  std::string BoxWord(const char* word);
 
  private:
   // Loading (setup file and item list).
@@ -210,6 +216,9 @@ class TMainForm {
   std::vector<ItemListEntry> itemList_;
   std::size_t menuItems_ = 0;  // item list entries before the languages
   std::optional<SectionValues> dictionaryCache_;
+  // The file that the last load read (nullptr: none): the boxes' words come
+  // from its dictionary, like the Exit entry's, where no load has needed it yet.
+  std::shared_ptr<const IniFile> loaded_;
   int dictionaryReads_ = 0;
 
   std::vector<EntryLabel> labels_;  // creation order

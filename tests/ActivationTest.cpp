@@ -1,4 +1,5 @@
 #include "MenuFixture.h"
+#include "menu/Boxes.h"
 #include "menu/Link.h"
 
 namespace brenvale::test {
@@ -153,6 +154,105 @@ TEST_F(ActivationState, ShellResultsChooseTheMessage) {
     }
     surface.errorBoxes.clear();
   }
+}
+
+// The boxes speak the menu's language: every word is a [Dictionary] key, and
+// the carriage return, the colon and the target stay where they are.
+TEST_F(ActivationState, BoxesTakeTheirWordsFromTheDictionary) {
+  const std::string items =
+      "[MainMenu0]\nCaption=Doc\nLink=docs\\a.txt\n[MainMenu1]\nCaption=Empty\n";
+  const std::string german =
+      "[Dictionary]\nError=Fehler\nOK=Schlie\xDF" "en\nUnable to find file=Datei nicht gefunden\n"
+      "File is corrupt=Datei besch\xE4" "digt\n"
+      "An error %d occured while executing=Fehler %d beim Ausf\xFChren von\n"
+      "Range check error=Bereichsfehler\n";
+  const std::string target = programFolder + "docs\\a.txt";
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    int result;
+    std::string caption, text, button, rangeText;
+  } cases[] = {
+      {"no dictionary", "", 2, "Error", "Unable to find file:\r", "OK", "Range check error."},
+      {"German, not found", german, 3, "Fehler", "Datei nicht gefunden:\r", "Schlie\xC3\x9F" "en",
+       "Bereichsfehler."},
+      {"German, corrupt", german, 11, "Fehler", "Datei besch\xC3\xA4" "digt:\r",
+       "Schlie\xC3\x9F" "en", "Bereichsfehler."},
+      {"German, other", german, 31, "Fehler", "Fehler 31 beim Ausf\xC3\xBChren von \r",
+       "Schlie\xC3\x9F" "en", "Bereichsfehler."},
+      // Keys in any letter case; an empty text is no text.
+      {"lower-case keys, empty texts", "[Dictionary]\nerror=Erreur\nok=\nrange check error=\n", 2,
+       "Erreur", "Unable to find file:\r", "OK", "Range check error."},
+      // A translated text is no format: only "%d" is the code, wherever and
+      // however often it stands; a text that ends in a full stop gets none more.
+      {"format characters", "[Dictionary]\nAn error %d occured while executing=%s%n%%d %x %d|%d%\n"
+       "Range check error=Fehler %s.\n", 0, "Error", "%s%n%0 %x 0|0% \r", "OK", "Fehler %s."},
+      {"no code in the text", "[Dictionary]\nAn error %d occured while executing=Kaputt\n", 5,
+       "Error", "Kaputt \r", "OK", "Range check error."},
+  };
+  for (const Case& c : cases) {
+    surface.errorBoxes.clear();
+    surface.errorBoxWords.clear();
+    surface.appErrorBoxes.clear();
+    surface.appErrorButtons.clear();
+    Start(items + c.dictionary);
+    shell.result = c.result;
+    Activate("Doc");
+    Activate("Empty");
+    ASSERT_EQ(surface.errorBoxes.size(), 1u) << c.name;
+    EXPECT_EQ(surface.errorBoxes[0], c.text + target) << c.name;
+    EXPECT_EQ(surface.errorBoxWords[0], std::make_pair(c.caption, c.button)) << c.name;
+    EXPECT_EQ(surface.appErrorBoxes, Strings{c.rangeText}) << c.name;
+    EXPECT_EQ(surface.appErrorButtons, Strings{c.button}) << c.name;
+  }
+}
+
+TEST_F(ActivationState, BoxWordsComeFromTheSetupFileOnScreen) {
+  // A titled menu reads no dictionary for its layout; its boxes still speak
+  // its language, and a switch to another file brings that file's words.
+  folder.Write("fr.ini",
+               "[MainMenu0]\nCaption=Doc\nLink=x\nTitle=T\n[Dictionary]\nError=Erreur\n");
+  Start(
+      "[MainMenu0]\nCaption=Doc\nLink=x\nTitle=T\n[MainMenu1]\nCaption=Fr\nLink=#fr.ini\n"
+      "[Dictionary]\nError=Fehler\n");
+  EXPECT_EQ(form->DictionaryReads(), 0);
+  shell.result = 2;
+  Activate("Doc");
+  Activate("Fr");
+  Activate("Doc");
+  ASSERT_EQ(surface.errorBoxWords.size(), 2u);
+  EXPECT_EQ(surface.errorBoxWords[0].first, "Fehler");
+  EXPECT_EQ(surface.errorBoxWords[1].first, "Erreur");
+  // Read once per setup file, as for the Exit entry.
+  EXPECT_EQ(form->DictionaryReads(), 2);
+}
+
+TEST_F(ActivationState, MessageNamesTheTargetAsTheShellWasHandedIt) {
+  shell.slashes = true;
+  Start("[MainMenu0]\nCaption=Doc\nLink=docs\\Manual.html\n");
+  shell.result = 2;
+  Activate("Doc");
+  ASSERT_EQ(surface.errorBoxes.size(), 1u);
+  EXPECT_EQ(surface.errorBoxes[0], "Unable to find file:\r" + programFolder + "docs/Manual.html");
+  // What the shell was given is the link as written.
+  EXPECT_EQ(shell.opened[0].first, programFolder + "docs\\Manual.html");
+}
+
+TEST(WithCode, OnlyPercentDIsTheCode) {
+  const struct {
+    const char* text;
+    int code;
+    const char* shown;
+  } cases[] = {
+      {"An error %d occured while executing", 31, "An error 31 occured while executing"},
+      {"%d%d", 0, "00"},
+      {"%s %n %x %%", 5, "%s %n %x %%"},
+      {"%%d", 7, "%7"},
+      {"ends in %", 2, "ends in %"},
+      {"%D %i", 2, "%D %i"},
+      {"", 32, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithCode(c.text, c.code), c.shown) << c.text;
 }
 
 TEST_F(ActivationState, MessageShowsFolderAndLinkEachInItsOwnEncoding) {

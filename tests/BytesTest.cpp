@@ -1,4 +1,4 @@
-#include "menu/Bytes.h"
+#include "text/Bytes.h"
 
 #include <gtest/gtest.h>
 

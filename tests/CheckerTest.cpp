@@ -221,6 +221,47 @@ TEST(Checker, MissingExitTranslationPointsWhereItBelongs) {
   }
 }
 
+// The error boxes as each setup file's language has them: in the model, and
+// in the findings that quote them.
+TEST(Checker, BoxTextsAreThoseOfTheMenusLanguage) {
+  TempFolder dir;
+  dir.Write("run.sh", "#!/bin/sh\n", 0755);
+  dir.Write("setup.ini",
+            "[MainMenu0]\nCaption=Leer\n[MainMenu1]\nCaption=Skript\nLink=run.sh\n"
+            "[MainMenu2]\nCaption=English\nLink=#en.ini\n"
+            "[Dictionary]\nError=Fehler\nRange check error=Bereichs\xFC" "berschreitung\n"
+            "An error %d occured while executing=Fehler %d beim Ausf\xFChren von\n");
+  dir.Write("en.ini", "[MainMenu0]\nCaption=Empty\nTitle=T\n");
+  const Report r = Check(dir);
+  ASSERT_EQ(r.menus.size(), 2u);
+  const BoxModel& de = r.menus[0].boxes;
+  EXPECT_EQ(de.caption, "Fehler");
+  EXPECT_EQ(de.button, "OK");
+  EXPECT_EQ(de.notFound, "Unable to find file:\r");
+  EXPECT_EQ(de.failed, "Fehler %d beim Ausf\xC3\xBChren von \r");
+  EXPECT_EQ(de.rangeError, "Bereichs\xC3\xBC" "berschreitung.");
+  // A titled menu's file, whose layout reads no dictionary, has its own words.
+  EXPECT_EQ(r.menus[1].boxes.caption, "Error");
+  EXPECT_EQ(r.menus[1].boxes.rangeError, "Range check error.");
+  const std::string findings = FormatFindings(r);
+  EXPECT_NE(findings.find("setup.ini:1: warning: [MainMenu0] Link: empty: activating \xE2\x80\x9C"
+                          "Leer\xE2\x80\x9D shows the error \xE2\x80\x9C"
+                          "Bereichs\xC3\xBC" "berschreitung.\xE2\x80\x9D\n"),
+            std::string::npos)
+      << findings;
+  EXPECT_NE(findings.find("on Windows it gives \xE2\x80\x9C"
+                          "Fehler 31 beim Ausf\xC3\xBChren von\xE2\x80\x9D"),
+            std::string::npos)
+      << findings;
+  EXPECT_NE(findings.find("en.ini:1: warning: [MainMenu0] Link: empty: activating \xE2\x80\x9C"
+                          "Empty\xE2\x80\x9D shows the error \xE2\x80\x9CRange check error."),
+            std::string::npos)
+      << findings;
+  EXPECT_NE(ModelJson(r).find("\"boxes\": {\"caption\": \"Fehler\", \"button\": \"OK\", "
+                              "\"not_found\": \"Unable to find file:\\u000d\""),
+            std::string::npos);
+}
+
 TEST(Checker, RandomBytesGiveAReport) {
   TempFolder dir;
   std::mt19937 rng(7);

@@ -90,6 +90,11 @@ TEST_F(Opener, ProgramStartsInTheProgramFolderWithoutArgumentsAndIsNotWaitedFor)
 TEST_F(Opener, MissingFileAndMissingFolder) {
   EXPECT_EQ(Open("missing.txt"), kFileNotFound);
   EXPECT_EQ(Open("nowhere/missing.txt"), kPathNotFound);
+  // The error box names what was looked for, with the link's '\\' read as '/'.
+  EXPECT_EQ(Open("docs\\Manual.html"), kPathNotFound);
+  EXPECT_EQ(opener.AsHanded(folder.path() + "docs\\Manual.html", folder.path()),
+            folder.path() + "docs/Manual.html");
+  EXPECT_EQ(opener.AsHanded("C:\\docs\\Manual.html", folder.path()), "C:\\docs\\Manual.html");
 }
 
 TEST_F(Opener, LetterCaseAndBackslashesOfTheTargetAreResolved) {

@@ -79,8 +79,14 @@ class FakeSurface : public FormSurface {
   void CapturePointer() override { ++captures; }
   void ReleasePointer() override { ++releases; }
   void Close() override { ++closes; }
-  void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
-  void ShowAppErrorBox(const std::string& text) override { appErrorBoxes.push_back(text); }
+  void ShowErrorBox(const BoxTexts& box) override {
+    errorBoxes.push_back(box.text);
+    errorBoxWords.push_back({box.caption, box.button});
+  }
+  void ShowAppErrorBox(const std::string& text, const std::string& button) override {
+    appErrorBoxes.push_back(text);
+    appErrorButtons.push_back(button);
+  }
 
   // Labels still on the window, in creation order.
   std::vector<const FakeLabel*> Alive() const {
@@ -107,8 +113,10 @@ class FakeSurface : public FormSurface {
   int horzLeft = 0, horzTop = 0, horzWidth = 0;
   int closes = 0;
   int captures = 0, releases = 0;
-  std::vector<std::string> errorBoxes;
+  std::vector<std::string> errorBoxes;  // texts
+  std::vector<std::pair<std::string, std::string>> errorBoxWords;  // caption and button
   std::vector<std::string> appErrorBoxes;
+  std::vector<std::string> appErrorButtons;
 
  private:
   LabelId nextId_ = 1;
@@ -122,6 +130,16 @@ class FakeShell : public Shell {
   int Open(const std::string& target, const std::string& workingDir) override {
     opened.emplace_back(target, workingDir);
     return result;
+  }
+  // Set: the target as handed over, as the Linux opener reads it ('\\' as '/').
+  bool slashes = false;
+  std::string AsHanded(const std::string& target, const std::string& workingDir) const override {
+    if (!slashes) return Shell::AsHanded(target, workingDir);
+    std::string out = target;
+    for (char& c : out) {
+      if (c == '\\') c = '/';
+    }
+    return out;
   }
 };
 

@@ -12,9 +12,10 @@ add_executable(brenvale_platform_tests win32/PlatformTest.cpp)
 target_link_libraries(brenvale_platform_tests PRIVATE brenvale_win32_platform gtest_main)
 add_test(NAME win32_platform_tests COMMAND brenvale_platform_tests)
 
-# The menu tests: the same list as the Linux build's.
+# The menu and text tests: the same lists as the Linux build's, in one program,
+# since Wine starts once per program.
 include(CoreTests.cmake)
-add_executable(brenvale_core_tests ${BRENVALE_CORE_TESTS})
+add_executable(brenvale_core_tests ${BRENVALE_CORE_TESTS} ${BRENVALE_TEXT_TESTS})
 target_include_directories(brenvale_core_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(brenvale_core_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(brenvale_core_tests PRIVATE brenvale_menu gtest_main)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "menu/Bytes.h"
+#include "text/Bytes.h"
 #include "picture/Picture.h"
 
 namespace brenvale {

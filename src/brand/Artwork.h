@@ -5,12 +5,20 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "menu/Look.h"
 #include "picture/Bitmap.h"
+#include "picture/Picture.h"
 #include "png/Png.h"
 
 namespace brenvale {
+
+// A picture with alpha as the launchers show it: over the window's colour.
+inline Image OverBackground(Image rgba) {
+  return OverBackground(std::move(rgba), kPictureBackground);
+}
 
 // Width and height read from a PNG's header, without decoding it.
 bool PngSize(const std::vector<unsigned char>& bytes, int& width, int& height);

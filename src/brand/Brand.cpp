@@ -2,8 +2,9 @@
 // the bytes at hand before it reads them, so that no file can make it crash.
 #include "brand/Brand.h"
 
-#include "menu/Bytes.h"
-#include "menu/Text.h"
+#include "text/Bytes.h"
+#include "text/Case.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -88,23 +89,15 @@ bool IsWebAddress(std::string_view site) {
 
 bool IsBrandTitle(std::string_view title) {
   if (!IsValidUtf8(title)) return false;
-  std::size_t characters = 0;
+  const std::u32string characters = CodePoints(title);
   bool visible = false;
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    const auto b = static_cast<unsigned char>(title[i]);
-    if ((b & 0xC0) == 0x80) continue;  // the rest of a character
-    ++characters;
-    const std::string_view here = title.substr(i, 3);
-    const auto next = i + 1 < title.size() ? static_cast<unsigned char>(title[i + 1]) : 0;
+  for (const char32_t c : characters) {
     // C0 controls and DEL, C1 controls (U+0080 to U+009F), and the line and
     // paragraph separators, which break a caption's one line.
-    if (b < 0x20 || b == 0x7F || (b == 0xC2 && next < 0xA0) || here == "\xE2\x80\xA8" ||
-        here == "\xE2\x80\xA9") {
-      return false;
-    }
-    if (b != ' ' && !(b == 0xC2 && next == 0xA0)) visible = true;  // not a blank or NBSP
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029) return false;
+    if (c != ' ' && c != 0xA0) visible = true;  // not a blank or NBSP
   }
-  return visible && characters <= kMaxBrandTitle;
+  return visible && characters.size() <= kMaxBrandTitle;
 }
 
 std::vector<unsigned char> EncodeBrand(const Brand& brand) {

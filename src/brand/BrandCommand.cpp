@@ -19,13 +19,14 @@
 #include "brand/Brand.h"
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
-#include "menu/Bytes.h"
 #include "menu/IniEdit.h"
-#include "menu/Text.h"
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
 #include "platform/posix/AtomicFile.h"
 #include "png/Png.h"
+#include "text/Bytes.h"
+#include "text/Case.h"
+#include "text/Utf8.h"
 
 namespace brenvale {
 namespace {
@@ -95,27 +96,6 @@ using pe::kRtVersion;
 
 bool IsId(const pe::ResourceKey& key, std::uint16_t id) {
   return key == pe::ResourceKey::Id(id);
-}
-
-std::u16string Utf16(const std::string& utf8) {
-  std::u16string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += n;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
 }
 
 // The exe's icon group `kIconId` and the images it lists give way to `ico`'s
@@ -200,7 +180,7 @@ std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const
   if (!brand.icon.empty()) ReplaceIcon(*res, brand.icon, input);
   brand.icon.clear();
   if (given.title) {
-    const std::u16string title = Utf16(*given.title);
+    const std::u16string title = ToUtf16(*given.title);
     for (pe::Resource& r : *res) {
       if (!IsId(r.type, kRtVersion)) continue;
       auto version =

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "menu/Bytes.h"
+#include "text/Bytes.h"
 
 namespace brenvale::pe {
 namespace {

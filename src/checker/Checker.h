@@ -62,8 +62,16 @@ struct CaptionedLabel {
   LabelBox label;
 };
 
+// The error boxes of a menu as they show, in its setup file's language
+// (display text): each failed open's message up to its target, "%d" standing
+// for the shell's code; the range error as the application error box has it.
+struct BoxModel {
+  std::string caption, button, notFound, corrupt, failed, rangeError;
+};
+
 struct MenuModel {
   std::string file, menu;
+  BoxModel boxes;
   std::optional<CaptionedLabel> title;  // the titled layout only
   std::vector<ItemModel> items;
   std::optional<CaptionedLabel> exit;  // the plain layout only

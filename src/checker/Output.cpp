@@ -3,8 +3,9 @@
 #include <sstream>
 
 #include "checker/Checker.h"
-#include "menu/Text.h"
 #include "platform/posix/SetupFiles.h"
+#include "text/Escape.h"
+#include "text/Utf8.h"
 
 namespace brenvale {
 namespace {
@@ -49,6 +50,13 @@ void JsonCaptioned(std::ostringstream& o, const std::optional<CaptionedLabel>& c
   o << "{" << Field("caption", c->caption) << ", \"label\": ";
   JsonBox(o, c->label, measured);
   o << "}";
+}
+
+void JsonBoxes(std::ostringstream& o, const BoxModel& b) {
+  o << "{\"caption\": " << JsonString(b.caption) << ", \"button\": " << JsonString(b.button)
+    << ", \"not_found\": " << JsonString(b.notFound) << ", \"corrupt\": " << JsonString(b.corrupt)
+    << ", \"failed\": " << JsonString(b.failed)
+    << ", \"range_error\": " << JsonString(b.rangeError) << "}";
 }
 
 }  // namespace
@@ -121,7 +129,9 @@ std::string ModelJson(const Report& report) {
       JsonBox(o, l.label, m);
       o << "}";
     }
-    o << (menu.languages.empty() ? "]" : "\n      ]") << "\n    }";
+    o << (menu.languages.empty() ? "]" : "\n      ]") << ",\n      \"boxes\": ";
+    JsonBoxes(o, menu.boxes);
+    o << "\n    }";
   }
   o << (report.menus.empty() ? "]" : "\n  ]") << ",\n  \"findings\": [";
   for (std::size_t i = 0; i < report.findings.size(); ++i) {

@@ -134,10 +134,10 @@ void TooManyMenus(Findings& out, std::size_t limit) {
           "more than " + std::to_string(limit) + " menus are reachable: the check stopped there");
 }
 
-void EmptyLink(Findings& out, Place at, const std::string& where, const std::string& caption) {
+void EmptyLink(Findings& out, Place at, const std::string& where, const std::string& caption,
+               const std::string& shown) {
   out.Add(at.file, at.line,
-          where + "empty: activating " + Quote(caption) + " shows the error " +
-              Quote("Range check error."));
+          where + "empty: activating " + Quote(caption) + " shows the error " + Quote(shown));
 }
 
 void SubMenuLink(Findings& out, Place at, const std::string& where, const std::string& link,
@@ -212,7 +212,7 @@ void OutsideTheMedium(Findings& out, Place at, const std::string& where, const s
 }
 
 void LinuxOnlyTarget(Findings& out, Place at, const std::string& where, const std::string& link,
-                     const OpenPlan& plan, bool forBoth) {
+                     const OpenPlan& plan, bool forBoth, const std::string& shown) {
   if (plan.kind == OpenPlan::Kind::Missing || plan.kind == OpenPlan::Kind::Address ||
       plan.kind == OpenPlan::Kind::Folder || HasWindowsProgramSuffix(plan.path)) {
     return;
@@ -225,16 +225,16 @@ void LinuxOnlyTarget(Findings& out, Place at, const std::string& where, const st
   if (what == nullptr) return;
   out.Add(at.file, at.line,
           where + Quote(link) + " is " + what + ": on Windows it gives " +
-              Quote("An error 31 occured while executing") +
+              Quote(shown) +
               (forBoth ? "; give Windows its own target in Link and this one in LinuxLink"
                        : "; LinuxLink serves Linux alone, so give Windows its own target here"));
 }
 
 void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
-                      const std::string& caption) {
+                      const std::string& caption, const std::string& shown) {
   out.Add(at.file, at.line,
           where + "empty: on Windows, activating " + Quote(caption) + " shows the error " +
-              Quote("Range check error.") + " (LinuxLink serves Linux alone)");
+              Quote(shown) + " (LinuxLink serves Linux alone)");
 }
 
 void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,

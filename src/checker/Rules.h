@@ -57,8 +57,10 @@ void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere);
 // More menus are reachable than the walk will visit.
 void TooManyMenus(Findings& out, std::size_t limit);
 
-// Links of item sections ("[Section] Link: " is `where`).
-void EmptyLink(Findings& out, Place at, const std::string& where, const std::string& caption);
+// Links of item sections ("[Section] Link: " is `where`). `shown`: the
+// error box's text as the menu's language has it.
+void EmptyLink(Findings& out, Place at, const std::string& where, const std::string& caption,
+               const std::string& shown);
 void SubMenuLink(Findings& out, Place at, const std::string& where, const std::string& link,
                  const std::string& menu, const IniFile& ini);
 void MissingSetupFile(Findings& out, Place at, const std::string& where, const std::string& name);
@@ -81,10 +83,10 @@ void OutsideTheMedium(Findings& out, Place at, const std::string& where, const s
 // Link names what only Linux runs (a script or an ELF program): Windows
 // reports error 31. `forBoth`: no LinuxLink takes its place on Linux.
 void LinuxOnlyTarget(Findings& out, Place at, const std::string& where, const std::string& link,
-                     const OpenPlan& plan, bool forBoth);
+                     const OpenPlan& plan, bool forBoth, const std::string& shown);
 // Link is empty beside a LinuxLink: on Windows the entry shows the range error.
 void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
-                      const std::string& caption);
+                      const std::string& caption, const std::string& shown);
 
 // A program or shell script that will have no exec bit: what the launcher
 // does with it then, as `plan` (planned without exec bits) says.

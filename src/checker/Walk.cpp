@@ -152,6 +152,7 @@ class Walker {
     MenuModel model;
     model.file = rel;
     model.menu = menu;
+    model.boxes = Boxes();
     // Labels of the menu and of the language column, with the lines they come from.
     std::vector<std::pair<std::string, LabelBox>> menuBoxes, languageBoxes;
     std::vector<int> boxLines, languageLines;
@@ -301,6 +302,20 @@ class Walker {
     }
   }
 
+  // The words of the boxes come from the file of the menu on show.
+  std::string RangeErrorText() { return AppErrorText(form_.BoxWord(box_words::kRangeError)); }
+  BoxModel Boxes() {
+    const BoxWordFn word = [this](const char* w) { return form_.BoxWord(w); };
+    BoxModel b;
+    b.caption = word(box_words::kCaption);
+    b.button = word(box_words::kButton);
+    b.notFound = ShellErrorLead(kFileNotFound, word);
+    b.corrupt = ShellErrorLead(kBadFormat, word);
+    b.failed = ShellErrorLead(kNoAssociation, word, false);
+    b.rangeError = RangeErrorText();
+    return b;
+  }
+
   // The section whose Title key gives the menu its title: the first among its
   // items; empty when none has one.
   static std::string TitleSection(const IniFile& ini, const std::string& menu) {
@@ -339,7 +354,8 @@ class Walker {
     }
     if (m.onWindows.kind == "shell") {
       rules::LinuxOnlyTarget(findings_, {rel, LineOf(ini, section, "Link")},
-                             "[" + section + "] Link: ", windowsLink, windowsPlan, !ownLinuxLink);
+                             "[" + section + "] Link: ", windowsLink, windowsPlan, !ownLinuxLink,
+                             WithCode(form_.BoxWord(box_words::kFailed), kNoAssociation));
     }
     // The Link key as before: what Windows opens, and Linux where no LinuxLink is there.
     m.link = m.onWindows.link;
@@ -397,9 +413,9 @@ class Walker {
       case LinkMeaning::Kind::Empty:
         p.kind = "empty";
         if (forLinux) {
-          rules::EmptyLink(findings_, at, where, caption);
+          rules::EmptyLink(findings_, at, where, caption, RangeErrorText());
         } else {
-          rules::EmptyWindowsLink(findings_, at, where, caption);
+          rules::EmptyWindowsLink(findings_, at, where, caption, RangeErrorText());
         }
         break;
       case LinkMeaning::Kind::SubMenu:

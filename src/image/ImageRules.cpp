@@ -5,32 +5,10 @@
 
 #include <cstdio>
 
-#include "menu/Text.h"
+#include "text/Utf8.h"
 
 namespace brenvale {
 namespace {
-
-// The code points of valid UTF-8 text.
-std::u32string Decode(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t cp = len == 1 ? b : b & (0x7F >> len);
-    for (std::size_t k = 1; k < len && i + k < s.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    out += cp;
-    i += len;
-  }
-  return out;
-}
-
-std::string Encode(const std::u32string& cps) {
-  std::string out;
-  for (char32_t cp : cps) AppendUtf8(out, cp);
-  return out;
-}
 
 bool IsControl(char32_t cp) {
   return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
@@ -61,12 +39,6 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
-std::size_t Utf16Length(std::string_view utf8) {
-  std::size_t n = 0;
-  for (char32_t cp : Decode(utf8)) n += cp > 0xFFFF ? 2 : 1;
-  return n;
-}
-
 std::string JolietNameProblem(std::string_view name) {
   if (!IsValidUtf8(name)) {
     std::string bytes;
@@ -78,7 +50,7 @@ std::string JolietNameProblem(std::string_view name) {
            "), so it has no Joliet name for Windows: rename it";
   }
   std::vector<std::string> why;
-  for (char32_t cp : Decode(name)) {
+  for (char32_t cp : CodePoints(name)) {
     if (IsControl(cp) || JolietForbids(cp)) {
       why.push_back("it holds " + Shown(cp) + ", which Joliet names cannot");
       break;
@@ -101,7 +73,7 @@ std::string JolietNameProblem(std::string_view name) {
 
 std::string WindowsNameProblem(std::string_view name) {
   const std::string tail = ": people on Windows cannot open it";
-  for (char32_t cp : Decode(name)) {
+  for (char32_t cp : CodePoints(name)) {
     if (cp == '"' || cp == '<' || cp == '>' || cp == '|') {
       return "the name holds " + Shown(cp) + ", which Windows forbids in names" + tail;
     }
@@ -132,7 +104,7 @@ std::string WindowsFold(std::string_view name) {
   // Windows compares names by upper-casing every character; the C library's
   // Unicode tables come close. Without a UTF-8 locale, ASCII alone.
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  std::u32string cps = Decode(name);
+  std::u32string cps = CodePoints(name);
   for (char32_t& cp : cps) {
     if (utf8 != static_cast<locale_t>(0) && cp <= 0xFFFF) {
       cp = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), utf8));
@@ -140,12 +112,12 @@ std::string WindowsFold(std::string_view name) {
       cp = cp - 'a' + 'A';
     }
   }
-  return Encode(cps);
+  return ToUtf8(cps);
 }
 
 VolumeLabels MakeVolumeLabels(std::string_view label) {
   VolumeLabels out;
-  std::u32string cps = Decode(label);
+  std::u32string cps = CodePoints(label);
   bool replaced = false;
   for (char32_t& cp : cps) {
     if (IsControl(cp) || JolietForbids(cp) || cp > 0xFFFF) {
@@ -153,7 +125,7 @@ VolumeLabels MakeVolumeLabels(std::string_view label) {
       replaced = true;
     }
   }
-  out.passed = Encode(cps);
+  out.passed = ToUtf8(cps);
   if (replaced) {
     out.changes.push_back(
         "control characters, characters beyond UCS-2 and * / : ; ? \\ become _: " +
@@ -164,7 +136,7 @@ VolumeLabels MakeVolumeLabels(std::string_view label) {
   // readers drop.
   std::u32string joliet = cps.substr(0, kJolietLabelMax);
   while (!joliet.empty() && joliet.back() == ' ') joliet.pop_back();
-  out.joliet = Encode(joliet);
+  out.joliet = ToUtf8(joliet);
   if (cps.size() > kJolietLabelMax) {
     out.changes.push_back("Windows shows " + Quoted(out.joliet) + ": a Joliet label holds " +
                           std::to_string(kJolietLabelMax) + " characters");

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Utf8.h"  // Utf16Length: Joliet counts names in UTF-16
+
 namespace brenvale {
 
 // Joliet names of up to 103 characters, as libisofs writes them when asked for
@@ -37,9 +39,6 @@ std::string WindowsNameProblem(std::string_view name);
 
 // The name as Windows compares names: letter case ignored. Valid UTF-8 only.
 std::string WindowsFold(std::string_view name);
-
-// Length in UTF-16 code units of valid UTF-8 text.
-std::size_t Utf16Length(std::string_view utf8);
 
 // The volume label in the two trees. libisofs derives both from one text,
 // `passed`: the ISO 9660 identifier by its d-character rule, cut to 32 bytes,

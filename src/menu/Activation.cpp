@@ -48,19 +48,14 @@ const TSetupItem& TMainForm::RecordOf(std::intptr_t tag) {
 void TMainForm::OpenShellTarget(const std::string& target) {
   const int result = shell_.Open(target, programFolder_);
   if (result > kLastShellError) return;
+  const std::string handed = shell_.AsHanded(target, programFolder_);
   // The folder is the file system's text and the link the setup file's: each
   // is made display text on its own, so one cannot garble the other.
   const std::size_t folder =
-      target.compare(0, programFolder_.size(), programFolder_) == 0 ? programFolder_.size() : 0;
-  const std::string shown = surface_.DisplayText(std::string_view(target).substr(0, folder)) +
-                            surface_.DisplayText(std::string_view(target).substr(folder));
-  if (result == kFileNotFound || result == kPathNotFound) {
-    ShowErrorBox("Unable to find file:\r" + shown);
-  } else if (result == kBadFormat) {
-    ShowErrorBox("File is corrupt:\r" + shown);
-  } else {
-    ShowErrorBox("An error " + std::to_string(result) + " occured while executing \r" + shown);
-  }
+      handed.compare(0, programFolder_.size(), programFolder_) == 0 ? programFolder_.size() : 0;
+  const std::string shown = surface_.DisplayText(std::string_view(handed).substr(0, folder)) +
+                            surface_.DisplayText(std::string_view(handed).substr(folder));
+  ShowErrorBox(ShellErrorText(result, shown, [this](const char* word) { return BoxWord(word); }));
 }
 
 void TMainForm::Shape1MouseUp() {

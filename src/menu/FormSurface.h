@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "menu/Geometry.h"
-#include "menu/Text.h"
+#include "text/Utf8.h"
 
 namespace brenvale {
 
@@ -36,6 +36,13 @@ using LabelId = int;  // the window's handle for one entry label
 enum class PointerButton { Left, Middle, Right };
 // The pointer's two shapes over the window.
 enum class PointerShape { Arrow, Hand };
+
+// What one error box shows, in display text (UTF-8).
+struct BoxTexts {
+  std::string caption;
+  std::string text;
+  std::string button;  // where the system draws its own button, the system's text shows
+};
 
 struct TSize {
   int Width = 0;
@@ -84,9 +91,10 @@ class FormSurface {
   // The window itself and its message boxes (both modal).
   virtual void Close() = 0;
   // The box texts are display text (UTF-8): a message joins pieces from
-  // different sources, and each becomes display text on its own first.
-  virtual void ShowErrorBox(const std::string& text) = 0;
-  virtual void ShowAppErrorBox(const std::string& text) = 0;
+  // different sources, and each becomes display text on its own first. The
+  // application error box is captioned with the window's title.
+  virtual void ShowErrorBox(const BoxTexts& box) = 0;
+  virtual void ShowAppErrorBox(const std::string& text, const std::string& button) = 0;
   // Bytes from a setup file or the file system as this platform shows them.
   virtual std::string DisplayText(std::string_view bytes) { return ToDisplayUtf8(bytes); }
 };

@@ -2,7 +2,8 @@
 // of n item sections costs O(n) to load instead of one file read per section.
 #include "menu/IniFile.h"
 
-#include "menu/Text.h"
+#include "text/Case.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,33 +33,6 @@ IniKey MakeKey(std::string_view name, std::string_view raw, int line) {
   return {name, v, line, cut};
 }
 
-// UTF-16 after its byte-order mark, as UTF-8; an unpaired surrogate or an odd
-// last byte becomes U+FFFD, so no text is silently dropped.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-  std::string out;
-  out.reserve(bytes.size() / 2 + bytes.size() / 8);
-  auto unit = [&](std::size_t i) -> char16_t {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-  };
-  std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    const char16_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      const char16_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? char32_t(0xFFFD) : char32_t(u));
-  }
-  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
-  return out;
-}
-
 // Sections of up to this many keys are looked up by scanning; longer ones by hash.
 constexpr std::size_t kScanLimit = 16;
 
@@ -86,7 +60,9 @@ IniFile IniFile::ParseOwned(std::string bytes) {
   if (raw.substr(0, 2) == "\xFF\xFE" || raw.substr(0, 2) == "\xFE\xFF") {
     const bool bigEndian = raw[0] == '\xFE';
     encoding = bigEndian ? Encoding::Utf16BE : Encoding::Utf16LE;
-    std::string utf8 = Utf16ToUtf8(raw.substr(2), bigEndian);
+    // An unpaired surrogate or an odd last byte becomes U+FFFD, so no text
+    // is silently dropped.
+    std::string utf8 = Utf16BytesToUtf8(raw.substr(2), bigEndian);
     bytes = std::move(utf8);
   } else if (raw.substr(0, 3) == "\xEF\xBB\xBF") {
     encoding = Encoding::Utf8Bom;

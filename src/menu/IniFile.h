@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "menu/Text.h"  // FoldCase, EqualsIgnoreCase: names ignore letter case
+#include "text/Case.h"  // FoldCase, EqualsIgnoreCase: names ignore letter case
 
 namespace brenvale {
 

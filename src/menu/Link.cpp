@@ -1,6 +1,6 @@
 // The meaning of a link.
 #include "menu/Link.h"
-#include "menu/Text.h"
+#include "text/Case.h"
 
 namespace brenvale {
 

@@ -7,6 +7,14 @@
 #include "menu/Link.h"
 
 namespace brenvale {
+namespace {
+
+const IniFile& NoFile() {
+  static const IniFile kNoFile;
+  return kNoFile;
+}
+
+}  // namespace
 
 void TMainForm::LoadMenu(std::string menuName) {
   ClearHighlight();
@@ -20,9 +28,8 @@ void TMainForm::LoadMenu(std::string menuName) {
 
   // Read afresh at every load, so that edits show at the next one; a missing
   // file reads as one without sections.
-  static const IniFile kNoFile;
-  const std::shared_ptr<const IniFile> file = setupFiles_.Read(setupFileName_);
-  const IniFile& setup = file ? *file : kNoFile;
+  loaded_ = setupFiles_.Read(setupFileName_);
+  const IniFile& setup = loaded_ ? *loaded_ : NoFile();
 
   SectionView section;  // reused: a large menu allocates no list per section
   std::string name = menuName_;
@@ -59,6 +66,10 @@ std::string TMainForm::Translate(const IniFile& setup, const std::string& word) 
   }
   std::string text = ValueOf(*dictionaryCache_, word);
   return text.empty() ? word : text;
+}
+
+std::string TMainForm::BoxWord(const char* word) {
+  return surface_.DisplayText(Translate(loaded_ ? *loaded_ : NoFile(), word));
 }
 
 void TMainForm::ShowMenu(const std::string& setupFileName, const std::string& menuName) {

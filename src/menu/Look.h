@@ -14,6 +14,7 @@ struct Rgb {
 inline constexpr Rgb kEntryRed{239, 49, 56};
 // The window's own colour: it shows under transparent pixels of a picture.
 inline constexpr Rgb kFormColour{20, 70, 129};
+inline constexpr unsigned char kFormColourBytes[3] = {kFormColour.r, kFormColour.g, kFormColour.b};
 // The disc of the error boxes' stop sign, where the toolkit has no system icon.
 inline constexpr Rgb kStopSign{200, 30, 30};
 
@@ -35,3 +36,11 @@ inline constexpr const char kPlaceholderCaption[] = "laDescription";
 inline constexpr const char kDefaultSite[] = "https://example.org/";
 
 }  // namespace brenvale::look
+
+namespace brenvale {
+
+// Where a picture's pixel is transparent, the window's own colour shows: the
+// background that the launchers and the brand command lay pictures over.
+inline constexpr const unsigned char* kPictureBackground = look::kFormColourBytes;
+
+}  // namespace brenvale

@@ -28,8 +28,8 @@ class NullSurface : public FormSurface {
   void SetPanelVisible(bool) override {}
   void PlaceHorzLine(int, int, int) override {}
   void Close() override {}
-  void ShowErrorBox(const std::string&) override {}
-  void ShowAppErrorBox(const std::string&) override {}
+  void ShowErrorBox(const BoxTexts&) override {}
+  void ShowAppErrorBox(const std::string&, const std::string&) override {}
 
  private:
   const int charWidth_ = 0;

@@ -128,12 +128,12 @@ void TMainForm::CloseWindow() {
 
 void TMainForm::ShowErrorBox(const std::string& text) {
   EndCapture();
-  surface_.ShowErrorBox(text);
+  surface_.ShowErrorBox({BoxWord(box_words::kCaption), text, BoxWord(box_words::kButton)});
 }
 
 void TMainForm::ShowAppErrorBox(const std::string& text) {
   EndCapture();
-  surface_.ShowAppErrorBox(text);
+  surface_.ShowAppErrorBox(text, BoxWord(box_words::kButton));
 }
 
 }  // namespace brenvale

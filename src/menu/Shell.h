@@ -23,6 +23,12 @@ class Shell {
   // put behind the program folder as written; the platform reads its path
   // its own way. `workingDir` empty: the launcher's own working directory.
   virtual int Open(const std::string& target, const std::string& workingDir) = 0;
+  // `target` as Open hands it to the system, which is how an error box names
+  // it: on Linux the link's '\\' are '/' there. Touches nothing on disk.
+  virtual std::string AsHanded(const std::string& target, const std::string& workingDir) const {
+    (void)workingDir;
+    return target;
+  }
 };
 
 }  // namespace brenvale

@@ -1,6 +1,7 @@
-// Text as the window shows it: setup file bytes turned into UTF-8 for the
-// toolkit, the '&' prefix convention of labels, and word wrapping for the
-// description box. Pure functions, so they are tested without a display.
+// Text as the window shows it: the '&' prefix convention of labels, and word
+// wrapping for the description box and the error boxes, over the text
+// library's UTF-8, letter case and escapes (src/text/), which the menu's
+// users get with it. Pure functions, so they are tested without a display.
 #pragma once
 
 #include <functional>
@@ -8,26 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Case.h"
+#include "text/Escape.h"
+#include "text/Utf8.h"
+
 namespace brenvale {
-
-// Valid UTF-8 stays as it is; anything else is read byte by byte as
-// Windows-1252, the code page such files were usually written in.
-std::string ToDisplayUtf8(std::string_view bytes);
-bool IsValidUtf8(std::string_view bytes);
-// One code point (at most U+10FFFF) appended as UTF-8.
-void AppendUtf8(std::string& out, char32_t cp);
-// Text joined from pieces of different encodings (a report line quoting a
-// Windows-1252 setup file): valid UTF-8 sequences stay, every other byte is
-// read as Windows-1252.
-std::string MixedToUtf8(std::string_view bytes);
-// The code points of UTF-8 text; a byte that begins no valid sequence gives
-// U+FFFD, as a toolkit shows it.
-std::u32string CodePoints(std::string_view utf8);
-
-// Display text made safe for a terminal: every C0 control, DEL and C1 control
-// is written as an escape (\x1B, \u0085), so text from a received setup file
-// can neither retitle nor clear it. `utf8` must be valid UTF-8.
-std::string EscapeControls(std::string_view utf8);
 
 // A caption with its prefix markers applied: a single '&' is not shown and
 // underlines the character after it, "&&" shows one '&'.
@@ -37,18 +23,6 @@ struct PrefixedText {
   std::size_t mnemonicLen = 0;                 // bytes of that character
 };
 PrefixedText ApplyPrefix(std::string_view utf8);
-
-// ASCII letter case, as names in setup files, file names and web addresses
-// take it: 'A'..'Z' fold to 'a'..'z', every other byte (UTF-8 ones too) stays.
-constexpr char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-constexpr bool IsAsciiLetter(char c) {
-  return FoldAscii(c) >= 'a' && FoldAscii(c) <= 'z';
-}
-std::string FoldCase(std::string_view s);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix);
 
 // Lines of `text` broken at blanks so that each fits `width` as `measure`
 // says. A word wider than the box stays whole on a line of its own

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "menu/Bytes.h"
+#include "text/Bytes.h"
 
 namespace brenvale {
 namespace {

@@ -2,7 +2,7 @@
 
 namespace brenvale {
 
-Image OverBackground(Image img) {
+Image OverBackground(Image img, const unsigned char background[3]) {
   if (img.depth != 4) return img;
   const std::size_t n = static_cast<std::size_t>(img.width) * img.height;
   // In place: each RGB triple is written behind the RGBA it came from.
@@ -10,9 +10,9 @@ Image OverBackground(Image img) {
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char* s = p + 4 * i;
     const unsigned a = s[3];
-    const unsigned char r = Over(s[0], a, kPictureBackground[0]);
-    const unsigned char g = Over(s[1], a, kPictureBackground[1]);
-    const unsigned char b = Over(s[2], a, kPictureBackground[2]);
+    const unsigned char r = Over(s[0], a, background[0]);
+    const unsigned char g = Over(s[1], a, background[1]);
+    const unsigned char b = Over(s[2], a, background[2]);
     p[3 * i] = r, p[3 * i + 1] = g, p[3 * i + 2] = b;
   }
   img.pixels.resize(3 * n);

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "menu/Look.h"
 #include "picture/Bitmap.h"
 
 namespace brenvale {
@@ -30,10 +29,6 @@ inline bool IsPngPicture(const unsigned char* data, std::size_t size) {
   return size >= 8 && std::memcmp(data, kShowsPngMark, 8) == 0;
 }
 
-// Where a picture's pixel is transparent, the window's own colour shows.
-inline constexpr unsigned char kPictureBackground[3] = {look::kFormColour.r, look::kFormColour.g,
-                                                        look::kFormColour.b};
-
 // A 16-bit sample as 8 bits, rounded to the nearest: v * 255 / 65535.
 constexpr unsigned char Sample8(unsigned v) {
   return static_cast<unsigned char>((v * 255u + 32767u) / 65535u);
@@ -44,7 +39,9 @@ constexpr unsigned char Over(unsigned c, unsigned a, unsigned bg) {
   return static_cast<unsigned char>((c * a + bg * (255u - a) + 127u) / 255u);
 }
 
-// RGBA (depth 4) laid over kPictureBackground, as RGB; RGB stays as it is.
-Image OverBackground(Image rgba);
+// RGBA (depth 4) laid over `background` (RGB), as RGB; RGB stays as it is.
+// The launchers give the window's own colour (kPictureBackground, menu/Look.h),
+// which shows where a picture's pixel is transparent.
+Image OverBackground(Image rgba, const unsigned char background[3]);
 
 }  // namespace brenvale

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -564,6 +565,56 @@ TEST_F(MenuWindowTest, EmptyLinkShowsTheApplicationErrorBox) {
   EXPECT_EQ(text, "Range check error.");
   EXPECT_EQ(Highlighted(), "Nothing");
   EXPECT_TRUE(surface->window()->shown());  // Esc closed the box, not the menu
+}
+
+// Both boxes in the menu's language: caption, text and the one button, whose
+// word, however long, fits on it and is drawn as written.
+TEST_F(MenuWindowTest, BoxesShowTheDictionarysWords) {
+  const std::string dictionary =
+      "[Dictionary]\nError=Fehler\nOK=Schlie\xC3\x9F" "en & weiter @2\n"
+      "Unable to find file=Datei nicht gefunden\nRange check error=Bereichs\xC3\xBC" "berschreitung\n";
+  struct Case {
+    const char* name;
+    std::string item;
+    int shellResult;
+    std::string caption, text;
+  } cases[] = {
+      {"error box", "[MainMenu0]\nCaption=Go\nLink=docs\\missing.doc\n", 2, "Fehler",
+       "Datei nicht gefunden:\n" + folder.path() + "docs\\missing.doc"},
+      {"application error box", "[MainMenu0]\nCaption=Go\n", 42, "Brenvale",
+       "Bereichs\xC3\xBC" "berschreitung."},
+  };
+  for (const Case& c : cases) {
+    Start(c.item + dictionary);
+    shell.result = c.shellResult;
+    MoveOnto("Go");
+    std::string caption, text, button;
+    int buttonW = 0, wordW = 0, boxW = 0, buttonRight = 0;
+    WhenBoxOpen([&] {
+      Fl_Window* box = OpenMessageBox();
+      if (box == nullptr) return;
+      caption = box->label();
+      text = OpenMessageBoxText();
+      boxW = box->w();
+      for (int i = 0; i < box->children(); ++i) {
+        Fl_Widget* w = box->child(i);
+        if (dynamic_cast<Fl_Button*>(w) == nullptr) continue;
+        button = w->label() != nullptr ? w->label() : "";
+        buttonW = w->w();
+        buttonRight = w->x() + w->w();
+        fl_font(FL_HELVETICA, 14);
+        wordW = static_cast<int>(fl_width(button.c_str()));
+      }
+      KeyStroke(fl_display, XK_Return);
+    });
+    Key(XK_Return);
+    EXPECT_EQ(caption, c.caption) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(button, "Schlie\xC3\x9F" "en & weiter @2") << c.name;
+    EXPECT_GT(buttonW, wordW) << c.name;
+    EXPECT_LE(buttonRight, boxW) << c.name;
+    EXPECT_EQ(OpenMessageBox(), nullptr) << c.name;
+  }
 }
 
 TEST_F(MenuWindowTest, EscapeAndExitCloseTheWindow) {

@@ -620,7 +620,7 @@ def run_orca(launcher, demo):
             (["Down", "Down"], ["User guide push button."]),
             (["Down"] * 4 + ["Return", "Tab"], ["What's new push button.",
                                                  "What changed."]),
-            (["Tab", "Return"], ["Error dialog File is corrupt: %s/tools\\damaged-setup." % folder,
+            (["Tab", "Return"], ["Error dialog File is corrupt: %s/tools/damaged-setup." % folder,
                                  "OK push button."]),
         ]
         for keys, says in steps:

@@ -446,6 +446,40 @@ TEST_F(Window, ActivationCasesOfTheSharedTable) {
   }
 }
 
+// The boxes in the menu's language: the error box's caption and text and the
+// application error box's text from the dictionary; the button is the
+// system's own, whatever the dictionary says.
+TEST_F(Window, BoxesShowTheDictionarysWords) {
+  Write("setup.ini",
+        "[MainMenu0]\nCaption=Case 0\nLink=missing.txt\nDescription=d\n"
+        "[MainMenu1]\nCaption=Case 1\nDescription=d\n"
+        "[Dictionary]\nError=Fehler\nOK=Schlie\xC3\x9F" "en\n"
+        "Unable to find file=Datei nicht gefunden\n"
+        "Range check error=Bereichs\xC3\xBC" "berschreitung %s%n\n");
+  Launch();
+  const std::wstring target = folder.wstring() + L"\\missing.txt";
+  const struct {
+    int item;
+    std::wstring caption, text;
+  } boxes[] = {
+      {0, L"Fehler", L"Datei nicht gefunden:\r" + target},
+      {1, L"Brenvale", L"Bereichs\u00FC" L"berschreitung %s%n."},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.item);
+    MoveTo(90, 132 + 30 * b.item);
+    ASSERT_TRUE(WaitFor([&] { return HighlightedItem() == b.item; }));
+    Click();
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = OpenBox()) != nullptr; }));
+    EXPECT_EQ(TextOf(box, -1), b.caption);
+    EXPECT_EQ(TextOf(box, 0xFFFF), b.text);
+    EXPECT_EQ(TextOf(box, IDOK), L"OK");
+    Key(VK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return OpenBox() == nullptr; }));
+  }
+}
+
 TEST_F(Window, SubMenuLanguageSwitchAndExit) {
   Launch();
   // A sub-menu by the keyboard: its titled layout replaces the plain one.

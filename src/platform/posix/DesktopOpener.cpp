@@ -505,6 +505,11 @@ int DesktopOpener::StartScript(const std::vector<std::string>& program,
   return result;
 }
 
+std::string DesktopOpener::AsHanded(const std::string& target,
+                                    const std::string& workingDir) const {
+  return LocalPath(target, workingDir);
+}
+
 int DesktopOpener::Open(const std::string& target, const std::string& workingDir) {
   const OpenPlan plan = PlanOpen(target, workingDir);
   // A file that cannot run itself is given to its runner.

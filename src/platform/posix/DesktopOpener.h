@@ -22,6 +22,7 @@ class DesktopOpener : public Shell {
   explicit DesktopOpener(std::string opener = "xdg-open", int openerWaitMs = 2000,
                          std::optional<std::string> terminalPath = std::nullopt);
   int Open(const std::string& target, const std::string& workingDir) override;
+  std::string AsHanded(const std::string& target, const std::string& workingDir) const override;
 
   // A shell script is tried in each terminal in turn until one runs it, then
   // started without one. A terminal has `signWaitMs` from its start to run

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "menu/Look.h"
 #include "picture/Picture.h"
 #include "platform/win32/WinPicture.h"
 
@@ -117,7 +118,7 @@ std::optional<Image> DecodeBrandPicture(const std::vector<unsigned char>& bytes)
   if (IsPngPicture(bytes.data(), bytes.size())) {
     std::optional<Image> rgba = DecodePng(bytes.data(), bytes.size());
     if (!rgba) return std::nullopt;
-    return OverBackground(std::move(*rgba));
+    return OverBackground(std::move(*rgba), kPictureBackground);
   }
   return DecodeBmp(bytes.data(), bytes.size());
 }

@@ -246,8 +246,9 @@ void Accessibility::HighlightMayHaveChanged() {
   if (bridge_) bridge_->MarkChanged();
 }
 
-void Accessibility::BoxOpened(const std::string& caption, const std::string& text) {
-  if (bridge_) bridge_->BoxOpened(caption, text);
+void Accessibility::BoxOpened(const std::string& caption, const std::string& text,
+                              const std::string& button) {
+  if (bridge_) bridge_->BoxOpened(caption, text, button);
 }
 
 void Accessibility::BoxClosed() {

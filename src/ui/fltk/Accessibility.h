@@ -43,7 +43,8 @@ class Accessibility : public SurfaceObserver {
   // SurfaceObserver
   void LabelsChanged() override;
   void HighlightMayHaveChanged() override;
-  void BoxOpened(const std::string& caption, const std::string& text) override;
+  void BoxOpened(const std::string& caption, const std::string& text,
+                         const std::string& button) override;
   void BoxClosed() override;
 
  private:

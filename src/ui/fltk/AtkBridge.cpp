@@ -129,7 +129,8 @@ class Bridge : public AtkBridge {
   bool Start();
 
   void MarkChanged() override { dirty_ = true; }
-  void BoxOpened(const std::string& caption, const std::string& text) override;
+  void BoxOpened(const std::string& caption, const std::string& text,
+                 const std::string& button) override;
   void BoxClosed() override;
 
   // What the objects answer.
@@ -584,7 +585,8 @@ void Bridge::RunClick(void* self) {
   b->form_.KeyDown(vkReturn, 0);
 }
 
-void Bridge::BoxOpened(const std::string& caption, const std::string& text) {
+void Bridge::BoxOpened(const std::string& caption, const std::string& text,
+                       const std::string& button) {
   if (dialog_) return;  // boxes do not nest
   Sync();
   dialog_ = std::make_unique<Node>();
@@ -597,7 +599,8 @@ void Bridge::BoxOpened(const std::string& caption, const std::string& text) {
   dialogButton_ = std::make_unique<Node>();
   dialogButton_->kind = Node::Kind::DialogButton;
   dialogButton_->index = 1;
-  Make(TypeKind::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON, "OK", "");
+  Make(TypeKind::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON,
+       ToDisplayUtf8(button), "");
   api.g_signal_emit_by_name(app_.object, "children-changed::add", 1u, dialog_->object);
   SyncActive();
   api.g_signal_emit_by_name(dialog_->object, "create");

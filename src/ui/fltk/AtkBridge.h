@@ -27,7 +27,8 @@ class AtkBridge {
   // The labels or the highlight may have changed: the tree is brought up to
   // date, with its events, once the handler at work is done.
   virtual void MarkChanged() = 0;
-  virtual void BoxOpened(const std::string& caption, const std::string& text) = 0;
+  virtual void BoxOpened(const std::string& caption, const std::string& text,
+                         const std::string& button) = 0;
   virtual void BoxClosed() = 0;
 };
 

@@ -268,22 +268,22 @@ void FltkForm::Close() {
   window_->hide();
 }
 
-void FltkForm::RunBox(const std::string& caption, const std::string& text) {
+void FltkForm::RunBox(const BoxTexts& box) {
   ++boxesOpen_;
-  if (observer_ != nullptr) observer_->BoxOpened(caption, text);
-  RunMessageBox(caption, text, window_, fonts_.scale);
+  if (observer_ != nullptr) observer_->BoxOpened(box.caption, box.text, box.button);
+  RunMessageBox(box.caption, box.text, window_, fonts_.scale, box.button);
   if (observer_ != nullptr) observer_->BoxClosed();
   --boxesOpen_;
   // As an owner window does when its dialog closes.
   TakeFocus(window_);
 }
 
-void FltkForm::ShowErrorBox(const std::string& text) {
-  RunBox("Error", text);
+void FltkForm::ShowErrorBox(const BoxTexts& box) {
+  RunBox(box);
 }
 
-void FltkForm::ShowAppErrorBox(const std::string& text) {
-  RunBox(artwork_.title.c_str(), text);
+void FltkForm::ShowAppErrorBox(const std::string& text, const std::string& button) {
+  RunBox({artwork_.title, text, button});
 }
 
 Image FltkForm::Render() {

@@ -26,7 +26,8 @@ class SurfaceObserver {
   virtual ~SurfaceObserver() = default;
   virtual void LabelsChanged() = 0;
   virtual void HighlightMayHaveChanged() = 0;
-  virtual void BoxOpened(const std::string& caption, const std::string& text) = 0;
+  virtual void BoxOpened(const std::string& caption, const std::string& text,
+                         const std::string& button) = 0;
   virtual void BoxClosed() = 0;
 };
 
@@ -60,8 +61,8 @@ class FltkForm : public FormSurface, private WindowEvents {
   void PlaceHorzLine(int left, int top, int width) override;
   void ReleasePointer() override;
   void Close() override;
-  void ShowErrorBox(const std::string& text) override;
-  void ShowAppErrorBox(const std::string& text) override;
+  void ShowErrorBox(const BoxTexts& box) override;
+  void ShowAppErrorBox(const std::string& text, const std::string& button) override;
 
   // The window as it would appear on the screen now, drawn offscreen by the
   // same controls (RGB); shown or not.
@@ -84,7 +85,7 @@ class FltkForm : public FormSurface, private WindowEvents {
   // The pointer's shape for where it is now, as the menu logic says.
   void ShowShape(int x, int y);
 
-  void RunBox(const std::string& caption, const std::string& text);
+  void RunBox(const BoxTexts& box);
   static void RefocusIfNobodyHasIt(void* self);
 
   Fonts fonts_;

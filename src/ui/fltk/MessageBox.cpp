@@ -89,6 +89,33 @@ class PlainText : public Fl_Widget {
   int px_;
 };
 
+// The one button, its text drawn as it is written, centred, like PlainText.
+class PlainButton : public Fl_Button {
+ public:
+  PlainButton(int x, int y, int w, int h, std::string text, int px)
+      : Fl_Button(x, y, w, h), text_(std::move(text)), px_(px) {
+    // The label names the button for whoever reads the widgets, but is not
+    // drawn, and no '&' in it makes a key press it.
+    copy_label(text_.c_str());
+    clear_flag(SHORTCUT_LABEL);
+  }
+  void draw() override {
+    draw_box(value() ? down_box() : box(), color());
+    fl_font(kFace, px_);
+    fl_color(FL_BLACK);
+    const int tw = static_cast<int>(fl_width(text_.data(), static_cast<int>(text_.size())) + 0.5);
+    fl_push_clip(x() + 2, y(), w() - 4, h());
+    fl_draw(text_.data(), static_cast<int>(text_.size()), x() + (w() - tw) / 2,
+            y() + (h() + fl_height()) / 2 - fl_descent());
+    fl_pop_clip();
+    if (Fl::focus() == this) draw_focus();
+  }
+
+ private:
+  std::string text_;
+  int px_;
+};
+
 int Width(std::string_view s) {
   return static_cast<int>(fl_width(s.data(), static_cast<int>(s.size())) + 0.5);
 }
@@ -107,7 +134,8 @@ class BoxWindow : public Fl_Window {
         // People quote a box's text when they ask for help: Ctrl+C puts it
         // on the clipboard, laid out as the system boxes of Windows do.
         const std::string rule = "---------------------------\n";
-        const std::string all = rule + label() + "\n" + rule + text + "\n" + rule + "OK\n" + rule;
+        const std::string all =
+            rule + label() + "\n" + rule + text + "\n" + rule + button + "\n" + rule;
         Fl::copy(all.data(), static_cast<int>(all.size()), 1);
         return 1;
       }
@@ -121,6 +149,7 @@ class BoxWindow : public Fl_Window {
   }
   bool drawn = false;  // it has been exposed and painted once
   std::string text;    // whole, as UTF-8 with '\n' line breaks
+  std::string button;  // UTF-8
 };
 
 // Carriage returns (alone or before a line feed) break the line.
@@ -158,10 +187,15 @@ std::string OpenMessageBoxText() {
 }
 
 void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner,
-                   double scale) {
+                   double scale, const std::string& button) {
   // Boxes are the desktop's: its sans, whose configuration the menu alone never needs.
   UseDesktopFaces();
   const std::string shown = LineBreaks(ToDisplayUtf8(text));
+  // One line: a button's text has no line breaks to keep.
+  std::string buttonText = ToDisplayUtf8(button);
+  for (char& c : buttonText) {
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  }
   int sx, sy, sw, sh;
   Fl::screen_xywh(sx, sy, sw, sh, 0);
   const Metrics m = Scaled(scale);
@@ -177,9 +211,7 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
     lines.resize(static_cast<std::size_t>(maxLines));
     std::string& last = lines.back();
     while (!last.empty() && Width(last + "\xE2\x80\xA6") > textRoom) {
-      std::size_t cut = last.size() - 1;
-      while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xC0) == 0x80) --cut;
-      last.erase(cut);
+      last.erase(PreviousCharacter(last, last.size()));
     }
     last += "\xE2\x80\xA6";
   }
@@ -188,17 +220,20 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
   tw = std::min(std::max(tw, static_cast<int>(std::lround(200 * (scale > 0 ? scale : 1)))),
                 textRoom);
   const int th = std::max(m.icon, lineH * static_cast<int>(lines.size()));
-
-  const int w = m.margin * 3 + m.icon + tw;
+  // A longer word than "OK" widens the button, and the box where it must,
+  // as far as the screen allows; the rest of a still longer one is cut.
+  const int buttonW =
+      std::min(std::max(m.buttonW, Width(buttonText) + m.margin * 2), sw - m.frame - m.margin * 2);
+  const int w = std::max(m.margin * 3 + m.icon + tw, buttonW + m.margin * 2);
   const int h = m.margin * 3 + th + m.buttonH;
   BoxWindow box(w, h, nullptr);
   box.copy_label(caption.c_str());
   box.text = shown;
+  box.button = buttonText;
   new StopIcon(m.margin, m.margin, m.icon);
   new PlainText(m.margin * 2 + m.icon, m.margin, tw, th, std::move(lines), m.px);
-  auto* ok =
-      new Fl_Button((w - m.buttonW) / 2, h - m.margin - m.buttonH, m.buttonW, m.buttonH, "OK");
-  ok->labelsize(m.px);
+  auto* ok = new PlainButton((w - buttonW) / 2, h - m.margin - m.buttonH, buttonW, m.buttonH,
+                             buttonText, m.px);
   ok->callback([](Fl_Widget* b, void*) { b->window()->hide(); });
   box.end();
   box.set_modal();

@@ -1,7 +1,8 @@
 // The error box and the application error box: modal dialogs of the menu
 // window, centred on the screen, a stop icon, the text with its carriage
-// returns as line breaks and wrapped to fit the screen, and one "OK" button
-// that Enter and Esc both press. Ctrl+C copies the caption and the whole text.
+// returns as line breaks and wrapped to fit the screen, and one button ("OK",
+// or its word in the menu's language) that Enter and Esc both press. Ctrl+C
+// copies the caption, the whole text and the button.
 #pragma once
 
 #include <string>
@@ -11,11 +12,12 @@ class Fl_Window;
 
 namespace brenvale {
 
-// Returns when the box has been closed. `text` is setup-file bytes; `owner`
-// is the window the box belongs to (nullptr: none). `scale` is the menu
-// window's: the box's font, icon, button and margins follow it.
+// Returns when the box has been closed. `text` and `button` are setup-file
+// bytes, shown as written ('@' and '&' are no markup here); `owner` is the
+// window the box belongs to (nullptr: none). `scale` is the menu window's: the
+// box's font, icon, button and margins follow it.
 void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner,
-                   double scale = 1);
+                   double scale = 1, const std::string& button = "OK");
 
 // `text` (UTF-8, '\n' breaking lines) broken into lines no wider than `width`
 // in the box's font at `scale`: at blanks where a word fits, anywhere where it does not.

@@ -41,7 +41,7 @@ Artwork ArtworkOf(const Brand* brand, const std::string& site) {
     // every picture); either falls back to the built-in one if it is damaged.
     const std::vector<unsigned char>& b = brand->picture;
     if (IsPngPicture(b.data(), b.size())) {
-      if (auto png = DecodePng(b.data(), b.size())) picture = OverBackground(std::move(*png));
+      if (auto png = DecodePng(b.data(), b.size())) picture = OverBackground(std::move(*png), kPictureBackground);
     } else {
       picture = DecodeBmp(b.data(), b.size());
     }

@@ -568,11 +568,11 @@ void Win32Form::RunBox(const wchar_t* caption, const std::string& text, UINT typ
   MessageBoxW(hwnd_, Wide(text, programFolder_).c_str(), caption, type);
 }
 
-void Win32Form::ShowErrorBox(const std::string& text) {
-  RunBox(L"Error", text, MB_OK | MB_ICONERROR);
+void Win32Form::ShowErrorBox(const BoxTexts& box) {
+  RunBox(Wide(box.caption).c_str(), box.text, MB_OK | MB_ICONERROR);
 }
 
-void Win32Form::ShowAppErrorBox(const std::string& text) {
+void Win32Form::ShowAppErrorBox(const std::string& text, const std::string&) {
   RunBox(title_.c_str(), text, MB_OK | MB_ICONSTOP);
 }
 

@@ -68,8 +68,9 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   void CapturePointer() override;
   void ReleasePointer() override;
   void Close() override;
-  void ShowErrorBox(const std::string& text) override;
-  void ShowAppErrorBox(const std::string& text) override;
+  // The system draws the boxes' one button: its own word shows on it.
+  void ShowErrorBox(const BoxTexts& box) override;
+  void ShowAppErrorBox(const std::string& text, const std::string& button) override;
 
  private:
   // AccessibleWindow
