@@ -909,7 +909,7 @@ std::optional<Bytes> SetVersionStrings(
         for (char16_t c : text) Append16(value, c);
         Append16(value, 0);
         auto it = std::find_if(table.children.begin(), table.children.end(),
-                               [&](const VersionNode& s) { return s.key == key; });
+                               [&wanted = key](const VersionNode& s) { return s.key == wanted; });
         if (it == table.children.end()) {
           table.children.push_back({key, 1, std::move(value), {}});
         } else {

@@ -41,16 +41,19 @@ class BitReader {
     return v;
   }
   void AlignToByte() { Drop(n_ % 8); }
-  // `bytes` whole bytes, from a byte boundary.
-  void Skip(std::uint64_t bytes) {
-    while (bytes > 0 && n_ >= 8) Drop(8), --bytes;
-    while (bytes > 0 && piece_ < count_) {
+  // `bytes` whole bytes, from a byte boundary; how many there were.
+  std::uint64_t Skip(std::uint64_t bytes) {
+    std::uint64_t skipped = 0;
+    while (skipped < bytes && n_ - padded_ >= 8) Drop(8), ++skipped;
+    while (skipped < bytes && piece_ < count_) {
       const std::size_t left = pieces_[piece_].size - at_;
-      const std::size_t take = bytes < left ? static_cast<std::size_t>(bytes) : left;
-      at_ += take, bytes -= take;
+      const std::uint64_t want = bytes - skipped;
+      const std::size_t take = want < left ? static_cast<std::size_t>(want) : left;
+      at_ += take, skipped += take;
       if (at_ == pieces_[piece_].size) ++piece_, at_ = 0;
     }
-    if (bytes > 0) cut_ = true;
+    if (skipped < bytes) cut_ = true;
+    return skipped;
   }
   bool Cut() const { return cut_; }
 
@@ -79,16 +82,19 @@ struct Huffman {
   std::uint16_t fast[1 << kFastBits] = {};  // length << 9 | symbol; 0 for a longer code
 };
 
-// False for lengths that give more codes than there are bit patterns.
-bool Build(Huffman& h, const unsigned char* lengths, int n) {
+// False for lengths zlib refuses too: more codes than there are bit
+// patterns, or fewer, except for no code at all or a single one-bit code.
+bool Build(Huffman& h, const unsigned char* lengths, int n, bool lengthCode = false) {
   std::memset(h.count, 0, sizeof h.count);
   for (int i = 0; i < n; ++i) ++h.count[lengths[i]];
   h.count[0] = 0;
-  int left = 1;
+  int left = 1, longest = 0;
   for (int len = 1; len <= 15; ++len) {
     left = (left << 1) - h.count[len];
     if (left < 0) return false;
+    if (h.count[len] != 0) longest = len;
   }
+  if (longest != 0 && left > 0 && (lengthCode || longest != 1)) return false;
   std::uint16_t offsets[16] = {};
   for (int len = 1; len < 15; ++len) offsets[len + 1] = offsets[len] + h.count[len];
   for (int i = 0; i < n; ++i) {
@@ -153,7 +159,7 @@ bool ReadDynamicCodes(BitReader& in, Huffman& literals, Huffman& distances) {
   unsigned char lengths[320] = {};
   for (int i = 0; i < ncode; ++i) lengths[kOrder[i]] = static_cast<unsigned char>(in.Bits(3));
   Huffman lengthCode;
-  if (!Build(lengthCode, lengths, 19)) return false;
+  if (!Build(lengthCode, lengths, 19, true)) return false;
   std::memset(lengths, 0, sizeof lengths);
   for (int i = 0; i < nlen + ndist;) {
     const int symbol = Decode(in, lengthCode);
@@ -192,10 +198,10 @@ const Huffman& FixedLiterals() {
 }
 const Huffman& FixedDistances() {
   static const Huffman h = [] {
-    unsigned char lengths[30];
+    unsigned char lengths[32];  // codes 30 and 31 are no distance
     std::memset(lengths, 5, sizeof lengths);
     Huffman out;
-    Build(out, lengths, 30);
+    Build(out, lengths, 32);
     return out;
   }();
   return h;
@@ -220,7 +226,6 @@ Inflated InflatedSize(const Piece* pieces, std::size_t count, std::uint64_t limi
   if ((cmf & 15) != 8 || (cmf >> 4) > 7 || ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20) != 0) {
     return finish(Inflated::kMalformed);
   }
-  const std::uint64_t window = std::uint64_t{1} << ((cmf >> 4) + 8);
   Huffman literals, distances;
   for (bool last = false; !last;) {
     last = in.Bits(1) != 0;
@@ -230,8 +235,7 @@ Inflated InflatedSize(const Piece* pieces, std::size_t count, std::uint64_t limi
       const std::uint32_t length = in.Bits(16), inverse = in.Bits(16);
       if (in.Cut()) return finish(Inflated::kCut);
       if (length != (~inverse & 0xFFFFu)) return finish(Inflated::kMalformed);
-      in.Skip(length);
-      r.bytes += length;
+      r.bytes += in.Skip(length);
     } else if (type == 3) {
       return finish(Inflated::kMalformed);
     } else {
@@ -256,14 +260,14 @@ Inflated InflatedSize(const Piece* pieces, std::size_t count, std::uint64_t limi
           if (d < 0 || d >= 30) return finish(Inflated::kMalformed);
           const std::uint32_t distance = kDistanceBase[d] + in.Bits(kDistanceExtra[d]);
           if (in.Cut()) return finish(Inflated::kCut);
-          if (distance > r.bytes || distance > window) return finish(Inflated::kMalformed);
+          if (distance > r.bytes) return finish(Inflated::kMalformed);
           r.bytes += length;
         }
         if (r.bytes > limit) return finish(Inflated::kOver);
       }
     }
-    if (in.Cut()) return finish(Inflated::kCut);
     if (r.bytes > limit) return finish(Inflated::kOver);
+    if (in.Cut()) return finish(Inflated::kCut);
   }
   return finish(Inflated::kComplete);
 }
