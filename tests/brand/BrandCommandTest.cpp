@@ -182,7 +182,7 @@ TEST_F(BrandCommand, RefusesBadInputAndWritesNothing) {
   const test::Bytes rows = test::RgbRows(100, 100);
   dir_.Write("text-bomb.png", str(test::PngFile(100, 100, test::Zlib(rows),
                                                 test::CompressedChunks("zTXt", 999, 8 << 20))));
-  dir_.Write("pixel-bomb.png", str(test::PngFile(100, 100, test::Zlib(rows, 64u << 20))));
+  dir_.Write("pixel-bomb.png", str(test::PngFile(100, 100, test::Zlib(rows, 16u << 20))));
   if (getuid() != 0) dir_.Write("locked.png", Png(Gradient(4, 4, false)), 0);
 
   struct Case {

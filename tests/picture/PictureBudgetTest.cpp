@@ -168,7 +168,7 @@ TEST(PngBudget, StreamsThatInflateToMoreThanThePictureNeedsAreRefusedByEveryDeco
        nullptr},
       {"pixels inflating to a megabyte more", test::PngFile(100, 100, test::Zlib(rows, 1 << 20)),
        "its pixels inflate to more than the 30100 bytes"},
-      {"pixels inflating to 256 MiB", test::PngFile(100, 100, test::Zlib(rows, 256u << 20)),
+      {"pixels inflating to 64 MiB", test::PngFile(100, 100, test::Zlib(rows, 64u << 20)),
        "its pixels inflate to more than"},
       {"pixels that are no zlib stream",
        test::PngFile(100, 100, [] {
