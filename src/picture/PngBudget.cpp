@@ -361,8 +361,9 @@ bool PngWithinBudget(const unsigned char* data, std::size_t size, std::string* r
     const unsigned char* p = static_cast<const unsigned char*>(std::memchr(body, 0, length));
     if (p == nullptr) continue;
     ++p;
+    // Only method 0 is zlib; no decoder inflates another.
     if (international) {
-      if (end - p < 2 || p[0] != 1) continue;  // not compressed
+      if (end - p < 2 || p[0] != 1 || p[1] != 0) continue;  // not compressed
       p += 2;
       for (int field = 0; field < 2 && p != nullptr; ++field) {
         p = static_cast<const unsigned char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
@@ -370,8 +371,8 @@ bool PngWithinBudget(const unsigned char* data, std::size_t size, std::string* r
       }
       if (p == nullptr) continue;
     } else {
-      if (p == end) continue;
-      ++p;  // the compression method
+      if (p == end || *p != 0) continue;
+      ++p;
     }
     const Piece stream{p, static_cast<std::size_t>(end - p)};
     const Inflated r = InflatedSize(&stream, 1, kPngMetadataBudget - metadata);

@@ -189,6 +189,14 @@ TEST(PngBudget, StreamsThatInflateToMoreThanThePictureNeedsAreRefusedByEveryDeco
       {"international text of 5 MiB", test::PngFile(100, 100, test::Zlib(rows),
                                                      test::CompressedChunks("iTXt", 1, 5 << 20)),
        "text and colour-profile chunks inflate"},
+      {"text of a compression method no decoder knows is not inflated",
+       test::PngFile(100, 100, test::Zlib(rows), [] {
+         Bytes body = {'k', 0, 1};  // method 1
+         const Bytes stream = test::Zlib({}, 5 << 20);
+         body.insert(body.end(), stream.begin(), stream.end());
+         return test::PngChunk("zTXt", body);
+       }()),
+       nullptr},
       {"uncompressed text is not inflated",
        test::PngFile(100, 100, test::Zlib(rows), test::PngChunk("tEXt", Bytes(6 << 20, 'a'))),
        nullptr},
