@@ -1,6 +1,5 @@
 #include "picture/Bitmap.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -165,48 +164,6 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size, std:
   }
   if (!img && refusal != nullptr) *refusal = why;
   return img;
-}
-
-std::optional<std::vector<IcoEntry>> ReadIcoDirectory(const unsigned char* data, std::size_t size,
-                                                      std::string* refusal) {
-  const auto refuse = [&](std::string why) -> std::optional<std::vector<IcoEntry>> {
-    if (refusal != nullptr) *refusal = std::move(why);
-    return std::nullopt;
-  };
-  if (size < 6 || U16(data) != 0 || U16(data + 2) != 1) return refuse("not an ICO icon");
-  const std::size_t count = U16(data + 4);
-  if (count == 0) return refuse("the icon lists no image");
-  if (count > kMaxIconEntries) {
-    return refuse("the icon lists " + std::to_string(count) + " images; at most " +
-                  std::to_string(kMaxIconEntries) + " are taken");
-  }
-  const std::size_t directoryEnd = 6 + 16 * count;
-  if (directoryEnd > size) return refuse("damaged ICO (its directory is cut short)");
-  std::vector<IcoEntry> entries;
-  for (std::size_t i = 0; i < count; ++i) {
-    IcoEntry e;
-    e.directory = 6 + 16 * i;
-    e.size = U32(data + e.directory + 8);
-    e.offset = U32(data + e.directory + 12);
-    if (e.size == 0 || e.offset < directoryEnd || e.offset > size || e.size > size - e.offset) {
-      return refuse("damaged ICO (image " + std::to_string(i + 1) +
-                    " lies outside the file's images)");
-    }
-    entries.push_back(e);
-  }
-  // Each image once: entries naming the same bytes would make the same
-  // image over and over again, in memory and in an exe.
-  std::vector<IcoEntry> byPlace = entries;
-  std::sort(byPlace.begin(), byPlace.end(),
-            [](const IcoEntry& a, const IcoEntry& b) { return a.offset < b.offset; });
-  for (std::size_t i = 1; i < byPlace.size(); ++i) {
-    if (byPlace[i].offset < byPlace[i - 1].offset + byPlace[i - 1].size) {
-      return refuse("the icon's images " + std::to_string((byPlace[i - 1].directory - 6) / 16 + 1) +
-                    " and " + std::to_string((byPlace[i].directory - 6) / 16 + 1) +
-                    " share their bytes; each image must be stored once");
-    }
-  }
-  return entries;
 }
 
 std::vector<Image> DecodeIco(const unsigned char* data, std::size_t size, std::string* refusal) {

@@ -212,6 +212,17 @@ std::uint32_t BigEndian32(const unsigned char* p) {
          (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
+// One refusal, put together out of line: the checks run in the launchers,
+// where every byte of code is read from the disc at each start.
+[[gnu::noinline]] bool Refuse(std::string* refusal, const char* text, std::uint64_t n = 0,
+                              const char* tail = nullptr) {
+  if (refusal != nullptr) {
+    *refusal = text;
+    if (tail != nullptr) *refusal += std::to_string(n) + tail;
+  }
+  return false;
+}
+
 }  // namespace
 
 Inflated InflatedSize(const Piece* pieces, std::size_t count, std::uint64_t limit) {
@@ -316,34 +327,30 @@ std::uint64_t PngPixelStreamBudget(std::uint64_t need) {
 }
 
 bool PngWithinBudget(const unsigned char* data, std::size_t size, std::string* refusal) {
-  const auto refuse = [&](std::string why) {
-    if (refusal != nullptr) *refusal = std::move(why);
-    return false;
-  };
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return refuse("not a PNG file");
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return Refuse(refusal, "not a PNG file");
   std::vector<Piece> pixels;
   std::uint64_t need = 0, metadata = 0;
   bool header = false;
   for (std::size_t at = 8; at + 12 <= size;) {
     const std::uint32_t length = BigEndian32(data + at);
     if (length > 0x7FFFFFFFu || length > size - at - 12) {
-      return refuse("damaged PNG: a chunk runs past the end of the file");
+      return Refuse(refusal, "damaged PNG: a chunk runs past the end of the file");
     }
     const unsigned char* type = data + at + 4;
     const unsigned char* body = data + at + 8;
     at += 12 + static_cast<std::size_t>(length);
     const auto is = [&](const char* name) { return std::memcmp(type, name, 4) == 0; };
     if (!header) {
-      if (!is("IHDR") || length != 13) return refuse("damaged PNG: it does not begin with IHDR");
+      if (!is("IHDR") || length != 13) return Refuse(refusal, "damaged PNG: it does not begin with IHDR");
       const std::uint32_t w = BigEndian32(body), h = BigEndian32(body + 4);
       if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
-        return refuse("PNG of " + std::to_string(w) + " x " + std::to_string(h) +
-                      " pixels; at most " + std::to_string(kMaxPictureSide) + " on each side");
+        return Refuse(refusal, "PNG of no size, or wider or taller than ", kMaxPictureSide,
+                      " pixels");
       }
       need = PngPixelStreamSize(w, h, body[8], body[9], body[12]);
       if (need == 0 || body[10] != 0 || body[11] != 0) {
-        return refuse("damaged PNG: its header names no kind of picture PNG has");
+        return Refuse(refusal, "damaged PNG: its header names no kind of picture PNG has");
       }
       header = true;
       continue;
@@ -377,23 +384,23 @@ bool PngWithinBudget(const unsigned char* data, std::size_t size, std::string* r
     const Piece stream{p, static_cast<std::size_t>(end - p)};
     const Inflated r = InflatedSize(&stream, 1, kPngMetadataBudget - metadata);
     if (r.status == Inflated::kOver) {
-      return refuse("PNG whose text and colour-profile chunks inflate to more than " +
-                    std::to_string(kPngMetadataBudget >> 20) + " MiB");
+      return Refuse(refusal, "PNG whose text and colour-profile chunks inflate to more than ",
+                    kPngMetadataBudget >> 20, " MiB");
     }
     if (r.status == Inflated::kMalformed) {
-      return refuse("damaged PNG: a compressed text or colour-profile chunk is malformed");
+      return Refuse(refusal, "damaged PNG: a compressed text or colour-profile chunk is malformed");
     }
     metadata += r.bytes;
   }
-  if (!header) return refuse("damaged PNG: it does not begin with IHDR");
+  if (!header) return Refuse(refusal, "damaged PNG: it does not begin with IHDR");
   const std::uint64_t budget = PngPixelStreamBudget(need);
   const Inflated r = InflatedSize(pixels.data(), pixels.size(), budget);
   if (r.status == Inflated::kOver) {
-    return refuse("damaged PNG: its pixels inflate to more than the " + std::to_string(need) +
+    return Refuse(refusal, "damaged PNG: its pixels inflate to more than the ", need,
                   " bytes its size needs");
   }
   if (r.status == Inflated::kMalformed) {
-    return refuse("damaged PNG: its pixel data is not a valid zlib stream");
+    return Refuse(refusal, "damaged PNG: its pixel data is not a valid zlib stream");
   }
   return true;
 }

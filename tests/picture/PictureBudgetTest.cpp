@@ -234,7 +234,7 @@ TEST(PngBudget, ChunksThatBreakTheFileAreRefused) {
     const char* refusal;
   } cases[] = {{"a chunk past the end", longChunk, "a chunk runs past the end"},
                {"no IHDR first", noHeader, "does not begin with IHDR"},
-               {"a width past the limit", huge, "at most 4096 on each side"},
+               {"a width past the limit", huge, "wider or taller than 4096 pixels"},
                {"no signature", Bytes(good.begin() + 1, good.end()), "not a PNG file"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
