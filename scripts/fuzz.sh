@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Fuzzes the setup file reader and whole sessions with clang's libFuzzer on a
-# seed corpus made from the tests and the demo folder, and prints how many
-# inputs each run executed. A crash fails the run; its input lands in
+# Fuzzes the setup file reader, whole sessions, the exe resources the brand
+# command rewrites and the picture decoders with clang's libFuzzer on a seed
+# corpus made from the tests, the demo folder and the built-in artwork, and
+# prints how many inputs each run executed. A crash fails the run; its input lands in
 # build-fuzz/artifacts/ and belongs in fuzz/regressions/<target>/ once fixed.
 #
-#   1. both targets under AddressSanitizer and UndefinedBehaviorSanitizer, side
-#      by side, for FUZZ_SECONDS (default 60) each;
+#   1. the four targets under AddressSanitizer and UndefinedBehaviorSanitizer,
+#      side by side, for FUZZ_SECONDS (default 60) each;
 #   2. the reader built with the standard library's bounds assertions and no
 #      sanitizer (which slow it two to four times), in two processes on the same
 #      corpus, until FUZZ_TOTAL executions (default 10,000,000) have been made
@@ -19,18 +20,23 @@ fast=build-fuzz-fast
 
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_FUZZ=ON \
   -DBRENVALE_GUI=OFF -DBRENVALE_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_Ini fuzz_Session >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_Ini fuzz_Session fuzz_Pe fuzz_Picture >/dev/null
 CXX=clang++ cmake -S . -B "$fast" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_FUZZ=ON \
   -DBRENVALE_FUZZ_SANITIZE= -DBRENVALE_GUI=OFF -DBRENVALE_TESTS=OFF >/dev/null
 cmake --build "$fast" -j"$(nproc)" --target fuzz_Ini >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/ini" "$seeds/session" "$build/corpus/ini" "$build/corpus/session" "$build/artifacts"
+mkdir -p "$seeds/ini" "$seeds/session" "$seeds/pe" "$seeds/picture" "$build/corpus/ini" \
+  "$build/corpus/session" "$build/corpus/pe" "$build/corpus/picture" "$build/artifacts"
 inis=(examples/demo/*.ini tests/checker/fixture/*.ini)
 cp "${inis[@]}" "$seeds/ini/" 2>/dev/null || true
 cp fuzz/regressions/ini/* "$seeds/ini/" 2>/dev/null || true
 cp fuzz/regressions/session/* "$seeds/session/" 2>/dev/null || true
+cp fuzz/regressions/pe/* "$seeds/pe/" 2>/dev/null || true
+cp resources/background.bmp resources/brenvale.ico docs/*.png fuzz/regressions/picture/* \
+  "$seeds/picture/" 2>/dev/null || true
+printf '\0\0\0' >"$seeds/pe/one-change"  # the PE target's own exe, one byte changed
 n=0
 for a in "${inis[@]}"; do
   for b in examples/demo/de.ini tests/checker/fixture/de.ini; do
@@ -58,20 +64,28 @@ fuzz() {
 runs() { sed -n 's/^stat::number_of_executed_units: *//p' "$1"; }
 rate() { sed -n 's/^stat::average_exec_per_sec: *//p' "$1"; }
 
-echo "== fuzzing the reader and sessions with ASan and UBSan, ${seconds}s each, side by side"
+echo "== fuzzing the reader, sessions, exe resources and pictures with ASan and UBSan, ${seconds}s each, side by side"
 fuzz "$build/fuzz_Session" session "$build/fuzz-session.log" 65536 -max_total_time="$seconds" &
 session_pid=$!
 fuzz "$build/fuzz_Ini" ini "$build/fuzz-ini.log" 65536 -max_total_time="$seconds" &
 ini_pid=$!
+fuzz "$build/fuzz_Pe" pe "$build/fuzz-pe.log" 65536 -max_total_time="$seconds" &
+pe_pid=$!
+fuzz "$build/fuzz_Picture" picture "$build/fuzz-picture.log" 65536 -max_total_time="$seconds" &
+picture_pid=$!
 status=0
-wait "$session_pid" || status=1
-wait "$ini_pid" || status=1
+for pid in "$session_pid" "$ini_pid" "$pe_pid" "$picture_pid"; do wait "$pid" || status=1; done
 [ "$status" -eq 0 ] || exit 1
 done_runs=$(( $(runs "$build/fuzz-session.log") + $(runs "$build/fuzz-ini.log") ))
 printf '%-34s %12s executions %8s per second\n' "session (ASan, UBSan)" \
   "$(runs "$build/fuzz-session.log")" "$(rate "$build/fuzz-session.log")"
 printf '%-34s %12s executions %8s per second\n' "reader (ASan, UBSan)" \
   "$(runs "$build/fuzz-ini.log")" "$(rate "$build/fuzz-ini.log")"
+# Not counted towards FUZZ_TOTAL, which is the reader's.
+printf '%-34s %12s executions %8s per second\n' "exe resources (ASan, UBSan)" \
+  "$(runs "$build/fuzz-pe.log")" "$(rate "$build/fuzz-pe.log")"
+printf '%-34s %12s executions %8s per second\n' "pictures (ASan, UBSan)" \
+  "$(runs "$build/fuzz-picture.log")" "$(rate "$build/fuzz-picture.log")"
 
 left=$(( total - done_runs ))
 if [ "$left" -gt 0 ]; then

@@ -3,7 +3,11 @@ add_executable(brenvale_brand_tests
   brand/BrandTest.cpp
   brand/BrandCommandTest.cpp
   brand/PeResourcesTest.cpp
-  brand/PngPictureTest.cpp)
+  brand/PngPictureTest.cpp
+  picture/PictureBudgetTest.cpp
+  brand/ArtworkFuzzReplayTest.cpp
+  ${PROJECT_SOURCE_DIR}/fuzz/PeFuzzer.cpp
+  ${PROJECT_SOURCE_DIR}/fuzz/PictureFuzzer.cpp)
 target_include_directories(brenvale_brand_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(brenvale_brand_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 target_link_libraries(brenvale_brand_tests PRIVATE brenvale_brand_command brenvale_own_brand

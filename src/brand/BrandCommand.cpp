@@ -74,6 +74,14 @@ std::vector<unsigned char> ReadWhole(const std::string& path, std::size_t limit)
   return bytes;
 }
 
+// A branded copy must be one this command can read again, to brand it anew.
+void RefuseUnreadable(const std::vector<unsigned char>& copy) {
+  if (copy.size() > kMaxExecutable) {
+    throw Refusal{"the branded copy would be " + std::to_string(copy.size()) +
+                  " bytes; at most " + std::to_string(kMaxExecutable) + " can be branded again"};
+  }
+}
+
 enum class ExeKind { kElf, kPe };
 
 // What the command line asks for, read and checked; unset pieces are kept.
@@ -123,9 +131,10 @@ void ReplaceIcon(std::vector<pe::Resource>& res, const std::vector<unsigned char
   for (const pe::Resource& r : res) {
     if (IsId(r.type, kRtIcon) && r.name.name.empty() && r.name.id >= first) first = r.name.id + 1;
   }
-  auto icons = pe::IconsFromIco(ico, first);
+  std::string why;
+  auto icons = pe::IconsFromIco(ico, first, &why);
   if (!icons || icons->images.empty())
-    throw Refusal{input + ": the icon cannot be made into the exe's resources"};
+    throw Refusal{input + ": the icon cannot be made into the exe's resources: " + why};
   for (std::size_t i = 0; i < icons->images.size(); ++i) {
     pe::Resource r;
     r.type = pe::ResourceKey::Id(kRtIcon);
@@ -198,6 +207,7 @@ std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const
   bool droppedSignature = false;
   auto out = pe::WriteResources(image, *res, error, &droppedSignature);
   if (!out) throw Refusal{input + ": " + error};
+  RefuseUnreadable(*out);
   if (droppedSignature) {
     err << "brenvale-brand: warning: " << input
         << " was signed; the signature cannot cover the branded copy, so sign the copy again\n";
@@ -412,6 +422,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     copy.assign(exe.begin(), exe.begin() + old.imageSize);
     const std::vector<unsigned char> trailer = EncodeBrand(Merge(old.brand, given));
     copy.insert(copy.end(), trailer.begin(), trailer.end());
+    RefuseUnreadable(copy);
   }
   struct stat st;
   const mode_t mode = stat(input.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "picture/Bitmap.h"
 #include "text/Bytes.h"
 
 namespace brenvale::pe {
@@ -54,8 +55,10 @@ struct Section {
 
   // Linkers leave VirtualSize 0 in some old images; the loader then maps the raw size.
   std::uint64_t Span() const { return virtualSize != 0 ? virtualSize : sizeOfRawData; }
+  // Where its bytes end in the file; a section without raw data (.bss) has
+  // none, whatever its PointerToRawData says, and the loader reads none.
   std::uint64_t RawEnd() const {
-    return static_cast<std::uint64_t>(pointerToRawData) + sizeOfRawData;
+    return sizeOfRawData == 0 ? 0 : static_cast<std::uint64_t>(pointerToRawData) + sizeOfRawData;
   }
   bool Contains(std::uint64_t rva) const {
     return rva >= virtualAddress && rva < virtualAddress + Span();
@@ -243,6 +246,14 @@ class TreeReader {
       return Fail(error,
                   "malformed resource tree: name at " + Hex(offset) + " is past its section");
     }
+    // Every entry that names a string gets a copy of it: entries sharing one
+    // long name would cost far more than the file holds.
+    nameBytes_ += 2 * length;
+    if (nameBytes_ > image_.size()) {
+      return Fail(error,
+                  "malformed resource tree: its names, counted at each entry that uses them, "
+                  "are larger than the file");
+    }
     for (std::uint64_t i = 0; i < length; ++i) name.push_back(U16(image_, At(offset + 2 + 2 * i)));
     return true;
   }
@@ -287,7 +298,7 @@ class TreeReader {
   const Headers& h_;
   std::uint32_t rootRva_;
   std::uint64_t start_ = 0, size_ = 0;
-  std::uint64_t totalData_ = 0;
+  std::uint64_t totalData_ = 0, nameBytes_ = 0;
   std::set<std::uint64_t> seenDirectories_, seenData_;
 };
 
@@ -542,6 +553,10 @@ std::optional<Bytes> WriteResources(const Bytes& image, const std::vector<Resour
   }
   if (h.directoryCount <= kResourceDirectory) return refuse("no resource data directory");
   if (h.sections.empty()) return refuse("the image has no sections");
+  // The section headers are rewritten in place, so they must lie inside the headers.
+  if (h.sectionTable + kSectionHeaderSize * h.sections.size() > h.sizeOfHeaders) {
+    return refuse("the section table is not inside SizeOfHeaders");
+  }
 
   // The section layout the rewrite relies on: addresses ascending, each
   // section's bytes inside the file and after the headers.
@@ -615,7 +630,9 @@ std::optional<Bytes> WriteResources(const Bytes& image, const std::vector<Resour
     for (const Section& s : h.sections) {
       if (s.sizeOfRawData != 0) firstRaw = std::min<std::uint64_t>(firstRaw, s.pointerToRawData);
     }
-    bool room = tableEnd + kSectionHeaderSize <= firstRaw;
+    // The new header goes right after the table: inside the headers, before
+    // any section's bytes, and over bytes of the file that are all zero.
+    bool room = tableEnd + kSectionHeaderSize <= std::min<std::uint64_t>(firstRaw, image.size());
     for (std::uint64_t i = tableEnd; room && i < tableEnd + kSectionHeaderSize; ++i) {
       room = image[static_cast<std::size_t>(i)] == 0;
     }
@@ -773,20 +790,25 @@ std::uint32_t PeChecksum(const Bytes& image) {
   return static_cast<std::uint32_t>(sum + image.size());
 }
 
-std::optional<IconResources> IconsFromIco(const Bytes& ico, std::uint16_t firstId) {
-  if (ico.size() < 6 || U16(ico, 0) != 0 || U16(ico, 2) != 1) return std::nullopt;
-  const std::size_t count = U16(ico, 4);
-  if (count == 0 || 6 + 16 * count > ico.size()) return std::nullopt;
-  if (firstId == 0 || firstId + count - 1 > 0xFFFF) return std::nullopt;
+std::optional<IconResources> IconsFromIco(const Bytes& ico, std::uint16_t firstId,
+                                          std::string* refusal) {
+  // The launchers' own rules for an icon's directory: so the exe carries each
+  // image once and no more images than a launcher would take.
+  const auto entries = ReadIcoDirectory(ico.data(), ico.size(), refusal);
+  if (!entries) return std::nullopt;
+  const std::size_t count = entries->size();
+  if (firstId == 0 || firstId + count - 1 > 0xFFFF) {
+    if (refusal != nullptr) *refusal = "the exe holds too many icon images for more";
+    return std::nullopt;
+  }
   IconResources out;
   out.group = {0, 0, 1, 0};
   Append16(out.group, static_cast<std::uint32_t>(count));
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t e = 6 + 16 * i;
-    const std::uint32_t size = U32(ico, e + 8);
-    const std::uint32_t offset = U32(ico, e + 12);
-    if (size == 0 || static_cast<std::uint64_t>(offset) + size > ico.size()) return std::nullopt;
-    out.images.emplace_back(ico.begin() + offset, ico.begin() + offset + size);
+    const std::size_t e = (*entries)[i].directory;
+    const std::size_t offset = (*entries)[i].offset, size = (*entries)[i].size;
+    out.images.emplace_back(ico.begin() + static_cast<std::ptrdiff_t>(offset),
+                            ico.begin() + static_cast<std::ptrdiff_t>(offset + size));
     std::uint32_t planes = U16(ico, e + 4), bitCount = U16(ico, e + 6);
     // Some ICO writers leave these 0; Windows picks an icon's image by them,
     // so take them from the image's own BITMAPINFOHEADER, as rc compilers do.
@@ -887,7 +909,7 @@ std::optional<Bytes> SetVersionStrings(
         for (char16_t c : text) Append16(value, c);
         Append16(value, 0);
         auto it = std::find_if(table.children.begin(), table.children.end(),
-                               [&](const VersionNode& s) { return s.key == key; });
+                               [&wanted = key](const VersionNode& s) { return s.key == wanted; });
         if (it == table.children.end()) {
           table.children.push_back({key, 1, std::move(value), {}});
         } else {

@@ -70,13 +70,14 @@ std::optional<std::vector<unsigned char>> WriteResources(const std::vector<unsig
 
 // An ICO file's images as RT_ICON resources to be numbered firstId,
 // firstId + 1, ..., and the RT_GROUP_ICON data that lists them by those ids.
-// nullopt for a malformed ICO or ids past 65535.
+// nullopt for a malformed ICO (by the launchers' rules, picture/Bitmap.h's
+// ReadIcoDirectory) or ids past 65535; then `refusal` (when given) says why.
 struct IconResources {
   std::vector<std::vector<unsigned char>> images;
   std::vector<unsigned char> group;
 };
 std::optional<IconResources> IconsFromIco(const std::vector<unsigned char>& ico,
-                                          std::uint16_t firstId);
+                                          std::uint16_t firstId, std::string* refusal = nullptr);
 
 // A VS_VERSIONINFO resource with the given string values set (replaced, or
 // added when missing) in every string table of its StringFileInfo; the rest

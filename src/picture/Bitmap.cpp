@@ -21,6 +21,7 @@ struct DibHeader {
 
 std::optional<DibHeader> ReadDibHeader(const unsigned char* d, std::size_t size, bool icon,
                                        bool alpha, std::string& why) {
+  const int maxSide = icon ? kMaxIconSide : kMaxPictureSide;
   if (size < 40 || U32(d) < 40) {
     why = "damaged BMP (short header)";
     return std::nullopt;
@@ -42,9 +43,9 @@ std::optional<DibHeader> ReadDibHeader(const unsigned char* d, std::size_t size,
   if (icon) h.height /= 2;
   h.bottomUp = h.height > 0;
   if (h.height < 0) h.height = -h.height;
-  if (h.width <= 0 || h.height <= 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide) {
+  if (h.width <= 0 || h.height <= 0 || h.width > maxSide || h.height > maxSide) {
     why = "BMP of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-          " pixels; at most " + std::to_string(kMaxPictureSide) + " on each side";
+          " pixels; at most " + std::to_string(maxSide) + " on each side";
     return std::nullopt;
   }
   h.colours = U32(d + 32);
@@ -167,23 +168,19 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size, std:
 
 std::vector<Image> DecodeIco(const unsigned char* data, std::size_t size, std::string* refusal) {
   std::vector<Image> out;
-  if (size >= 6 && U16(data) == 0 && U16(data + 2) == 1) {
-    const std::uint16_t count = U16(data + 4);
-    for (std::size_t i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i) {
-      const unsigned char* e = data + 6 + 16 * i;
-      const std::uint32_t length = U32(e + 8);
-      const std::uint32_t offset = U32(e + 12);
-      if (offset > size || length > size - offset) continue;
+  std::string why;
+  if (const auto entries = ReadIcoDirectory(data, size, &why)) {
+    for (const IcoEntry& e : *entries) {
       std::string ignored;
-      if (auto img = DecodeDib(data + offset, length, 0, true, true, ignored)) {
+      if (auto img = DecodeDib(data + e.offset, e.size, 0, true, true, ignored)) {
         out.push_back(std::move(*img));
       }
     }
+    why = "the icon holds no image the launcher can show (uncompressed 8, 24 or 32 bits per "
+          "pixel, at most " +
+          std::to_string(kMaxIconSide) + " on each side)";
   }
-  if (out.empty() && refusal != nullptr) {
-    *refusal =
-        "the icon holds no image the launcher can show (uncompressed 8, 24 or 32 bits per pixel)";
-  }
+  if (out.empty() && refusal != nullptr) *refusal = why;
   return out;
 }
 

@@ -27,8 +27,29 @@ constexpr int kMaxPictureSide = 4096;
 // `alpha` false, 32 bits per pixel are refused too.
 std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size,
                                std::string* refusal = nullptr, bool alpha = true);
-// As RGBA; entries that do not decode are left out, and when none is left,
-// `refusal` says why.
+// An icon's budget, the same wherever one is taken: at most kMaxIconEntries
+// images, each at most kMaxIconSide on each side (what an ICO directory can
+// name), each image's bytes its own. So an icon decodes to at most
+// kMaxIconEntries * kMaxIconSide^2 pixels, and an exe carries no more of it
+// than the file holds, however its directory is made.
+constexpr std::size_t kMaxIconEntries = 64;
+constexpr int kMaxIconSide = 256;
+
+// Where one image of an ICO file lies: its directory entry (16 bytes) and its bytes.
+struct IcoEntry {
+  std::size_t directory = 0, offset = 0, size = 0;
+};
+
+// The images an ICO file lists, each checked to lie in the file, after the
+// directory and apart from every other image. Nothing, with `refusal` (when
+// given) saying why, when the file is no icon, lists no image or more than
+// kMaxIconEntries, or any entry breaks those rules.
+std::optional<std::vector<IcoEntry>> ReadIcoDirectory(const unsigned char* data, std::size_t size,
+                                                      std::string* refusal = nullptr);
+
+// As RGBA; entries that do not decode (or are larger than kMaxIconSide) are
+// left out, and when none is left, or the directory breaks ReadIcoDirectory's
+// rules, `refusal` says why.
 std::vector<Image> DecodeIco(const unsigned char* data, std::size_t size,
                              std::string* refusal = nullptr);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "picture/Picture.h"
+#include "picture/PngBudget.h"
 
 namespace brenvale {
 namespace {
@@ -64,6 +65,9 @@ bool Read(png_structp png, png_infop info, Decoding* d) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, d, ReadBytes);
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is passed over unread:
+  // no pixel depends on them here, and text and profiles would be inflated.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   const int colour = png_get_color_type(png, info);
   png_set_expand(png);  // palette to RGB, gray below 8 bits to 8, tRNS to alpha
@@ -110,6 +114,10 @@ std::optional<Image> DecodePng(const unsigned char* data, std::size_t size, std:
     return refuse("PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
                   std::to_string(kMaxPictureSide) + " on each side");
   }
+  // What the window may spend on a picture, as the brand command and the
+  // Windows launcher count it.
+  std::string why;
+  if (!PngWithinBudget(data, size, &why)) return refuse(why);
   Decoding d;
   d.data = data, d.size = size;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, Fail, Ignore);

@@ -21,6 +21,7 @@
 #include "brand/HandMadePe.h"
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
+#include "picture/BadArtwork.h"
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
 #include "png/Png.h"
@@ -175,6 +176,14 @@ TEST_F(BrandCommand, RefusesBadInputAndWritesNothing) {
   dir_.Write("big.png", bigPng);
   dir_.Write("cut.png", Png(Gradient(40, 30, false)).substr(0, 60));
   dir_.Write("empty.ico", std::string("\0\0\1\0\0\0", 6));
+  const auto str = [](const test::Bytes& b) { return std::string(b.begin(), b.end()); };
+  // Files that cost a launcher far more than their size.
+  dir_.Write("one-image.ico", str(test::IcoNamingOneImage(test::IconDib(256), 1000)));
+  dir_.Write("twice.ico", str(test::IcoNamingOneImage(test::IconDib(48), 2)));
+  const test::Bytes rows = test::RgbRows(100, 100);
+  dir_.Write("text-bomb.png", str(test::PngFile(100, 100, test::Zlib(rows),
+                                                test::CompressedChunks("zTXt", 999, 8 << 20))));
+  dir_.Write("pixel-bomb.png", str(test::PngFile(100, 100, test::Zlib(rows, 16u << 20))));
   if (getuid() != 0) dir_.Write("locked.png", Png(Gradient(4, 4, false)), 0);
 
   struct Case {
@@ -200,7 +209,12 @@ TEST_F(BrandCommand, RefusesBadInputAndWritesNothing) {
       {{"--picture", P("big.png"), in, out}, 1, "5000 x 8 pixels; at most 4096"},
       {{"--picture", P("cut.png"), in, out}, 1, "damaged PNG"},
       {{"--icon", P("text.txt"), in, out}, 1, "not an ICO or PNG icon"},
-      {{"--icon", P("empty.ico"), in, out}, 1, "no image the launcher can show"},
+      {{"--icon", P("empty.ico"), in, out}, 1, "the icon lists no image"},
+      {{"--icon", P("one-image.ico"), in, out}, 1, "lists 1000 images; at most 64"},
+      {{"--icon", P("twice.ico"), in, out}, 1, "images 1 and 2 share their bytes"},
+      {{"--picture", P("text-bomb.png"), in, out}, 1, "text and colour-profile chunks inflate"},
+      {{"--picture", P("pixel-bomb.png"), in, out}, 1, "its pixels inflate to more than"},
+      {{"--icon", P("pixel-bomb.png"), in, out}, 1, "its pixels inflate to more than"},
       {{"--icon", P("big.png"), in, out}, 1, "at most 4096"},
       {{"--site", "ftp://a.example/", in, out}, 1, "not an http:// or https:// address"},
       {{"--site", "https://a example/", in, out}, 1, "not an http:// or https:// address"},

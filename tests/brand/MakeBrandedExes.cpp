@@ -20,6 +20,7 @@
 #include "brand/BrandCommand.h"
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
+#include "picture/BadArtwork.h"
 #include "picture/Picture.h"
 #include "picture/PngKinds.h"
 #include "png/Png.h"
@@ -196,8 +197,21 @@ int Make(const fs::path& input, const fs::path& dir) {
   const std::string badPixels = DamagedPixels(png);
   badPng.picture.assign(badPixels.begin(), badPixels.end());
   badPng.site = b::kSite;
-  const Bytes damaged[] = {pictureByte, footerByte, Bytes(block.begin() + 1000, block.end()),
-                           EncodeBrand(noBitmap), EncodeBrand(badPng)};
+  // PNG files that would cost the exe's decoder minutes, in sound blocks.
+  const Bytes rows = test::RgbRows(100, 100);
+  const Bytes bombs[] = {
+      test::PngFile(100, 100, test::Zlib(rows), test::CompressedChunks("zTXt", 999, 8 << 20)),
+      test::PngFile(100, 100, test::Zlib(rows, 64u << 20))};
+  static_assert(std::size(bombs) == std::size(b::kBombs));
+  Brand bomb[2];
+  for (std::size_t i = 0; i < std::size(bombs); ++i) {
+    WriteAll(dir / b::kPictures / (std::string(b::kBombs[i]) + ".png"), bombs[i]);
+    bomb[i].picture = bombs[i];
+    bomb[i].site = b::kSite;
+  }
+  const Bytes damaged[] = {pictureByte,           footerByte, Bytes(block.begin() + 1000, block.end()),
+                           EncodeBrand(noBitmap), EncodeBrand(badPng), EncodeBrand(bomb[0]),
+                           EncodeBrand(bomb[1])};
   static_assert(std::size(damaged) == std::size(b::kDamaged));
   for (std::size_t i = 0; i < std::size(b::kDamaged); ++i) {
     WriteAll(dir / b::kDamaged[i], WithBlock(exe, damaged[i]));

@@ -387,6 +387,18 @@ TEST(PeResources, ImagesThatCannotBeRewrittenSafelyAreRefused) {
        "bytes of section .reloc are past the end"},
       {"an odd file alignment", [](Bytes& b) { Put32(b, kOptional + 36, 0x300); },
        "unusable section alignment"},
+      // 352 bytes: headers and one section header, and no section with file bytes.
+      {"the section table at the end of the file",
+       [](Bytes& b) {
+         b = MakeImage({false, {{".bss", {}, 0xC0000080}}, {}});
+         Put32(b, kOptional + 60, 0x1000);
+         Put32(b, Header(false, 0) + 8, 0x1000), Put32(b, Header(false, 0) + 20, 0);
+         b.resize(Header(false, 1));
+         ASSERT_EQ(b.size(), 352u);
+       },
+       "no room in the headers"},
+      {"a section table past SizeOfHeaders", [](Bytes& b) { Put32(b, kOptional + 60, 0x100); },
+       "section table is not inside SizeOfHeaders"},
   };
   ASSERT_EQ(SectionAt(MakeImage(Linked(false)), false, 2).rawPointer, kReloc);
   for (const Damage& c : cases) {
@@ -419,6 +431,73 @@ TEST(PeResources, ResourceListsThatCannotBeWrittenAreRefused) {
     EXPECT_FALSE(WriteResources(MakeImage(Linked(false)), c.resources, error));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+}
+
+// A section without file bytes (.bss) may carry any PointerToRawData: the
+// loader reads nothing there, and neither does the rewrite.
+TEST(PeResources, ASectionWithoutFileBytesTakesNoRoomWhateverItsPointer) {
+  std::size_t plainSize = 0;
+  for (std::uint32_t pointer : {0u, 0x08000000u, 0xFFFFF000u}) {
+    SCOPED_TRACE(pointer);
+    Bytes in = MakeImage({false, {{".text", Code(), 0x60000020}, {".bss", {}, 0xC0000080}}, {}});
+    Put32(in, Header(false, 1) + 8, 0x1000);
+    Put32(in, Header(false, 1) + 20, pointer);
+    const Bytes out = WriteOrDie(in, Sorted());
+    if (pointer == 0) plainSize = out.size();
+    EXPECT_EQ(out.size(), plainSize);
+    EXPECT_LT(out.size(), in.size() + 0x4000);
+    EXPECT_EQ(U32(out, Header(false, 1) + 20), pointer) << "its header stays as the linker wrote it";
+    const SectionView text = SectionAt(out, false, 0);
+    EXPECT_EQ(SectionAt(out, false, 2).rawPointer, text.rawPointer + text.rawSize)
+        << ".rsrc right after .text's bytes";
+    EXPECT_EQ(ReadOrDie(out), Sorted());
+  }
+}
+
+// A tree of `count` types, all named by the one name string of `length`
+// characters, each with one resource (id = its index + 1, language 0x409).
+Bytes SharedNameTree(std::uint32_t rva, std::size_t count, std::size_t length) {
+  const std::size_t root = 16 + 8 * count, levelSize = 16 + 8;
+  const std::size_t languages = root + levelSize * count, data = languages + levelSize * count;
+  const std::size_t name = data + 16 * count, datum = Align(static_cast<std::uint32_t>(name + 2 + 2 * length), 8);
+  Bytes t(datum + 4, 0);
+  Put16(t, 12, static_cast<std::uint32_t>(count));
+  Put16(t, name, static_cast<std::uint32_t>(length));
+  for (std::size_t k = 0; k < length; ++k) Put16(t, name + 2 + 2 * k, 'N');
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t names = root + levelSize * i, langs = languages + levelSize * i;
+    Put32(t, 16 + 8 * i, 0x80000000 | static_cast<std::uint32_t>(name));
+    Put32(t, 20 + 8 * i, 0x80000000 | static_cast<std::uint32_t>(names));
+    Put16(t, names + 14, 1), Put32(t, names + 16, static_cast<std::uint32_t>(i + 1));
+    Put32(t, names + 20, 0x80000000 | static_cast<std::uint32_t>(langs));
+    Put16(t, langs + 14, 1), Put32(t, langs + 16, 0x409);
+    Put32(t, langs + 20, static_cast<std::uint32_t>(data + 16 * i));
+    Put32(t, data + 16 * i, rva + static_cast<std::uint32_t>(datum));
+    Put32(t, data + 16 * i + 4, i == 0 ? 4 : 0);
+  }
+  std::copy_n("data", 4, t.begin() + static_cast<std::ptrdiff_t>(datum));
+  return t;
+}
+
+TEST(PeResources, ANameSharedByManyEntriesIsCountedAtEach) {
+  const auto image = [](std::size_t count, std::size_t length) {
+    return MakeImage(
+        {false, {{".text", Code(), 0x60000020}, {".rsrc", SharedNameTree(0x2000, count, length)}}, {}});
+  };
+  // A few entries sharing a name, as a writer that stores each name once makes.
+  const std::vector<Resource> few = ReadOrDie(image(3, 40));
+  ASSERT_EQ(few.size(), 3u);
+  for (const Resource& r : few) EXPECT_EQ(r.type, ResourceKey::Named(std::u16string(40, u'N')));
+  EXPECT_EQ(few[0].data, Text("data"));
+  // 4,000 entries naming one name of 65,535 characters: 420 KB that would
+  // read as half a gigabyte of names.
+  const Bytes many = image(4000, 65535);
+  ASSERT_LT(many.size(), 450000u);
+  std::string error;
+  EXPECT_FALSE(ReadResources(many, error));
+  EXPECT_NE(error.find("its names, counted at each entry that uses them, are larger than the file"),
+            std::string::npos)
+      << error;
 }
 
 // Whatever one damaged byte does, both calls return, and what the writer

@@ -77,9 +77,16 @@ TEST(Bitmap, RefusalsSayWhy) {
   EXPECT_TRUE(DecodeBmp(bmp.data(), bmp.size(), &why, false).has_value());
   const std::vector<unsigned char> ico = Ico();
   EXPECT_TRUE(DecodeIco(ico.data(), 100, &why).empty());
+  EXPECT_EQ(why, "damaged ICO (its directory is cut short)");
+  std::vector<unsigned char> deep = ico;
+  for (std::size_t i = 0; i < deep[4]; ++i) {
+    const std::size_t offset = deep[6 + 16 * i + 12] | deep[6 + 16 * i + 13] << 8;
+    deep[offset + 14] = 16;  // bits per pixel
+  }
+  EXPECT_TRUE(DecodeIco(deep.data(), deep.size(), &why).empty());
   EXPECT_EQ(why,
             "the icon holds no image the launcher can show (uncompressed 8, 24 or 32 bits per "
-            "pixel)");
+            "pixel, at most 256 on each side)");
 }
 
 TEST(Bitmap, TruncatedOrCorruptDataGivesNothing) {

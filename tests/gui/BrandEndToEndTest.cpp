@@ -24,6 +24,7 @@
 #include "brand/Brand.h"
 #include "gui/XInput.h"
 #include "gui/XWindows.h"
+#include "picture/BadArtwork.h"
 #include "picture/Picture.h"
 
 namespace brenvale::test {
@@ -250,6 +251,18 @@ TEST_F(BrandedLauncher, ADamagedBrandGivesTheBuiltInArtwork) {
   badPng.picture.assign(png.begin(), png.end());
   badPng.picture[png.find("IDAT") + 100] ^= 0x01;
   const auto noPng = EncodeBrand(badPng);
+  // Sound blocks whose artwork would cost the launcher minutes and gigabytes.
+  const auto blockOf = [&](const Bytes& picture, const Bytes& icon) {
+    brenvale::Brand costly = good;
+    costly.picture = picture, costly.icon = icon;
+    const auto t = EncodeBrand(costly);
+    return std::string(t.begin(), t.end());
+  };
+  const Bytes rows = RgbRows(100, 100);
+  const std::string textBomb =
+      blockOf(PngFile(100, 100, Zlib(rows), CompressedChunks("zTXt", 999, 8 << 20)), {});
+  const std::string pixelBomb = blockOf(PngFile(100, 100, Zlib(rows, 64u << 20)), {});
+  const std::string oneImage = blockOf(bmp, IcoNamingOneImage(IconDib(256), 1000));
   struct Case {
     const char* name;
     std::string bytes;
@@ -260,6 +273,8 @@ TEST_F(BrandedLauncher, ADamagedBrandGivesTheBuiltInArtwork) {
       {"cut short", image + trailer.substr(1000)},
       {"a picture that is no bitmap", image + std::string(noBmp.begin(), noBmp.end())},
       {"a PNG whose pixels do not decode", image + std::string(noPng.begin(), noPng.end())},
+      {"a PNG whose text inflates to 8 GB", image + textBomb},
+      {"a PNG whose pixels inflate to 64 MiB too many", image + pixelBomb},
   };
   cases[0].bytes[image.size() + 4000] ^= 0x01;
   cases[1].bytes[cases[1].bytes.size() - 20] ^= 0x01;
@@ -271,6 +286,12 @@ TEST_F(BrandedLauncher, ADamagedBrandGivesTheBuiltInArtwork) {
     EXPECT_TRUE(shot == builtIn) << c.name;
     fs::remove(exe);
   }
+  // An icon of 1,000 entries naming one image: the branded picture shows,
+  // with the built-in icon.
+  const std::string exe = folder.Write("one-image", image + oneImage, 0755);
+  Shot(exe, w, h);
+  EXPECT_EQ(w, 500);
+  EXPECT_EQ(h, 380);
 }
 
 }  // namespace

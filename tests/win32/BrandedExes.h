@@ -50,8 +50,13 @@ constexpr char kIconFile[] = "icon.ico";  // the brand's icon as given
 // Stands in for the desktop's browser: writes the address it was given to "opened".
 constexpr char kRecorder[] = "record-open";
 // The brand's block damaged as the Linux launcher's tests damage its trailer.
+// The last two hold a sound block whose PNG would cost far more than its
+// size: text chunks inflating to 8 GB, pixels inflating to 64 MiB more than
+// the picture needs (also in the pictures folder, as NAME.png).
 constexpr const char* kDamaged[] = {"damaged-picture-byte.exe", "damaged-footer-byte.exe",
-                                    "damaged-cut-short.exe", "damaged-no-bitmap.exe",
-                                    "damaged-png-pixels.exe"};
+                                    "damaged-cut-short.exe",    "damaged-no-bitmap.exe",
+                                    "damaged-png-pixels.exe",   "damaged-png-text-bomb.exe",
+                                    "damaged-png-pixel-bomb.exe"};
+constexpr const char* kBombs[] = {"text-bomb", "pixel-bomb"};
 
 }  // namespace brenvale::test::branded

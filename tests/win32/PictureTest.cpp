@@ -68,4 +68,15 @@ TEST(ExePicture, ADamagedPngGivesNoPicture) {
   }
 }
 
+// The budgets the Linux launcher and the brand command keep to: such a
+// picture is refused before the system's decoder inflates a byte of it.
+TEST(ExePicture, APngThatInflatesPastItsBudgetGivesNoPicture) {
+  for (const char* name : b::kBombs) {
+    SCOPED_TRACE(name);
+    const auto png = ReadAll(kDir + name + ".png");
+    ASSERT_GT(png.size(), 10000u);
+    EXPECT_FALSE(brenvale::DecodeBrandPicture(png));
+  }
+}
+
 }  // namespace

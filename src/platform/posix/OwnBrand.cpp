@@ -3,6 +3,8 @@
 // system's dynamic loader started the launcher.
 #include "platform/posix/OwnBrand.h"
 
+#include <exception>
+
 #include "platform/posix/ProgramFolder.h"
 
 namespace brenvale {
@@ -10,7 +12,12 @@ namespace brenvale {
 std::optional<Brand> ReadOwnBrand() {
   const OwnFile& own = TheOwnFile();
   if (own.open.empty()) return std::nullopt;
-  return ReadBrandFile(own.open);
+  // A brand too large for the memory left is no brand: the built-in artwork shows.
+  try {
+    return ReadBrandFile(own.open);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace brenvale

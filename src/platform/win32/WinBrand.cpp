@@ -3,6 +3,8 @@
 // Its bytes are the same checked block as the Linux launcher's trailer.
 #include <windows.h>
 
+#include <exception>
+
 #include "brand/ResourceIds.h"
 #include "platform/win32/WinBrand.h"
 
@@ -14,7 +16,12 @@ std::optional<Brand> ReadOwnBrand() {
   HGLOBAL mem = res != nullptr ? LoadResource(nullptr, res) : nullptr;
   const void* data = mem != nullptr ? LockResource(mem) : nullptr;
   if (data == nullptr) return std::nullopt;
-  return ReadBrandBlock(static_cast<const unsigned char*>(data), SizeofResource(nullptr, res));
+  // A brand too large for the memory left is no brand: the built-in artwork shows.
+  try {
+    return ReadBrandBlock(static_cast<const unsigned char*>(data), SizeofResource(nullptr, res));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace brenvale

@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "menu/Look.h"
 #include "picture/Picture.h"
+#include "picture/PngBudget.h"
 #include "platform/win32/WinPicture.h"
 
 namespace brenvale {
@@ -97,6 +99,9 @@ std::optional<Image> DecodeWithWic(IWICImagingFactory* factory, const unsigned c
 }
 
 std::optional<Image> DecodePng(const unsigned char* data, std::size_t size) {
+  // What the Linux launcher and the brand command let a picture spend; the
+  // system's decoder is given no file that would cost more.
+  if (!PngWithinBudget(data, size)) return std::nullopt;
   // COM on this thread for the decoder's lifetime; a thread that has it
   // already (in either model) is served as it is.
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -115,12 +120,17 @@ std::optional<Image> DecodePng(const unsigned char* data, std::size_t size) {
 }  // namespace
 
 std::optional<Image> DecodeBrandPicture(const std::vector<unsigned char>& bytes) {
-  if (IsPngPicture(bytes.data(), bytes.size())) {
-    std::optional<Image> rgba = DecodePng(bytes.data(), bytes.size());
-    if (!rgba) return std::nullopt;
-    return OverBackground(std::move(*rgba), kPictureBackground);
+  // The window never fails over its brand: short of memory, it shows the built-in picture.
+  try {
+    if (IsPngPicture(bytes.data(), bytes.size())) {
+      std::optional<Image> rgba = DecodePng(bytes.data(), bytes.size());
+      if (!rgba) return std::nullopt;
+      return OverBackground(std::move(*rgba), kPictureBackground);
+    }
+    return DecodeBmp(bytes.data(), bytes.size());
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
-  return DecodeBmp(bytes.data(), bytes.size());
 }
 
 }  // namespace brenvale

@@ -1,6 +1,8 @@
 // The window's artwork from a brand, piece by piece over the built-in one.
 #include "ui/fltk/WindowArtwork.h"
 
+#include <exception>
+
 #include "menu/Geometry.h"
 #include "picture/Picture.h"
 #include "png/Png.h"
@@ -27,6 +29,30 @@ Image BuiltInPicture() {
   return bmp ? std::move(*bmp) : PlainPicture();
 }
 
+// The brand's own picture, or nothing when it does not decode; the window
+// never fails over its brand, not even short of memory.
+std::optional<Image> BrandPicture(const std::vector<unsigned char>& b) noexcept {
+  try {
+    // A PNG as the author gave it, else a BMP (as an earlier release stored
+    // every picture); either falls back to the built-in one if it is damaged.
+    if (IsPngPicture(b.data(), b.size())) {
+      if (auto png = DecodePng(b.data(), b.size())) return OverBackground(std::move(*png), kPictureBackground);
+      return std::nullopt;
+    }
+    return DecodeBmp(b.data(), b.size());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<Image> BrandIcons(const std::vector<unsigned char>& b) noexcept {
+  try {
+    return DecodeIco(b.data(), b.size());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 Artwork BuiltInArtwork(const std::string& site) {
@@ -36,20 +62,9 @@ Artwork BuiltInArtwork(const std::string& site) {
 Artwork ArtworkOf(const Brand* brand, const std::string& site) {
   Artwork art;
   std::optional<Image> picture;
-  if (brand != nullptr && !brand->picture.empty()) {
-    // A PNG as the author gave it, else a BMP (as an earlier release stored
-    // every picture); either falls back to the built-in one if it is damaged.
-    const std::vector<unsigned char>& b = brand->picture;
-    if (IsPngPicture(b.data(), b.size())) {
-      if (auto png = DecodePng(b.data(), b.size())) picture = OverBackground(std::move(*png), kPictureBackground);
-    } else {
-      picture = DecodeBmp(b.data(), b.size());
-    }
-  }
+  if (brand != nullptr && !brand->picture.empty()) picture = BrandPicture(brand->picture);
   art.picture = picture ? std::move(*picture) : BuiltInPicture();
-  if (brand != nullptr && !brand->icon.empty()) {
-    art.icons = DecodeIco(brand->icon.data(), brand->icon.size());
-  }
+  if (brand != nullptr && !brand->icon.empty()) art.icons = BrandIcons(brand->icon);
   if (art.icons.empty()) {
     const std::vector<unsigned char> bytes = resources::Unpack(resources::kIcon);
     art.icons = DecodeIco(bytes.data(), bytes.size());

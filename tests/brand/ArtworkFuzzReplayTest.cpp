@@ -1,0 +1,88 @@
+// Replays the PE and picture fuzz targets, with their oracles, on the
+// artwork the project ships, on the kinds of PNG and the costly files the
+// tests make, on a run of changed exes, and on every input a fuzzer ever
+// crashed on (fuzz/regressions/pe, fuzz/regressions/picture).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "picture/BadArtwork.h"
+#include "picture/PngKinds.h"
+
+namespace brenvale::fuzz {
+int FuzzPeResources(const std::uint8_t* data, std::size_t size);
+int FuzzPictures(const std::uint8_t* data, std::size_t size);
+}  // namespace brenvale::fuzz
+
+namespace brenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+std::vector<std::string> Regressions(const std::string& target) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e :
+       fs::directory_iterator(fs::path(BRENVALE_SOURCE_DIR) / "fuzz/regressions" / target, ec)) {
+    if (e.is_regular_file()) out.push_back(Read(e.path()));
+  }
+  return out;
+}
+template <class Bytes>
+void Replay(int (*target)(const std::uint8_t*, std::size_t), const Bytes& in) {
+  target(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
+}
+
+TEST(FuzzReplay, PeResources) {
+  std::vector<std::string> inputs = Regressions("pe");
+  inputs.push_back("");  // the target's own exe, unchanged
+  // Changes of one to eight bytes anywhere in it, and cuts.
+  std::mt19937 gen(27);
+  for (int i = 0; i < 3000; ++i) {
+    std::string edits(3 * (1 + gen() % 8) + (i % 5 == 0 ? 1 : 0), '\0');
+    for (char& c : edits) c = static_cast<char>(gen());
+    inputs.push_back(edits);
+  }
+  for (const std::string& in : inputs) Replay(fuzz::FuzzPeResources, in);
+}
+
+TEST(FuzzReplay, Pictures) {
+  const fs::path root = BRENVALE_SOURCE_DIR;
+  std::vector<std::string> inputs = Regressions("picture");
+  for (const char* f : {"resources/background.bmp", "resources/brenvale.ico", "docs/layout.png"}) {
+    inputs.push_back(Read(root / f));
+    ASSERT_GT(inputs.back().size(), 100u) << f;
+  }
+  for (const test::PngKind& k : test::kPngKinds) inputs.push_back(test::WritePng(k));
+  const test::Bytes rows = test::RgbRows(20, 20);
+  const auto str = [](const test::Bytes& b) { return std::string(b.begin(), b.end()); };
+  inputs.push_back(str(test::PngFile(20, 20, test::Zlib(rows, 1 << 20))));
+  inputs.push_back(str(test::PngFile(20, 20, test::Zlib(rows), test::CompressedChunks("zTXt", 9, 1 << 20))));
+  inputs.push_back(str(test::IcoNamingOneImage(test::IconDib(32), 100)));
+  for (int level : {0, 1, 9}) inputs.push_back(str(test::Zlib(rows, 5000, level)));
+  for (const std::string& in : inputs) {
+    Replay(fuzz::FuzzPictures, in);
+    // Cut, and with a byte changed in its first kilobyte.
+    Replay(fuzz::FuzzPictures, in.substr(0, in.size() / 2));
+    for (std::size_t at = 0; at < std::min<std::size_t>(in.size(), 1024); at += 37) {
+      std::string changed = in;
+      changed[at] = static_cast<char>(changed[at] ^ 0x5A);
+      Replay(fuzz::FuzzPictures, changed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brenvale
