@@ -92,6 +92,11 @@ class MenuWindowTest : public ::testing::Test {
     form->Dispatch([this] { form->FormCreate(); });
     PointerTo(fl_display, 0, 0);  // off the window, wherever the last test left it
     surface->Show();
+    // Show returns within a moment; a window manager may map the window later.
+    SettleUntil([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(fl_display, Xid(), &a) && a.map_state == IsViewable;
+    });
     Settle();
     ::Window child;
     XTranslateCoordinates(fl_display, fl_xid(surface->window()), DefaultRootWindow(fl_display), 0,

@@ -42,7 +42,8 @@ class FltkForm : public FormSurface, private WindowEvents {
   void Attach(TMainForm* form) { form_ = form; }
   // One observer at a time; nullptr removes it.
   void Observe(SurfaceObserver* observer) { observer_ = observer; }
-  // Centres the window on the screen, shows it and asks for the keyboard focus.
+  // Centres the window on the screen, shows it and asks for the keyboard
+  // focus; returns within a moment, whether the window is mapped by then or not.
   void Show();
 
   // FormSurface
@@ -84,6 +85,8 @@ class FltkForm : public FormSurface, private WindowEvents {
 
   void RunBox(const std::string& caption, const std::string& text);
   static void RefocusIfNobodyHasIt(void* self);
+  // Takes the focus once the window is viewable; until then asks for it again.
+  static void FollowMapping(void* self);
 
   Fonts fonts_;
   Artwork artwork_;  // the icons below point into it; the picture's pixels move to imBack_
