@@ -79,8 +79,14 @@ class FakeSurface : public FormSurface {
   void CapturePointer() override { ++captures; }
   void ReleasePointer() override { ++releases; }
   void Close() override { ++closes; }
-  void ShowErrorBox(const std::string& text) override { errorBoxes.push_back(text); }
-  void ShowAppErrorBox(const std::string& text) override { appErrorBoxes.push_back(text); }
+  void ShowErrorBox(const std::string& text) override {
+    errorBoxes.push_back(text);
+    if (duringBox) duringBox();
+  }
+  void ShowAppErrorBox(const std::string& text) override {
+    appErrorBoxes.push_back(text);
+    if (duringBox) duringBox();
+  }
 
   // Labels still on the window, in creation order.
   std::vector<const FakeLabel*> Alive() const {
@@ -98,6 +104,8 @@ class FakeSurface : public FormSurface {
   LabelId pointerOver = 0;
   // Any events at all, run at the same moment.
   std::function<void()> duringPanelChange;
+  // Events the user makes while a box is open, run before it returns.
+  std::function<void()> duringBox;
 
   std::map<LabelId, FakeLabel> labels;
   std::vector<std::string> log;

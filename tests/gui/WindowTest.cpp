@@ -285,12 +285,28 @@ TEST_P(PointerCasesAtScale, OfTheSharedTable) {
           const unsigned n = s.button == PointerButton::Left     ? 1
                              : s.button == PointerButton::Middle ? 2
                                                                  : 3;
+          if (!s.target.empty()) {
+            // The jump and the button reach the window together.
+            ASSERT_TRUE(PointOf(*form, s.target, p)) << s.target;
+            PointerTo(fl_display, rootX + static_cast<int>(std::floor(p.x * scale)),
+                      rootY + static_cast<int>(std::floor(p.y * scale)));
+          }
           Button(fl_display, n, s.kind == PointerStep::Kind::Press);
           Settle();
           break;
         }
         case PointerStep::Kind::Key:
           Key(s.key == vkDown ? XK_Down : s.key == vkUp ? XK_Up : XK_Return);
+          break;
+        case PointerStep::Kind::Leave:
+          ASSERT_TRUE(PointOf(*form, "outside", p));
+          MoveTo(static_cast<int>(std::floor(p.x * scale)), static_cast<int>(p.y * scale));
+          break;
+        case PointerStep::Kind::MadeUp:
+          // What FLTK sends from inside hide() and show(): a move at the
+          // pointer's place, with no X event behind it.
+          Fl::handle(FL_MOVE, surface->window());
+          Settle();
           break;
       }
     }

@@ -129,7 +129,10 @@ class EntryLabelWidget : public Fl_Widget {
 class MenuWindow : public Fl_Double_Window {
  public:
   MenuWindow(int w, int h, WindowEvents& events);
+  ~MenuWindow() override;
   int handle(int event) override;
+  // An X pointer event of this window, as the server sent it (not FLTK's).
+  void PointerEvent(const XEvent& e);
   // Draws every visible control into the current drawable, as a full repaint does.
   void DrawAll();
 

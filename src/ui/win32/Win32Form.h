@@ -92,6 +92,8 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
   void RunBox(const wchar_t* caption, const std::string& text, UINT type);
+  // A WM_MOUSEMOVE: handed on when it is the pointer's own.
+  void MouseMoved(int x, int y);
 
   Label* Find(LabelId id);
   const Label* Find(LabelId id) const;
@@ -131,6 +133,10 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   RECT horz_ = ToRect(geometry::kHorzLine);
   bool panelVisible_ = false;
 
+  // Where the last move handed on was, and whether the pointer has left the
+  // window since (the system says so once asked, with TrackMouseEvent).
+  std::optional<POINT> lastMove_;
+  bool left_ = true;
   std::vector<Label> labels_;  // creation order
   LabelId nextId_ = 1;
   Accessibility accessibility_{*this};  // last: it asks the rest
