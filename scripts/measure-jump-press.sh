@@ -33,7 +33,7 @@ for _ in $(seq 1 "$load"); do
 done
 
 for range in 20-80 50-110; do
-  BRENVALE_JUMP_TRIES=$tries BRENVALE_JUMP_MS=$range build/brenvale_e2e_tests \
+  BRENVALE_JUMP_TRIES=$tries BRENVALE_JUMP_MS=$range build/tests/brenvale_e2e_tests \
     --gtest_filter='EndToEnd.AQuickJumpAndPressOpensTheEntryUnderThePointer' 2>&1 |
     grep '^jump and press' || echo "jump and press, $range ms: the test did not run"
 done
