@@ -302,12 +302,29 @@ TEST_P(PointerCasesAtScale, OfTheSharedTable) {
           ASSERT_TRUE(PointOf(*form, "outside", p));
           MoveTo(static_cast<int>(std::floor(p.x * scale)), static_cast<int>(p.y * scale));
           break;
-        case PointerStep::Kind::MadeUp:
+        case PointerStep::Kind::MadeUp: {
           // What FLTK sends from inside hide() and show(): a move at the
           // pointer's place, with no X event behind it.
           Fl::handle(FL_MOVE, surface->window());
           Settle();
+          // And what the server sends when a window comes over the resting
+          // pointer and goes: the pointer leaves and enters where it is.
+          ::Window root, child;
+          int px = 0, py = 0, wx = 0, wy = 0;
+          unsigned mask = 0;
+          XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &px, &py, &wx,
+                        &wy, &mask);
+          XSetWindowAttributes a{};
+          a.override_redirect = True;
+          const ::Window over =
+              XCreateWindow(fl_display, DefaultRootWindow(fl_display), px - 5, py - 5, 10, 10, 0,
+                            CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+          XMapRaised(fl_display, over);
+          Settle();
+          XDestroyWindow(fl_display, over);
+          Settle();
           break;
+        }
       }
     }
     const auto sites = std::count_if(shell.opened.begin(), shell.opened.end(),

@@ -88,14 +88,26 @@ TEST(Win32Layer, PointerCasesOfTheSharedTable) {
         case PointerStep::Kind::Key:
           SendMessageW(hwnd, WM_KEYDOWN, static_cast<WPARAM>(s.key), 1);
           break;
-        case PointerStep::Kind::Leave:
+        case PointerStep::Kind::Leave: {
+          // The pointer off the window, where the system looks when it says so.
           ASSERT_TRUE(PointOf(form, "outside", at));
+          RECT r{};
+          GetWindowRect(hwnd, &r);
+          SetCursorPos(r.right + 20, r.bottom + 20);
           SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
           break;
-        case PointerStep::Kind::MadeUp:
-          // What the system sends when child windows change under the resting pointer.
+        }
+        case PointerStep::Kind::MadeUp: {
+          // What the system sends when child windows change under the
+          // resting pointer; and when a window came over it and went.
+          SendMessageW(hwnd, WM_MOUSEMOVE, held, At(at));
+          POINT p{at.x, at.y};
+          ClientToScreen(hwnd, &p);
+          SetCursorPos(p.x, p.y);
+          SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
           SendMessageW(hwnd, WM_MOUSEMOVE, held, At(at));
           break;
+        }
       }
     }
     const auto sites = std::count_if(shell.opened.begin(), shell.opened.end(),

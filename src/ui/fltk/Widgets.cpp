@@ -299,7 +299,8 @@ void EntryLabelWidget::draw() {
 namespace {
 
 // The pointer's own moves are the X server's: a MotionNotify, or the
-// EnterNotify of the pointer coming into the window, wherever it last was.
+// EnterNotify of the pointer coming back into the window, wherever it last
+// was (but not the one that a window gone from over the resting pointer makes).
 // FLTK's FL_MOVE stands for neither: it holds a motion back until the events
 // read with it are handled (so a press read with the move that led to it
 // would come first), and it makes moves up, without the pointer moving,
@@ -310,7 +311,7 @@ std::vector<MenuWindow*> g_windows;
 
 int TakePointerMoves(void* event, void*) {
   const XEvent* e = static_cast<const XEvent*>(event);
-  if (e->type != MotionNotify && e->type != EnterNotify) return 0;
+  if (e->type != MotionNotify && e->type != EnterNotify && e->type != LeaveNotify) return 0;
   for (MenuWindow* w : g_windows) {
     if (w->shown() && fl_xid(w) == e->xany.window) w->PointerEvent(*e);
   }
@@ -331,13 +332,29 @@ MenuWindow::~MenuWindow() {
 }
 
 void MenuWindow::PointerEvent(const XEvent& e) {
+  if (e.type == LeaveNotify) {
+    // Off the window the pointer left; inside it, a window came over it,
+    // and the enter when that one goes is no move of the pointer's.
+    const int x = e.xcrossing.x, y = e.xcrossing.y;
+    covered_ = x >= 0 && y >= 0 && x < w() && y < h();
+    return;
+  }
   // While a box is open the menu takes no input.
   if (Fl::modal() != nullptr && Fl::modal() != this) return;
+  int x = 0, y = 0;
   if (e.type == MotionNotify) {
-    events_.PointerMoved(e.xmotion.x, e.xmotion.y);
+    x = e.xmotion.x, y = e.xmotion.y;
   } else if (e.xcrossing.detail != NotifyInferior && e.xcrossing.mode != NotifyGrab) {
-    events_.PointerMoved(e.xcrossing.x, e.xcrossing.y);
+    x = e.xcrossing.x, y = e.xcrossing.y;
+    const bool resting = moved_ && x == lastX_ && y == lastY_;
+    const bool madeUp = covered_ && resting;
+    covered_ = false;
+    if (madeUp) return;
+  } else {
+    return;
   }
+  moved_ = true, lastX_ = x, lastY_ = y;
+  events_.PointerMoved(x, y);
 }
 
 void MenuWindow::DrawAll() {

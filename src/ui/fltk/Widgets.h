@@ -138,6 +138,9 @@ class MenuWindow : public Fl_Double_Window {
 
  private:
   WindowEvents& events_;
+  bool moved_ = false;  // the last move handed on, at lastX_, lastY_
+  int lastX_ = 0, lastY_ = 0;
+  bool covered_ = false;  // another window came over the pointer
 };
 
 // An FLTK key and modifier state as the key map's codes and set; 0 for keys

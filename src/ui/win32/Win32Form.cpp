@@ -258,9 +258,18 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
       MouseMoved(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
-    case WM_MOUSELEAVE:
-      left_ = true;
+    case WM_MOUSELEAVE: {
+      // Left for real where the pointer is off the window now; a window that
+      // came over it leaves it where it was.
+      tracking_ = false;
+      POINT p{};
+      RECT client{};
+      GetCursorPos(&p);
+      ScreenToClient(hwnd_, &p);
+      GetClientRect(hwnd_, &client);
+      cameBack_ = !PtInRect(&client, p);
       return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -327,13 +336,16 @@ void Win32Form::MouseMoved(int x, int y) {
   // The system makes a move up, at the resting pointer's place, whenever the
   // windows under it change: the entry labels and the description are child
   // windows, made, shown, hidden and destroyed as the menu changes, and a box
-  // closing changes them too. It sends a move of its own only where the
-  // pointer has gone elsewhere, or has come back after it left: so a move to
-  // the last move's place with no leave between is one the system made up.
-  if (!left_ && lastMove_ && lastMove_->x == x && lastMove_->y == y) return;
-  if (left_) {
+  // or another program's window that came over the pointer and went changes
+  // them too. The pointer's own moves go elsewhere, or come back after it
+  // left the window: so a move to the last move's place, unless the pointer
+  // left and came back, is one the system made up.
+  const bool resting = lastMove_ && lastMove_->x == x && lastMove_->y == y;
+  if (resting && !cameBack_) return;
+  cameBack_ = false;
+  if (!tracking_) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd_, 0};
-    left_ = !TrackMouseEvent(&track);
+    tracking_ = TrackMouseEvent(&track) != FALSE;
   }
   lastMove_ = POINT{x, y};
   if (form_ != nullptr) form_->PointerMoved(x, y);

@@ -133,10 +133,12 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   RECT horz_ = ToRect(geometry::kHorzLine);
   bool panelVisible_ = false;
 
-  // Where the last move handed on was, and whether the pointer has left the
-  // window since (the system says so once asked, with TrackMouseEvent).
+  // Where the last move handed on was; whether the system reports the
+  // pointer's leaving (TrackMouseEvent), and whether it left since, off the
+  // window and not under another window.
   std::optional<POINT> lastMove_;
-  bool left_ = true;
+  bool tracking_ = false;
+  bool cameBack_ = false;
   std::vector<Label> labels_;  // creation order
   LabelId nextId_ = 1;
   Accessibility accessibility_{*this};  // last: it asks the rest
