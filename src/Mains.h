@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "menu/Boxes.h"
@@ -94,8 +97,13 @@ class TMainForm {
   // What a window layer hands over, in pixels of the picture from its top
   // left corner, each run through Dispatch. A pointer event goes to the
   // control under the pointer, or to the one that a left press captured until
-  // its release; a move to where the last move was is none, since systems make
-  // such moves up when windows change under a resting pointer.
+  // its release. Every move handed over is the pointer's own, entering the
+  // window included: the moves that a toolkit or a system makes up when
+  // windows change under a resting pointer are told apart by the layer, where
+  // they are made, and never handed over. A button at another place than the
+  // last move's first counts as a move there, as Windows sends one before it;
+  // a button where the pointer rests acts on the highlight, wherever the keys
+  // have moved it.
   void Start();  // FormCreate
   void PointerMoved(int x, int y);
   void ButtonDown(PointerButton button, int x, int y);
@@ -123,22 +131,27 @@ class TMainForm {
 
   // Runs one event handler as the platform's dispatcher does: an error that
   // leaves the handler is shown in the application error box, and the
-  // launcher carries on. One handler at a time: an event that the window
-  // reports from inside a handler (a toolkit sends a pointer move when a
-  // control hides) is dropped, since the handlers' invariants hold only between them.
-  // Once the window has been told to close, nothing more is run.
+  // launcher carries on. One handler at a time, since the handlers'
+  // invariants hold only between them: an event that arrives while one runs
+  // (a system may deliver input from inside a call that waits) is kept and
+  // run after it, in the order of arrival. So a handler may be kept for
+  // later: it must hold what it needs by value. While a box is open the
+  // window takes no input, and what arrives then is dropped; once the window
+  // has been told to close, nothing more is run.
   template <typename Handler>
   void Dispatch(Handler&& handler) {
-    if (dispatching_ || closed_) return;
-    dispatching_ = true;
-    try {
-      handler();
-    } catch (const ERangeError&) {
-      ShowAppErrorBox(AppErrorText(BoxWord(box_words::kRangeError)));
-    } catch (const std::exception& e) {
-      ShowAppErrorBox(AppErrorText(e.what()));
+    if (closed_ || boxesOpen_ > 0) return;
+    if (dispatching_) {
+      pending_.emplace_back(std::forward<Handler>(handler));
+      return;
     }
-    dispatching_ = false;
+    RunHandler(handler);
+    while (!pending_.empty() && !closed_) {
+      const std::function<void()> next = std::move(pending_.front());
+      pending_.pop_front();
+      RunHandler(next);
+    }
+    pending_.clear();
   }
 
   // Read-only views for the window layer and for tests.
@@ -167,6 +180,19 @@ class TMainForm {
   std::string Translate(const IniFile& setup, const std::string& word);
   void SetSetupFile(const std::string& name);
 
+  template <typename Handler>
+  void RunHandler(Handler& handler) {
+    dispatching_ = true;
+    try {
+      handler();
+    } catch (const ERangeError&) {
+      ShowAppErrorBox(AppErrorText(BoxWord(box_words::kRangeError)));
+    } catch (const std::exception& e) {
+      ShowAppErrorBox(AppErrorText(e.what()));
+    }
+    dispatching_ = false;
+  }
+
   // The window and its boxes: a box, being modal, ends any capture.
   void CloseWindow();
   void ShowErrorBox(const std::string& text);
@@ -180,6 +206,10 @@ class TMainForm {
   // The captured control where there is one, else the one under the pointer.
   std::optional<Control> Receiver(int x, int y) const;
   void EndCapture();
+  // The move handlers' routing for a move to a point, and the same only
+  // where the point is not the last move's.
+  void MoveTo(int x, int y);
+  void MoveToIfElsewhere(int x, int y);
 
   // Layout.
   EntryLabel& CreateEntryLabel(const std::string& caption, int left, int top, std::intptr_t tag,
@@ -230,8 +260,10 @@ class TMainForm {
 
   std::optional<Control> capture_;  // the control that a held left button belongs to
   std::optional<std::pair<int, int>> lastMove_;
-  bool dispatching_ = false;  // a handler runs
-  bool closed_ = false;       // the window was told to close
+  bool dispatching_ = false;                   // a handler runs
+  std::deque<std::function<void()>> pending_;  // what arrived meanwhile, in order
+  int boxesOpen_ = 0;                          // a box is open: no input
+  bool closed_ = false;                        // the window was told to close
 };
 
 }  // namespace brenvale

@@ -82,10 +82,12 @@ class FakeSurface : public FormSurface {
   void ShowErrorBox(const BoxTexts& box) override {
     errorBoxes.push_back(box.text);
     errorBoxWords.push_back({box.caption, box.button});
+    if (duringBox) duringBox();
   }
   void ShowAppErrorBox(const std::string& text, const std::string& button) override {
     appErrorBoxes.push_back(text);
     appErrorButtons.push_back(button);
+    if (duringBox) duringBox();
   }
 
   // Labels still on the window, in creation order.
@@ -104,6 +106,8 @@ class FakeSurface : public FormSurface {
   LabelId pointerOver = 0;
   // Any events at all, run at the same moment.
   std::function<void()> duringPanelChange;
+  // Events the user makes while a box is open, run before it returns.
+  std::function<void()> duringBox;
 
   std::map<LabelId, FakeLabel> labels;
   std::vector<std::string> log;

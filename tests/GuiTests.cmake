@@ -54,6 +54,17 @@ add_dependencies(brenvale_e2e_tests brenvale recording_program)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
+# The launcher started while a window manager starts, on a loaded machine:
+# a server of the test's own, and the display lock so that its load slows no
+# other window test.
+add_executable(brenvale_manager_start_tests gui/ManagerStartTest.cpp)
+target_link_libraries(brenvale_manager_start_tests PRIVATE ${X11_X11_LIB} GTest::gtest_main)
+target_include_directories(brenvale_manager_start_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_manager_start_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>")
+add_dependencies(brenvale_manager_start_tests brenvale)
+gtest_discover_tests(brenvale_manager_start_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+
 # The launcher on media that keep or drop its exec bit, started by autorun.sh.
 add_executable(brenvale_medium_tests gui/MediumStartTest.cpp)
 target_link_libraries(brenvale_medium_tests PRIVATE brenvale_brand_command ${XTST_LIBRARY}

@@ -181,7 +181,7 @@ TEST_F(Highlight, EventsForALabelAlreadyTakenOffAreIgnored) {
 }
 
 // The window reports a pointer move from inside a handler that hides or shows
-// the panel, as FLTK does; the handlers must still leave the invariants true.
+// the panel: it runs after that handler, and the invariants hold throughout.
 class ReentrantMoves : public Highlight {
  protected:
   void Start(const std::string& setupIni) {
@@ -216,12 +216,12 @@ struct RestingKey {
   friend std::ostream& operator<<(std::ostream& os, const RestingKey& k) { return os << k.name; }
 };
 
-class KeyWithPointerResting : public ReentrantMoves,
-                              public ::testing::WithParamInterface<RestingKey> {};
+// A resting pointer sends nothing: the key alone moves the highlight.
+class KeyWithPointerResting : public Highlight, public ::testing::WithParamInterface<RestingKey> {};
 
 TEST_P(KeyWithPointerResting, MovesTheOneUnderlineAway) {
   Start(kMenu);
-  PointerOn("One");
+  MoveOverCaption("One");
   Key(GetParam().key, GetParam().shift);
   EXPECT_EQ(HighlightedCaption(), GetParam().expected);
   ExpectInvariants(surface, *form);

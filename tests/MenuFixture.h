@@ -1,5 +1,6 @@
 // A TMainForm over setup files held in memory, a FakeSurface and a FakeShell,
-// with helpers that drive it the way the window layer does. DiskMenuFixture
+// with helpers that drive it the way the window layer does (by value, as a
+// handler that arrives while another runs is kept for later). DiskMenuFixture
 // reads a temporary folder on the disk instead, for tests of the disk itself
 // (POSIX only: the Windows build runs these tests with memory folders alone).
 #pragma once
@@ -29,22 +30,22 @@ class MenuFixture : public ::testing::Test {
   void Start() {
     form = std::make_unique<TMainForm>(surface, shell, *setupFiles, programFolder,
                                        "https://example.org/", platformLinkKey);
-    form->Dispatch([&] { form->FormCreate(); });
+    form->Dispatch([f = form.get()] { f->FormCreate(); });
   }
 
   void Key(int key, TShiftState shift = 0) {
-    form->Dispatch([&] { form->FormKeyDown(key, shift); });
+    form->Dispatch([f = form.get(), key, shift] { f->FormKeyDown(key, shift); });
   }
   void MoveOver(std::size_t labelIndex) {
     const LabelId id = form->Labels().at(labelIndex).Id;
-    form->Dispatch([&] { form->laItemMouseMove(id); });
+    form->Dispatch([f = form.get(), id] { f->laItemMouseMove(id); });
   }
   void MoveOverCaption(const std::string& caption) { MoveOver(IndexOf(caption)); }
   void MoveOverBackground() {
-    form->Dispatch([&] { form->imBackMouseMove(); });
+    form->Dispatch([f = form.get()] { f->imBackMouseMove(); });
   }
   void Press() {
-    form->Dispatch([&] { form->laItemMouseDown(); });
+    form->Dispatch([f = form.get()] { f->laItemMouseDown(); });
   }
   void Activate(const std::string& caption) {
     MoveOverCaption(caption);

@@ -15,8 +15,10 @@
 namespace brenvale::test {
 
 struct PointerStep {
-  enum class Kind { Move, Press, Release, Key } kind = Kind::Move;
-  std::string target;                          // Move
+  // Leave: the pointer goes off the window, no button held. MadeUp: the
+  // toolkit or the system makes up a move where the pointer rests.
+  enum class Kind { Move, Press, Release, Key, Leave, MadeUp } kind = Kind::Move;
+  std::string target;  // Move; Press, Release: where the pointer jumps to first, or ""
   PointerButton button = PointerButton::Left;  // Press, Release
   int key = 0;                                 // Key: the key map's code
 };
@@ -99,15 +101,20 @@ inline std::vector<PointerCase> ReadPointerCases(const std::string& sourceDir) {
     c.name = f[0];
     for (const std::string& text : Split(f[1], ";")) {
       std::istringstream words(text);
-      std::string verb, arg;
-      words >> verb >> arg;
+      std::string verb, arg, at, where, more;
+      words >> verb >> arg >> at >> where >> more;
       PointerStep step;
-      if (verb == "move" && !arg.empty()) {
+      const bool placed = at == "at" && !where.empty() && more.empty();
+      if (verb == "move" && !arg.empty() && at.empty()) {
         step.kind = PointerStep::Kind::Move;
         step.target = arg;
-      } else if ((verb == "press" || verb == "release") && ButtonNamed(arg)) {
+      } else if ((verb == "press" || verb == "release") && ButtonNamed(arg) &&
+                 (at.empty() || placed)) {
         step.kind = verb == "press" ? PointerStep::Kind::Press : PointerStep::Kind::Release;
         step.button = *ButtonNamed(arg);
+        step.target = where;
+      } else if ((verb == "leave" || verb == "made-up") && arg.empty()) {
+        step.kind = verb == "leave" ? PointerStep::Kind::Leave : PointerStep::Kind::MadeUp;
       } else if (verb == "key" && KeyNamed(arg) != 0) {
         step.kind = PointerStep::Kind::Key;
         step.key = KeyNamed(arg);

@@ -20,9 +20,9 @@ namespace brenvale::test {
 // through its dispatcher, as any toolkit event is.
 BRENVALE_HARNESS_CODE inline void PointerMoveDuringPanelChange(TMainForm& form, LabelId over) {
   if (over == 0) {
-    form.Dispatch([&] { form.imBackMouseMove(); });
+    form.Dispatch([f = &form] { f->imBackMouseMove(); });
   } else {
-    form.Dispatch([&] { form.laItemMouseMove(over); });
+    form.Dispatch([f = &form, over] { f->laItemMouseMove(over); });
   }
 }
 

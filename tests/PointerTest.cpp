@@ -52,14 +52,22 @@ TEST_F(Pointer, CasesOfTheSharedTable) {
           MoveTo(s.target);
           break;
         case PointerStep::Kind::Press:
+          if (!s.target.empty()) at = Point(s.target);  // no move reported before it
           Press(s.button);
           break;
         case PointerStep::Kind::Release:
+          if (!s.target.empty()) at = Point(s.target);
           Release(s.button);
           break;
         case PointerStep::Kind::Key:
           form->KeyDown(s.key, 0);
           break;
+        case PointerStep::Kind::Leave:
+          // Off the window with no button held, the system reports no move.
+          at = Point("outside");
+          break;
+        case PointerStep::Kind::MadeUp:
+          break;  // the layers hand none over
       }
     }
     EXPECT_EQ(HighlightOf(*form), c.highlighted);
@@ -127,24 +135,50 @@ TEST_F(Pointer, TheSystemTakingThePointerEndsTheCapture) {
   EXPECT_EQ(HighlightOf(*form), "Gamma");
 }
 
-TEST_F(Pointer, EventsThatArriveWhileAHandlerRunsAreDropped) {
-  // The toolkit reports a move over the background, and a press there, from
-  // inside the panel's change: the highlight of the move that changed it stands.
-  int reentered = 0;
+TEST_F(Pointer, EventsThatArriveWhileAHandlerRunsComeAfterItInOrder) {
+  // A move over the background and a press there arrive from inside the
+  // panel's change: they wait for the move that changed it, then run.
+  std::vector<std::string> seen;
   surface.duringPanelChange = [&] {
-    ++reentered;
+    seen.push_back(HighlightOf(*form));
+    surface.duringPanelChange = nullptr;
     form->PointerMoved(20, 300);
     form->ButtonDown(PointerButton::Left, 20, 300);
+    seen.push_back(HighlightOf(*form));  // nothing of them has run yet
   };
   MoveTo("item0");
-  EXPECT_EQ(reentered, 1);
-  EXPECT_EQ(HighlightOf(*form), "Alpha");
-  EXPECT_TRUE(surface.panelVisible);
-  EXPECT_EQ(surface.captures, 0);
-  // Dropped whole: the same move, made for real, counts.
-  surface.duringPanelChange = nullptr;
-  form->PointerMoved(20, 300);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Alpha", "Alpha"}));
   EXPECT_EQ(HighlightOf(*form), "none");
+  EXPECT_FALSE(surface.panelVisible);
+  EXPECT_EQ(surface.captures, 1);  // the press on the background took the pointer
+  // In order: a move onto an entry and a press there, both from inside a
+  // handler, open that entry and no other.
+  form->ButtonUp(PointerButton::Left, 20, 300);
+  const PicturePoint gamma = Point("item2");
+  surface.duringPanelChange = [&] {
+    surface.duringPanelChange = nullptr;
+    form->PointerMoved(gamma.x, gamma.y);
+    form->ButtonDown(PointerButton::Right, gamma.x, gamma.y);
+  };
+  MoveTo("item0");
+  EXPECT_EQ(HighlightOf(*form), "Gamma");
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(shell.opened[0].first, "/media/disc/gamma.txt");
+}
+
+TEST_F(Pointer, NothingReachesTheMenuWhileABoxIsOpen) {
+  Start("[MainMenu0]\nCaption=No link\n[MainMenu1]\nCaption=Other\nLink=x.txt\n");
+  const PicturePoint other = Point("item1");
+  surface.duringBox = [&] {
+    form->PointerMoved(other.x, other.y);
+    form->ButtonDown(PointerButton::Left, other.x, other.y);
+    form->KeyDown(vkDown, 0);
+  };
+  MoveTo("item0");
+  Press(PointerButton::Left);
+  ASSERT_EQ(surface.appErrorBoxes.size(), 1u);
+  EXPECT_EQ(HighlightOf(*form), "No link");
+  EXPECT_TRUE(shell.opened.empty());
 }
 
 TEST_F(Pointer, NothingReachesTheMenuOnceTheWindowCloses) {

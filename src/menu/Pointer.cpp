@@ -10,7 +10,8 @@
 // - a release over a hotspot opens the site, but a left release only after a
 //   left press on a hotspot (and then wherever it is): so neither a drag from
 //   the background onto a hotspot nor a right press taken off it opens anything;
-// - a box ends the capture, and so does taking its label off the window.
+// - a box ends the capture, and so does taking its label off the window;
+// - a button at another place than the last move's is first a move there.
 #include <string>
 #include <utility>
 
@@ -24,6 +25,15 @@ bool Holds(const geometry::Rect& r, int x, int y) {
          static_cast<long long>(x) < static_cast<long long>(r.left) + r.width &&
          static_cast<long long>(y) < static_cast<long long>(r.top) + r.height;
 }
+
+// Counts a box as open for as long as it is.
+struct BoxOpen {
+  explicit BoxOpen(int& count) : count_(count) { ++count_; }
+  ~BoxOpen() { --count_; }
+  BoxOpen(const BoxOpen&) = delete;
+  BoxOpen& operator=(const BoxOpen&) = delete;
+  int& count_;
+};
 
 }  // namespace
 
@@ -77,21 +87,31 @@ void TMainForm::CaptureLost() {
 }
 
 void TMainForm::PointerMoved(int x, int y) {
-  Dispatch([&] {
-    if (lastMove_ && lastMove_->first == x && lastMove_->second == y) return;
-    lastMove_ = std::make_pair(x, y);
-    const std::optional<Control> to = Receiver(x, y);
-    if (!to) return;
-    if (to->kind == Control::Kind::EntryLabel) {
-      laItemMouseMove(to->label);
-    } else if (to->kind == Control::Kind::Picture) {
-      imBackMouseMove();
-    }
+  Dispatch([this, x, y] { MoveTo(x, y); });
+}
+
+void TMainForm::MoveTo(int x, int y) {
+  lastMove_ = std::make_pair(x, y);
+  const std::optional<Control> to = Receiver(x, y);
+  if (!to) return;
+  if (to->kind == Control::Kind::EntryLabel) {
+    laItemMouseMove(to->label);
+  } else if (to->kind == Control::Kind::Picture) {
+    imBackMouseMove();
+  }
+}
+
+void TMainForm::MoveToIfElsewhere(int x, int y) {
+  // Run as a handler of its own, before the button's: so the move handlers
+  // have run, as they have on Windows, when the button's handler starts.
+  Dispatch([this, x, y] {
+    if (lastMove_ != std::make_pair(x, y)) MoveTo(x, y);
   });
 }
 
 void TMainForm::ButtonDown(PointerButton button, int x, int y) {
-  Dispatch([&] {
+  MoveToIfElsewhere(x, y);
+  Dispatch([this, button, x, y] {
     if (button == PointerButton::Left && !capture_) {
       capture_ = ControlAt(x, y);
       if (capture_) surface_.CapturePointer();
@@ -103,7 +123,8 @@ void TMainForm::ButtonDown(PointerButton button, int x, int y) {
 }
 
 void TMainForm::ButtonUp(PointerButton button, int x, int y) {
-  Dispatch([&] {
+  MoveToIfElsewhere(x, y);
+  Dispatch([this, button, x, y] {
     const std::optional<Control> to =
         button == PointerButton::Left ? std::exchange(capture_, std::nullopt) : Receiver(x, y);
     if (button == PointerButton::Left) surface_.ReleasePointer();
@@ -112,7 +133,7 @@ void TMainForm::ButtonUp(PointerButton button, int x, int y) {
 }
 
 void TMainForm::KeyDown(int key, TShiftState shift) {
-  Dispatch([&] { FormKeyDown(key, shift); });
+  Dispatch([this, key, shift] { FormKeyDown(key, shift); });
 }
 
 PointerShape TMainForm::ShapeAt(int x, int y) const {
@@ -128,11 +149,13 @@ void TMainForm::CloseWindow() {
 
 void TMainForm::ShowErrorBox(const std::string& text) {
   EndCapture();
+  const BoxOpen open(boxesOpen_);
   surface_.ShowErrorBox({BoxWord(box_words::kCaption), text, BoxWord(box_words::kButton)});
 }
 
 void TMainForm::ShowAppErrorBox(const std::string& text) {
   EndCapture();
+  const BoxOpen open(boxesOpen_);
   surface_.ShowAppErrorBox(text, BoxWord(box_words::kButton));
 }
 

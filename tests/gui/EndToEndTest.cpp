@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,6 +239,65 @@ TEST_F(EndToEnd, OnAMediumWithoutExecBitsItsScriptAndProgramRun) {
   recorded << programRan.rdbuf();
   EXPECT_EQ(recorded.str(), here + "\n1\n" + folder.path() + "tools/setup\n");
   EXPECT_EQ(FindWindow(display, "Error"), 0u);  // nothing failed
+}
+
+// Hover one entry, jump straight to another and press at once, as a quick
+// hand or a touch screen does: the move and the press reach the launcher
+// together, and the press must open the entry it was made on, every time.
+// BRENVALE_JUMP_TRIES and BRENVALE_JUMP_MS ("20-80": the pause between the
+// hover and the jump, in ms) set the measure; scripts/measure-jump-press.sh
+// gives the figures.
+TEST_F(EndToEnd, AQuickJumpAndPressOpensTheEntryUnderThePointer) {
+  constexpr int kEntries = 4;
+  std::string ini;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    ini += "[MainMenu" + n + "]\nCaption=Entry " + n + "\nLink=doc" + n + ".txt\n";
+    folder.Write("doc" + n + ".txt", "a document\n");
+  }
+  folder.Write("setup.ini", ini);
+  // The fixture's opener, which records what it was handed.
+  bin.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$OPENED\"\n", 0755);
+  const std::string opened = bin.path() + "opened";
+  Launch({{"OPENED", opened}});
+  auto lines = [&] {
+    std::vector<std::string> out;
+    std::ifstream in(opened);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const char* triesVar = getenv("BRENVALE_JUMP_TRIES");
+  const int tries = triesVar != nullptr ? std::max(1, std::atoi(triesVar)) : 40;
+  int shortest = 20, longest = 110;
+  if (const char* ms = getenv("BRENVALE_JUMP_MS")) std::sscanf(ms, "%d-%d", &shortest, &longest);
+  longest = std::max(longest, shortest);
+  // The entries' middles: the plain layout puts them 30 pixels apart from 120.
+  auto entryY = [](int i) { return 132 + 30 * i; };
+  int wrong = 0;
+  for (int t = 0; t < tries; ++t) {
+    const int from = t % kEntries;
+    const int to = (from + 1 + (t / kEntries) % (kEntries - 1)) % kEntries;
+    const int pause = shortest + (longest - shortest) * t / std::max(1, tries - 1);
+    PointerTo(display, rootX + 95, rootY + entryY(from));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    // The jump and the press go out together.
+    XTestFakeMotionEvent(display, -1, rootX + 95, rootY + entryY(to), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    std::vector<std::string> got;
+    WaitFor([&] { return !(got = lines()).empty(); });
+    const std::string want = folder.path() + "doc" + std::to_string(to) + ".txt";
+    if (got.size() != 1 || got[0] != want) {
+      ++wrong;
+      ADD_FAILURE() << "try " << t << ": from entry " << from << " to " << to << " after " << pause
+                    << " ms opened " << (got.empty() ? "nothing" : got[0]);
+    }
+    // The next try's record starts empty.
+    std::filesystem::remove(opened);
+  }
+  std::printf("jump and press, %d-%d ms: %d of %d opened the wrong entry or none\n", shortest,
+              longest, wrong, tries);
 }
 
 TEST_F(EndToEnd, ActivationCasesOfTheSharedTable) {

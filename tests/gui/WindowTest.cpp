@@ -93,6 +93,11 @@ class MenuWindowTest : public ::testing::Test {
     form->Dispatch([this] { form->FormCreate(); });
     PointerTo(fl_display, 0, 0);  // off the window, wherever the last test left it
     surface->Show();
+    // Show returns within a moment; a window manager may map the window later.
+    SettleUntil([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(fl_display, Xid(), &a) && a.map_state == IsViewable;
+    });
     Settle();
     ::Window child;
     XTranslateCoordinates(fl_display, fl_xid(surface->window()), DefaultRootWindow(fl_display), 0,
@@ -281,6 +286,12 @@ TEST_P(PointerCasesAtScale, OfTheSharedTable) {
           const unsigned n = s.button == PointerButton::Left     ? 1
                              : s.button == PointerButton::Middle ? 2
                                                                  : 3;
+          if (!s.target.empty()) {
+            // The jump and the button reach the window together.
+            ASSERT_TRUE(PointOf(*form, s.target, p)) << s.target;
+            PointerTo(fl_display, rootX + static_cast<int>(std::floor(p.x * scale)),
+                      rootY + static_cast<int>(std::floor(p.y * scale)));
+          }
           Button(fl_display, n, s.kind == PointerStep::Kind::Press);
           Settle();
           break;
@@ -288,6 +299,33 @@ TEST_P(PointerCasesAtScale, OfTheSharedTable) {
         case PointerStep::Kind::Key:
           Key(s.key == vkDown ? XK_Down : s.key == vkUp ? XK_Up : XK_Return);
           break;
+        case PointerStep::Kind::Leave:
+          ASSERT_TRUE(PointOf(*form, "outside", p));
+          MoveTo(static_cast<int>(std::floor(p.x * scale)), static_cast<int>(p.y * scale));
+          break;
+        case PointerStep::Kind::MadeUp: {
+          // What FLTK sends from inside hide() and show(): a move at the
+          // pointer's place, with no X event behind it.
+          Fl::handle(FL_MOVE, surface->window());
+          Settle();
+          // And what the server sends when a window comes over the resting
+          // pointer and goes: the pointer leaves and enters where it is.
+          ::Window root, child;
+          int px = 0, py = 0, wx = 0, wy = 0;
+          unsigned mask = 0;
+          XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &px, &py, &wx,
+                        &wy, &mask);
+          XSetWindowAttributes a{};
+          a.override_redirect = True;
+          const ::Window over =
+              XCreateWindow(fl_display, DefaultRootWindow(fl_display), px - 5, py - 5, 10, 10, 0,
+                            CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+          XMapRaised(fl_display, over);
+          Settle();
+          XDestroyWindow(fl_display, over);
+          Settle();
+          break;
+        }
       }
     }
     const auto sites = std::count_if(shell.opened.begin(), shell.opened.end(),

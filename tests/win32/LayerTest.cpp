@@ -38,13 +38,19 @@ WPARAM HeldFlag(PointerButton b) {
                                       : MK_RBUTTON;
 }
 
-TEST(Win32Layer, PointerCasesOfTheSharedTable) {
-  const std::vector<PointerCase> cases = ReadPointerCases(BRENVALE_SOURCE_DIR);
-  ASSERT_FALSE(cases.empty());
+// The picture the pointer cases are laid out on, which brings both hotspots in.
+Image PointerPicture() {
   Image wide;
   wide.width = kPointerPictureWidth;
   wide.height = kPointerPictureHeight;
   wide.pixels.assign(std::size_t{kPointerPictureWidth} * kPointerPictureHeight * 3, 40);
+  return wide;
+}
+
+TEST(Win32Layer, PointerCasesOfTheSharedTable) {
+  const std::vector<PointerCase> cases = ReadPointerCases(BRENVALE_SOURCE_DIR);
+  ASSERT_FALSE(cases.empty());
+  const Image wide = PointerPicture();
   MemoryFolder folder;
   folder.Write("setup.ini", kPointerSetup);
   for (const PointerCase& c : cases) {
@@ -65,16 +71,43 @@ TEST(Win32Layer, PointerCasesOfTheSharedTable) {
           SendMessageW(hwnd, WM_MOUSEMOVE, held, At(at));
           break;
         case PointerStep::Kind::Press:
+          // A target: the button's message at the new place, with no move before it.
+          if (!s.target.empty()) {
+            ASSERT_TRUE(PointOf(form, s.target, at)) << s.target;
+          }
           held |= HeldFlag(s.button);
           SendMessageW(hwnd, MessageOf(s.button, true), held, At(at));
           break;
         case PointerStep::Kind::Release:
+          if (!s.target.empty()) {
+            ASSERT_TRUE(PointOf(form, s.target, at)) << s.target;
+          }
           held &= ~HeldFlag(s.button);
           SendMessageW(hwnd, MessageOf(s.button, false), held, At(at));
           break;
         case PointerStep::Kind::Key:
           SendMessageW(hwnd, WM_KEYDOWN, static_cast<WPARAM>(s.key), 1);
           break;
+        case PointerStep::Kind::Leave: {
+          // The pointer off the window, where the system looks when it says so.
+          ASSERT_TRUE(PointOf(form, "outside", at));
+          RECT r{};
+          GetWindowRect(hwnd, &r);
+          SetCursorPos(r.right + 20, r.bottom + 20);
+          SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+          break;
+        }
+        case PointerStep::Kind::MadeUp: {
+          // What the system sends when child windows change under the
+          // resting pointer; and when a window came over it and went.
+          SendMessageW(hwnd, WM_MOUSEMOVE, held, At(at));
+          POINT p{at.x, at.y};
+          ClientToScreen(hwnd, &p);
+          SetCursorPos(p.x, p.y);
+          SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+          SendMessageW(hwnd, WM_MOUSEMOVE, held, At(at));
+          break;
+        }
       }
     }
     const auto sites = std::count_if(shell.opened.begin(), shell.opened.end(),
@@ -86,6 +119,42 @@ TEST(Win32Layer, PointerCasesOfTheSharedTable) {
     // A left press holds the system's capture for the window until its release.
     EXPECT_EQ(GetCapture() == hwnd, (held & MK_LBUTTON) != 0);
   }
+}
+
+// A shell that hands the window a message while it opens, as a call that
+// waits and dispatches meanwhile may: a move of the pointer over the background.
+class PumpingShell : public Shell {
+ public:
+  HWND window = nullptr;
+  LPARAM movedTo = 0;
+  std::vector<std::string> opened;
+  int Open(const std::string& target, const std::string&) override {
+    opened.push_back(target);
+    SendMessageW(window, WM_MOUSEMOVE, 0, movedTo);
+    return 42;
+  }
+};
+
+TEST(Win32Layer, AMessageThatArrivesWhileAHandlerRunsComesAfterIt) {
+  const Image wide = PointerPicture();
+  MemoryFolder folder;
+  folder.Write("setup.ini", kPointerSetup);
+  PumpingShell shell;
+  win32::Win32Form surface(GetModuleHandleW(nullptr), "C:\\disc\\", {wide, ""});
+  ASSERT_TRUE(surface.Create());
+  TMainForm form(surface, shell, folder, "C:\\disc\\", kSite);
+  surface.Attach(&form);
+  surface.Start();
+  shell.window = surface.hwnd();
+  PicturePoint alpha{}, background{};
+  ASSERT_TRUE(PointOf(form, "item0", alpha));
+  ASSERT_TRUE(PointOf(form, "background", background));
+  shell.movedTo = At(background);
+  SendMessageW(surface.hwnd(), WM_MOUSEMOVE, 0, At(alpha));
+  SendMessageW(surface.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, At(alpha));
+  // The press opened the entry it was made on; the move came after it, and counted.
+  EXPECT_EQ(shell.opened, (std::vector<std::string>{"C:\\disc\\alpha.txt"}));
+  EXPECT_EQ(HighlightOf(form), "none");
 }
 
 }  // namespace

@@ -547,7 +547,7 @@ bool Bridge::Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w,
 bool Bridge::Focus(const Node& n) {
   if (n.kind != Node::Kind::Entry) return false;
   const LabelId id = n.label;
-  form_.Dispatch([&] { form_.laItemMouseMove(id); });
+  form_.Dispatch([form = &form_, id] { form->laItemMouseMove(id); });
   dirty_ = true;
   const EntryLabel* h = form_.Highlighted();
   return h != nullptr && h->Id == id;
@@ -581,7 +581,7 @@ void Bridge::RunClick(void* self) {
   for (const EntryLabel& l : b->form_.Labels()) present = present || l.Id == id;
   if (!present) return;
   // Exactly what Enter does on that entry: it is highlighted, then Enter pressed.
-  b->form_.Dispatch([&] { b->form_.laItemMouseMove(id); });
+  b->form_.Dispatch([form = &b->form_, id] { form->laItemMouseMove(id); });
   b->form_.KeyDown(vkReturn, 0);
 }
 

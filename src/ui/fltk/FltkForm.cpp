@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -52,6 +53,16 @@ ScreenRect OnScreen(const Fonts& f, int left, int top, int width, int height) {
 }
 ScreenRect OnScreen(const Fonts& f, const geometry::Rect& r) {
   return OnScreen(f, r.left, r.top, r.width, r.height);
+}
+
+// How long Show waits for the first paint, and how often a window that is
+// still not mapped is asked for again.
+constexpr std::chrono::milliseconds kFirstPaintWait{500};
+constexpr double kMapAgainEvery = 0.5;
+
+bool Viewable(Fl_Window* w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(fl_display, fl_xid(w), &a) && a.map_state == IsViewable;
 }
 
 }  // namespace
@@ -157,6 +168,7 @@ FltkForm::FltkForm(Artwork artwork, double scale)
 FltkForm::~FltkForm() {
   WatchOtherWindowsClosing(nullptr, nullptr);
   Fl::remove_timeout(RefocusIfNobodyHasIt, this);
+  Fl::remove_timeout(FollowMapping, this);
   delete window_;  // and every control with it
 }
 
@@ -167,8 +179,20 @@ void FltkForm::Show() {
   window_->show();
   // Undecorated, yet an ordinary application window: in the taskbar, with the focus.
   ListInTaskbar(window_);
-  window_->wait_for_expose();
-  TakeFocus(window_);
+  // The first paint comes first, as a rule within a few milliseconds. But a
+  // window manager that is starting up may never take the map request, and
+  // then no expose comes at all: so the wait is short, the event loop runs
+  // meanwhile, and a window still not mapped is asked for again until it is.
+  const auto until = std::chrono::steady_clock::now() + kFirstPaintWait;
+  while (window_->shown() && !Viewable(window_) && std::chrono::steady_clock::now() < until) {
+    Fl::wait(0.005);
+  }
+  if (window_->shown() && Viewable(window_)) {
+    // The expose that mapping brings, handled now: the window paints first.
+    XSync(fl_display, False);
+    Fl::wait(0);
+  }
+  FollowMapping(this);
   WatchOtherWindowsClosing(
       [](void* self) {
         // The window manager hands the focus on first; look once it has.
@@ -176,6 +200,21 @@ void FltkForm::Show() {
         Fl::add_timeout(0.15, RefocusIfNobodyHasIt, self);
       },
       this);
+}
+
+void FltkForm::FollowMapping(void* self) {
+  auto* form = static_cast<FltkForm*>(self);
+  Fl_Window* w = form->window_;
+  if (!w->shown()) return;
+  if (Viewable(w)) {
+    TakeFocus(w);
+    return;
+  }
+  // Asked again: a manager that missed the first request takes this one,
+  // and one that has the window already ignores it.
+  XMapWindow(fl_display, fl_xid(w));
+  XFlush(fl_display);
+  Fl::add_timeout(kMapAgainEvery, FollowMapping, self);
 }
 
 void FltkForm::RefocusIfNobodyHasIt(void* self) {

@@ -43,7 +43,8 @@ class FltkForm : public FormSurface, private WindowEvents {
   void Attach(TMainForm* form) { form_ = form; }
   // One observer at a time; nullptr removes it.
   void Observe(SurfaceObserver* observer) { observer_ = observer; }
-  // Centres the window on the screen, shows it and asks for the keyboard focus.
+  // Centres the window on the screen, shows it and asks for the keyboard
+  // focus; returns within a moment, whether the window is mapped by then or not.
   void Show();
   // A message box of the window is open (its loop runs).
   bool BoxOpen() const { return boxesOpen_ != 0; }
@@ -87,6 +88,8 @@ class FltkForm : public FormSurface, private WindowEvents {
 
   void RunBox(const BoxTexts& box);
   static void RefocusIfNobodyHasIt(void* self);
+  // Takes the focus once the window is viewable; until then asks for it again.
+  static void FollowMapping(void* self);
 
   Fonts fonts_;
   Artwork artwork_;  // the icons below point into it; the picture's pixels move to imBack_

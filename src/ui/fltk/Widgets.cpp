@@ -309,16 +309,64 @@ void EntryLabelWidget::draw() {
 }
 
 namespace {
-int NotePointerEvent(void* event, void*);
+
+// The pointer's own moves are the X server's: a MotionNotify, or the
+// EnterNotify of the pointer coming back into the window, wherever it last
+// was (but not the one that a window gone from over the resting pointer makes).
+// FLTK's FL_MOVE stands for neither: it holds a motion back until the events
+// read with it are handled (so a press read with the move that led to it
+// would come first), and it makes moves up, without the pointer moving,
+// while it handles something else (a control hidden or shown, a box
+// closed). So moves are taken from the server's events, in the server's
+// order, as FLTK reads them, and FLTK's own are left alone.
+std::vector<MenuWindow*> g_windows;
+
+int TakePointerMoves(void* event, void*) {
+  const XEvent* e = static_cast<const XEvent*>(event);
+  if (e->type != MotionNotify && e->type != EnterNotify && e->type != LeaveNotify) return 0;
+  for (MenuWindow* w : g_windows) {
+    if (w->shown() && fl_xid(w) == e->xany.window) w->PointerEvent(*e);
+  }
+  return 0;  // FLTK handles every event as before
+}
+
 }  // namespace
 
 MenuWindow::MenuWindow(int w, int h, WindowEvents& events)
     : Fl_Double_Window(w, h), events_(events) {
-  static bool noting = false;  // one handler for every window of the process
-  if (!noting) {
-    Fl::add_system_handler(NotePointerEvent, nullptr);
-    noting = true;
+  if (g_windows.empty()) Fl::add_system_handler(TakePointerMoves, nullptr);
+  g_windows.push_back(this);
+}
+
+MenuWindow::~MenuWindow() {
+  g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
+  if (g_windows.empty()) Fl::remove_system_handler(TakePointerMoves);
+}
+
+void MenuWindow::PointerEvent(const XEvent& e) {
+  if (e.type == LeaveNotify) {
+    // Off the window the pointer left; inside it, a window came over it,
+    // and the enter when that one goes is no move of the pointer's.
+    const int x = e.xcrossing.x, y = e.xcrossing.y;
+    covered_ = x >= 0 && y >= 0 && x < w() && y < h();
+    return;
   }
+  // While a box is open the menu takes no input.
+  if (Fl::modal() != nullptr && Fl::modal() != this) return;
+  int x = 0, y = 0;
+  if (e.type == MotionNotify) {
+    x = e.xmotion.x, y = e.xmotion.y;
+  } else if (e.xcrossing.detail != NotifyInferior && e.xcrossing.mode != NotifyGrab) {
+    x = e.xcrossing.x, y = e.xcrossing.y;
+    const bool resting = moved_ && x == lastX_ && y == lastY_;
+    const bool madeUp = covered_ && resting;
+    covered_ = false;
+    if (madeUp) return;
+  } else {
+    return;
+  }
+  moved_ = true, lastX_ = x, lastY_ = y;
+  events_.PointerMoved(x, y);
 }
 
 void MenuWindow::DrawAll() {
@@ -352,23 +400,6 @@ bool MapButton(int flButton, PointerButton& out) {
   }
 }
 
-// FLTK also makes moves up, without the pointer moving, while it handles
-// another event (a focus change, the release that closed a box), and gives
-// them that event's place, which may be another window's. Only the X
-// server's own moves and entries are the pointer's: each X event's type is
-// noted as FLTK takes it.
-bool g_pointerMoving = false;
-
-int NotePointerEvent(void* event, void*) {
-  const int type = static_cast<const XEvent*>(event)->type;
-  g_pointerMoving = type == MotionNotify || type == EnterNotify;
-  return 0;  // FLTK handles every event as before
-}
-
-bool PointersOwn() {
-  return g_pointerMoving;
-}
-
 }  // namespace
 
 int MenuWindow::handle(int event) {
@@ -377,8 +408,7 @@ int MenuWindow::handle(int event) {
     case FL_ENTER:
     case FL_MOVE:
     case FL_DRAG:
-      if (PointersOwn()) events_.PointerMoved(Fl::event_x(), Fl::event_y());
-      return 1;
+      return 1;  // the server's own moves came through PointerEvent
     case FL_LEAVE:
       return 1;  // the highlight stays until the pointer comes back
     case FL_PUSH:

@@ -137,12 +137,18 @@ class EntryLabelWidget : public Fl_Widget {
 class MenuWindow : public Fl_Double_Window {
  public:
   MenuWindow(int w, int h, WindowEvents& events);
+  ~MenuWindow() override;
   int handle(int event) override;
+  // An X pointer event of this window, as the server sent it (not FLTK's).
+  void PointerEvent(const XEvent& e);
   // Draws every visible control into the current drawable, as a full repaint does.
   void DrawAll();
 
  private:
   WindowEvents& events_;
+  bool moved_ = false;  // the last move handed on, at lastX_, lastY_
+  int lastX_ = 0, lastY_ = 0;
+  bool covered_ = false;  // another window came over the pointer
 };
 
 // An FLTK key and modifier state as the key map's codes and set; 0 for keys

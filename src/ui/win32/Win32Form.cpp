@@ -256,16 +256,30 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp != VK_TAB && form_ != nullptr) form_->KeyDown(static_cast<int>(wp), KeyShift(lp));
       return 0;
     case WM_MOUSEMOVE:
-      if (form_ != nullptr) form_->PointerMoved(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      MouseMoved(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
+    case WM_MOUSELEAVE: {
+      // Left for real where the pointer is off the window now; a window that
+      // came over it leaves it where it was.
+      tracking_ = false;
+      POINT p{};
+      RECT client{};
+      GetCursorPos(&p);
+      ScreenToClient(hwnd_, &p);
+      GetClientRect(hwnd_, &client);
+      cameBack_ = !PtInRect(&client, p);
+      return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+      lastMove_ = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};  // the menu moves there first
       if (form_ != nullptr) form_->ButtonDown(ButtonOf(msg), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
+      lastMove_ = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       if (form_ != nullptr) form_->ButtonUp(ButtonOf(msg), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_CAPTURECHANGED:
@@ -296,9 +310,9 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case kActivateEntry: {
       const LabelId id = static_cast<LabelId>(wp);
       if (form_ != nullptr && Find(id) != nullptr && IsWindowEnabled(hwnd_)) {
-        form_->Dispatch([&] {
-          form_->laItemMouseMove(id);
-          form_->laItemMouseDown();
+        form_->Dispatch([form = form_, id] {
+          form->laItemMouseMove(id);
+          form->laItemMouseDown();
         });
       }
       return 0;
@@ -316,6 +330,25 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       break;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void Win32Form::MouseMoved(int x, int y) {
+  // The system makes a move up, at the resting pointer's place, whenever the
+  // windows under it change: the entry labels and the description are child
+  // windows, made, shown, hidden and destroyed as the menu changes, and a box
+  // or another program's window that came over the pointer and went changes
+  // them too. The pointer's own moves go elsewhere, or come back after it
+  // left the window: so a move to the last move's place, unless the pointer
+  // left and came back, is one the system made up.
+  const bool resting = lastMove_ && lastMove_->x == x && lastMove_->y == y;
+  if (resting && !cameBack_) return;
+  cameBack_ = false;
+  if (!tracking_) {
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd_, 0};
+    tracking_ = TrackMouseEvent(&track) != FALSE;
+  }
+  lastMove_ = POINT{x, y};
+  if (form_ != nullptr) form_->PointerMoved(x, y);
 }
 
 Win32Form::Label* Win32Form::Find(LabelId id) {

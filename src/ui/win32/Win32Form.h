@@ -93,6 +93,8 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
   void RunBox(const wchar_t* caption, const std::string& text, UINT type);
+  // A WM_MOUSEMOVE: handed on when it is the pointer's own.
+  void MouseMoved(int x, int y);
 
   Label* Find(LabelId id);
   const Label* Find(LabelId id) const;
@@ -132,6 +134,12 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   RECT horz_ = ToRect(geometry::kHorzLine);
   bool panelVisible_ = false;
 
+  // Where the last move handed on was; whether the system reports the
+  // pointer's leaving (TrackMouseEvent), and whether it left since, off the
+  // window and not under another window.
+  std::optional<POINT> lastMove_;
+  bool tracking_ = false;
+  bool cameBack_ = false;
   std::vector<Label> labels_;  // creation order
   LabelId nextId_ = 1;
   Accessibility accessibility_{*this};  // last: it asks the rest
