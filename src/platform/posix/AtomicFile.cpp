@@ -77,15 +77,17 @@ void Uninstall() {
 }
 
 // Signals held back while the table changes, so that a handler never sees
-// a file made but not yet listed.
+// a file made but not yet listed. The commands run one thread, so the
+// process mask is the thread's; sigprocmask is in libc itself on every glibc
+// the release runs on (pthread_sigmask needs libpthread before 2.34).
 class Blocked {
  public:
   Blocked() {
     sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old_);
+    sigprocmask(SIG_BLOCK, &all, &old_);
   }
-  ~Blocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  ~Blocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
   Blocked(const Blocked&) = delete;
   Blocked& operator=(const Blocked&) = delete;
 
