@@ -34,6 +34,21 @@ while IFS= read -r f; do
 done < <(find "$medium_dist" "$dist/authoring" -type f | sort)
 if [ -f "$medium_dist/brenvale.exe" ]; then
   printf '%-24s %9d  (Windows)\n' medium/brenvale.exe "$(stat -c %s "$medium_dist/brenvale.exe")"
+  # Read whole from the disc before it runs, as the build marked it.
+  if ! /usr/bin/python3 - "$medium_dist/brenvale.exe" <<'PY'
+import sys, pefile
+pe = pefile.PE(sys.argv[1], fast_load=True)
+flags = pe.FILE_HEADER.Characteristics
+sys.exit(0 if flags & 0x0C00 == 0x0C00 and pe.OPTIONAL_HEADER.CheckSum == pe.generate_checksum() else 1)
+PY
+  then
+    echo "FAIL: brenvale.exe lacks a run-from-swap flag or its checksum is wrong" >&2
+    fail=1
+  fi
+  if [ "$(stat -c %s "$medium_dist/brenvale.exe")" -gt $((400 * 1024)) ]; then
+    echo "FAIL: brenvale.exe is larger than 400 KiB" >&2
+    fail=1
+  fi
 else
   echo "FAIL: dist/medium/ has no brenvale.exe, so Windows users could not open the menu" >&2
   fail=1

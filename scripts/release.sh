@@ -47,14 +47,17 @@ build_linux() {
 }
 
 build_windows() {
-  # The 32-bit exe, the product for Windows.
+  # The 32-bit exe, the product for Windows, built as scripts/win32-build.sh
+  # builds the one the tests run (for size).
   cmake -S . -B build-release-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DBRENVALE_TESTS=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBRENVALE_TESTS=OFF >/dev/null
   cmake --build build-release-win32 -j2 --target brenvale >"$debian11_cache/build-win32.log" 2>&1 || {
     tail -n 40 "$debian11_cache/build-win32.log" >&2
     return 1
   }
-  i686-w64-mingw32-strip -o "$dist/medium/brenvale.exe" build-release-win32/brenvale.exe
+  # Linked stripped already; strip would write the file header anew and drop
+  # the run-from-swap flags that the build set on it.
+  cp build-release-win32/brenvale.exe "$dist/medium/brenvale.exe"
 }
 
 assemble() {
