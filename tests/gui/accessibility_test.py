@@ -21,8 +21,11 @@ record of what it speaks, says the caption (and description) of each entry
 that the keys highlight, in the main menu, the sub-menu and the error box.
 
 `loading`: with assistive technology off, without a session bus, with a bus
-that never answers and with NO_AT_BRIDGE=1, the launcher maps none of the
-bridge's libraries, and starts and closes as always; with it on, it does.
+that never answers, with an "autolaunch:" address and with NO_AT_BRIDGE=1,
+the launcher maps none of the bridge's libraries, and starts and closes as
+always; with it on, it does. GNOME_ACCESSIBILITY=1 turns it on without the
+status, yet never waits on a bus that does not answer; no case starts a bus
+(stand-ins for dbus-launch and dbus-daemon first on PATH record any start).
 
 Needs an X display (DISPLAY). Exits 77 (skipped) only when a system piece is
 missing; scripts/install-deps.sh installs them all.
@@ -665,6 +668,37 @@ class SilentBus:
         self.sock.close()
 
 
+def bus_stand_ins(folder):
+    """dbus-launch and dbus-daemon first on PATH, each recording that it ran."""
+    os.makedirs(folder)
+    record = os.path.join(folder, "ran")
+    for tool in ("dbus-launch", "dbus-daemon"):
+        path = os.path.join(folder, tool)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\necho %s \"$@\" >> '%s'\nexit 1\n" % (tool, record))
+        os.chmod(path, 0o755)
+    return record
+
+
+def bus_processes_with(marker):
+    """Bus processes that carry `marker` in their environment: started from the launcher."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                name = f.read().strip()
+            if not name.startswith("dbus-"):
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if marker.encode() in f.read().split(b"\0"):
+                    found.append("%s %s" % (pid, name))
+        except OSError:
+            pass
+    return found
+
+
 def run_loading(launcher, demo):
     need_tools()
     r = subprocess.run(["readelf", "-d", launcher], capture_output=True, text=True)
@@ -677,21 +711,37 @@ def run_loading(launcher, demo):
     try:
         folder = copy_demo(demo, launcher, work)
         silent = SilentBus(os.path.join(work, "silent"))
+        record = bus_stand_ins(os.path.join(work, "bin"))
+        path = os.path.join(work, "bin") + os.pathsep + os.environ.get("PATH", "")
+        no_bus = {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": os.path.join(work, "empty")}
+        forced = {"GNOME_ACCESSIBILITY": "1"}
         # (what, the launcher's environment, IsEnabled, loaded)
         cases = [
             ("assistive technology off", {}, False, False),
-            ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": None,
-                                "XDG_RUNTIME_DIR": os.path.join(work, "empty")}, False, False),
+            ("no session bus", no_bus, False, False),
             ("a bus that never answers", {"DBUS_SESSION_BUS_ADDRESS": silent.address}, False, False),
+            ("an autolaunch address", {"DBUS_SESSION_BUS_ADDRESS": "autolaunch:"}, True, False),
             ("NO_AT_BRIDGE=1 with it on", {"NO_AT_BRIDGE": "1"}, True, False),
             ("GNOME_ACCESSIBILITY=0 with it on", {"GNOME_ACCESSIBILITY": "0"}, True, False),
             ("assistive technology on", {}, True, True),
-            ("GNOME_ACCESSIBILITY=1 with it off", {"GNOME_ACCESSIBILITY": "1"}, False, True),
+            ("GNOME_ACCESSIBILITY=1 with it off", forced, False, True),
+            ("GNOME_ACCESSIBILITY=1, no session bus", dict(forced, **no_bus), True, False),
+            ("GNOME_ACCESSIBILITY=1, a bus that never answers",
+             dict(forced, DBUS_SESSION_BUS_ADDRESS=silent.address), True, False),
+            ("GNOME_ACCESSIBILITY=1, an autolaunch address",
+             dict(forced, DBUS_SESSION_BUS_ADDRESS="autolaunch:"), True, False),
+            ("GNOME_ACCESSIBILITY=1, an autolaunch accessibility bus",
+             dict(forced, AT_SPI_BUS_ADDRESS="autolaunch:", **no_bus), True, False),
         ]
         os.makedirs(os.path.join(work, "empty"), mode=0o700)
-        for what, env, enabled, loaded in cases:
+        for n, (what, env, enabled, loaded) in enumerate(cases):
             session.set_enabled(enabled)
-            p = start_launcher(folder, env)
+            # The bus launcher also leaves its address on the root window,
+            # where the bridge would find it without asking the session bus:
+            # taken away, so that each case's session bus is the only way there.
+            subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], capture_output=True)
+            marker = "BRENVALE_LOADING_CASE=%d.%d" % (os.getpid(), n)
+            p = start_launcher(folder, dict(env, PATH=path, BRENVALE_LOADING_CASE=marker.split("=")[1]))
             try:
                 wid, *_ = window_of(p.pid)
                 if loaded:
@@ -720,12 +770,21 @@ def run_loading(launcher, demo):
                 while time.time() < end and any(alive(a) for a in askers):
                     time.sleep(0.05)
                 check(not any(alive(a) for a in askers), "%s: an asker outlived the menu" % what)
+                # No bus is started: neither a stand-in on PATH ran, nor a
+                # bus program runs with the launcher's environment.
+                ran = open(record).read() if os.path.exists(record) else ""
+                check(ran == "", "%s: started %r" % (what, ran))
+                started = bus_processes_with(marker)
+                check(started == [], "%s: bus processes from the launcher: %s" % (what, started))
+                if os.path.exists(record):
+                    os.unlink(record)
             finally:
                 if p.poll() is None:
                     p.kill()
                     p.wait()
                 err = p.stderr.read().decode(errors="replace")
-                check("ERROR: AddressSanitizer" not in err and "runtime error" not in err,
+                check("ERROR: AddressSanitizer" not in err and "runtime error" not in err
+                      and "LeakSanitizer" not in err,
                       "%s: sanitizer report:\n%s" % (what, err))
         silent.close()
     finally:
