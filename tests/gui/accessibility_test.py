@@ -228,8 +228,18 @@ def expected_children(menu):
     if menu["exit"]:
         out.append((shown(menu["exit"]["caption"]), "push button", "", menu["exit"]["label"], True))
     for lang in menu["languages"]:
-        out.append((shown(lang["name"]), "push button", "", lang["label"], True))
+        out.append((shown(lang["name"]), "radio button", "", lang["label"], True))
     return out
+
+
+def container_name(menu):
+    """The menu's container is named by its title, the main menu by the window's."""
+    return shown(menu["title"]["caption"]) if menu["title"] else "Brenvale"
+
+
+def checked_language(menu):
+    """The language entry of the file the menu comes from."""
+    return [shown(l["name"]) for l in menu["languages"] if l["target"] == menu["file"]]
 
 
 def run_tree(launcher, checker, brand, demo):
@@ -350,9 +360,13 @@ def states(obj, pyatspi):
     return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
 
 
-def check_menu(pyatspi, frame, window, menu, what):
+def check_menu(pyatspi, container, window, menu, what):
     want = expected_children(menu)
-    got = list(frame)
+    got = list(container)
+    check(container.getRoleName() == "panel" and container.name == container_name(menu),
+          "%s: the container is %s %r" % (what, container.getRoleName(), container.name))
+    checked = [c.name for c in got if "checked" in states(c, pyatspi)]
+    check(checked == checked_language(menu), "%s: checked %s" % (what, checked))
     check([c.name for c in got] == [w[0] for w in want],
           "%s: children named %s, not %s" % (what, [c.name for c in got], [w[0] for w in want]))
     for child, (name, role, description, rect, focusable) in zip(got, want):
@@ -401,7 +415,7 @@ def check_scaled(pyatspi, frame, window, menu, scale):
     check((e.x, e.y, e.width, e.height) == tuple(window), "scaled: the frame at %s, the window at %s"
           % ((e.x, e.y, e.width, e.height), window))
     check(window[2] == 400 * scale, "scaled: the window is %d wide" % window[2])
-    for child, (name, _, _, rect, _) in zip(frame, expected_children(menu)):
+    for child, (name, _, _, rect, _) in zip(frame[0], expected_children(menu)):
         e = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         # The scaled place and size of the label as the model has it at scale
         # 1; the text drawn sharp at the scaled size differs from that by a
@@ -417,6 +431,48 @@ def check_scaled(pyatspi, frame, window, menu, scale):
 def focused_names(frame, pyatspi):
     return [c.name for c in frame if "focused" in states(c, pyatspi)]
 
+
+
+def check_key_listener(pyatspi, events, launched, menu, names):
+    """A reader's synchronous key listener sees every key before the menu; a key it takes
+    the menu never acts on."""
+    seen = []
+
+    def on_key(e):
+        seen.append((e.type, e.event_string))
+        # Escape and KP_Enter are the reader's; the others go on to the menu.
+        return e.event_string in ("Escape", "KP_Enter")
+
+    pyatspi.Registry.registerKeystrokeListener(
+        on_key, mask=pyatspi.allModifiers(),
+        kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+        synchronous=True, preemptive=True)
+    try:
+        at = focused_names(menu, pyatspi)
+        for k in ("Escape", "KP_Enter"):
+            del seen[:]
+            key(k)
+            events.pump(3, lambda: len(seen) >= 2)
+            check([s[1] for s in seen] == [k, k] and seen[0][0] != seen[1][0],
+                  "%s reaches the listener pressed and released: %s" % (k, seen))
+            events.pump(1)
+            check(launched.poll() is None and focused_names(menu, pyatspi) == at
+                  and [c.name for c in menu] == names,
+                  "%s, taken by the listener, does nothing in the menu" % k)
+        del seen[:]
+        before = len(events.focus)
+        key("Tab")
+        check(events.pump(5, lambda: events.focus[before:] == [names[1]]),
+              "Tab, not taken, moves the focus: %s" % events.focus[before:])
+        check(("Tab" in [s[1] for s in seen]), "the listener saw Tab: %s" % seen)
+    finally:
+        pyatspi.Registry.deregisterKeystrokeListener(
+            on_key, mask=pyatspi.allModifiers(),
+            kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
+    # Back where it was for the steps that follow.
+    before = len(events.focus)
+    key("shift+Tab")
+    events.pump(5, lambda: events.focus[before:] == [names[0]])
 
 def check_tree(pyatspi, GLib, launched, wid, window, menus):
     events = Events(pyatspi, GLib)
@@ -434,9 +490,13 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
     check((e.x, e.y, e.width, e.height) == window, "the frame at %s, the window at %s" %
           ((e.x, e.y, e.width, e.height), window))
     check({"active", "showing"} <= states(frame, pyatspi), "the frame is active and showing")
+    check(frame.childCount == 1, "the frame holds the menu alone: %d" % frame.childCount)
+    menu = frame[0]
 
     main = menus[("setup.ini", "MainMenu")]
-    check_menu(pyatspi, frame, window, main, "main menu")
+    check_menu(pyatspi, menu, window, main, "main menu")
+    # Before any key, the container has the focus.
+    check("focused" in states(menu, pyatspi), "the menu has the focus before any key")
     names = [w[0] for w in expected_children(main)]
     last = len(names) - 1
 
@@ -447,9 +507,11 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
         before = len(events.focus)
         key(*keys)
         moved = events.pump(10, lambda: events.focus[before:] == [names[at]]
-                            and focused_names(frame, pyatspi) == [names[at]])
+                            and focused_names(menu, pyatspi) == [names[at]])
         check(moved, "%s: focus on %r; events %s, focused %s" %
-              ("+".join(keys), names[at], events.focus[before:], focused_names(frame, pyatspi)))
+              ("+".join(keys), names[at], events.focus[before:], focused_names(menu, pyatspi)))
+
+    check_key_listener(pyatspi, events, launched, menu, names)
 
     # Another program's window takes the keyboard focus: the frame is active
     # only while the menu's window has it.
@@ -463,27 +525,36 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
         subprocess.run(["xdotool", "windowfocus", "--sync", str(owid)], check=True)
         check(events.pump(5, lambda: "active" not in states(frame, pyatspi)),
               "the frame is not active while another window has the focus")
+        before = len(events.focus)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True)
         check(events.pump(5, lambda: "active" in states(frame, pyatspi)),
               "the frame is active again with the focus")
+        # The focus is told again: the entry still highlighted.
+        check(events.pump(5, lambda: events.focus[before:] == [names[0]]),
+              "on return the focus is told: %s" % events.focus[before:])
     finally:
         other.kill()
         other.wait()
 
     def activate(name):
-        for c in frame:
+        for c in menu:
             if c.name == name:
                 c.queryAction().doAction(0)
                 return True
         return check(False, "no entry %r to activate" % name)
 
-    def loads(menu, what):
-        before = events.children
-        want = [w[0] for w in expected_children(menu)]
-        ok = events.pump(10, lambda: events.children > before and [c.name for c in frame] == want)
+    def loads(shown_menu, what):
+        before, focus_before = events.children, len(events.focus)
+        want = [w[0] for w in expected_children(shown_menu)]
+        ok = events.pump(10, lambda: events.children > before and [c.name for c in menu] == want)
         check(ok, "%s: children-changed events (%d) and the new children %s" %
-              (what, events.children - before, [c.name for c in frame]))
-        check_menu(pyatspi, frame, window, menu, what)
+              (what, events.children - before, [c.name for c in menu]))
+        check_menu(pyatspi, menu, window, shown_menu, what)
+        # The reader is told the new menu: the focus goes to its container.
+        name = container_name(shown_menu)
+        check(events.pump(5, lambda: name in events.focus[focus_before:]
+                          and "focused" in states(menu, pyatspi)),
+              "%s: the focus goes to the menu %r: %s" % (what, name, events.focus[focus_before:]))
 
     # The titled sub-menu, through the action of its entry.
     activate("More")
