@@ -495,8 +495,12 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
 
     main = menus[("setup.ini", "MainMenu")]
     check_menu(pyatspi, menu, window, main, "main menu")
-    # Before any key, the container has the focus.
+    # Before any key, the container has the focus, and the start is told: the
+    # frame activated, the focus on the menu.
     check("focused" in states(menu, pyatspi), "the menu has the focus before any key")
+    check(events.pump(5, lambda: events.focus == ["Brenvale"]),
+          "the start tells the focus on the menu: %s" % events.focus)
+    del events.focus[:]
     names = [w[0] for w in expected_children(main)]
     last = len(names) - 1
 
@@ -633,6 +637,52 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
 
 # --- orca -------------------------------------------------------------------
 
+# Orca started from its own modules as its command starts it, leaving out the
+# command's refusal to run beside another Orca of the same user (found by
+# process name): another session's reader on this machine neither stops this
+# one nor is stopped by it.
+ORCA_MAIN = """
+import sys
+sys.path.insert(1, '/usr/lib/python3/dist-packages')
+from orca import debug
+debug.debugLevel = debug.LEVEL_ALL
+debug.eventDebugLevel = debug.LEVEL_OFF
+debug.debugFile = open(sys.argv[2], 'w')
+from orca import orca
+manager = orca.getSettingsManager()
+manager.activate(sys.argv[1], {})
+sys.path.insert(0, manager.getPrefsDir())
+sys.exit(orca.main())
+"""
+
+
+def orca_steps(folder):
+    """(what, keys, what Orca must say after them), the demo walked as a blind person would:
+    the error box's text names the folder."""
+    broken = "File is corrupt: %s/tools\\damaged-setup." % folder
+    return [
+        ("the start, before any key", [], ["Brenvale frame.", "Brenvale panel."]),
+        ("Tab", ["Tab"], ["Read me push button.", "What is on this disc, and how to install it."]),
+        ("Down to More", ["Down"] * 5, ["More push button.", "Release notes and other things."]),
+        ("Enter on the sub-menu", ["Return"], ["And more panel."]),
+        ("Tab in the sub-menu", ["Tab"], ["What's new push button.", "What changed in this version."]),
+        ("Enter on Broken link", ["Tab", "Return"], ["Error dialog %s" % broken, "OK push button."]),
+        ("OK", ["Return"], ["Broken link push button."]),
+        ("Back", ["Tab", "Return"], ["Brenvale panel."]),
+        # Orca's own command: its "where am I", and the menu opens nothing.
+        ("KP_Enter: where am I", ["Tab", "KP_Enter"],
+         ["Read me push button What is on this disc, and how to install it."]),
+        ("English, the language in use", ["shift+Tab"] * 3, ["English.", "selected radio button"]),
+        ("Deutsch", ["Tab", "Return"], ["Brenvale panel."]),
+        ("Deutsch, now in use", ["shift+Tab"] * 3, ["Deutsch.", "selected radio button"]),
+        ("Français", ["Down", "Return"], ["Brenvale panel."]),
+        ("Français, now in use", ["shift+Tab"] * 2, ["Français.", "selected radio button"]),
+        ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["Brenvale panel."]),
+        ("another window takes the focus", ["other"], []),
+        ("the focus comes back", ["back"], ["Brenvale frame.", "Brenvale panel."]),
+    ]
+
+
 def run_orca(launcher, demo):
     """Orca itself, its speech read from its debug log (no audio is needed)."""
     need_tools()
@@ -640,7 +690,7 @@ def run_orca(launcher, demo):
         skip("orca is not installed")
     work = tempfile.mkdtemp(prefix="brenvale-orca-")
     session = Session(work)
-    orca = launched = None
+    orca = launched = other = None
     log = os.path.join(work, "orca.log")
     try:
         session.set_enabled(True)
@@ -653,18 +703,23 @@ def run_orca(launcher, demo):
             f.write("import orca.debug\n"
                     "if orca.debug.debugFile:\n"
                     "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
-        env = dict(os.environ, HOME=work)
-        orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log], env=env,
+        # A home, settings and runtime folder of its own (the session bus's
+        # runtime folder is already the test's).
+        env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_DATA_HOME=os.path.join(work, "data"),
+                   XDG_CACHE_HOME=os.path.join(work, "cache"), LC_ALL="C.UTF-8")
+        orca = subprocess.Popen([sys.executable, "-c", ORCA_MAIN, prefs, log], env=env,
                                 stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
                                 start_new_session=True)
 
         def spoken():
-            # One entry a line: "SPEECH OUTPUT: 'text'{voice}", the text
-            # itself over several indented lines where it has line breaks.
+            # One entry a line: "SPEECH OUTPUT: 'text'{voice}" (a key's echo
+            # with a blank before the voice), the text itself over several
+            # indented lines where it has line breaks.
             try:
                 with open(log, errors="replace") as f:
                     return [" ".join(t.split()) for t in
-                            re.findall(r"SPEECH OUTPUT: '(.*?)'\{", f.read(), re.S)]
+                            re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{'", f.read(), re.S)]
             except OSError:
                 return []
 
@@ -678,39 +733,51 @@ def run_orca(launcher, demo):
 
         if not check(wait_for("Screen reader on."), "Orca starts: %s" % spoken()):
             return
+        # The pointer rests away from where the window comes up.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+        before = len(spoken())
         launched = start_launcher(folder)
-        window_of(launched.pid)
-        # As a person would, wait for the menu to be read before the first key.
-        end = time.time() + 15
-        while time.time() < end and not mapped_bridge_libraries(launched.pid):
-            time.sleep(0.05)
-        time.sleep(1)
-        # Each key, and what Orca then says: the entry's name and role, then
-        # its description.
-        steps = [
-            (["Tab"], ["Read me push button.", "What is on this disc, and how to install it."]),
-            (["Tab"], ["User guide push button."]),
-            (["shift+Tab", "shift+Tab"], ["Français push button."]),
-            (["Down", "Down"], ["User guide push button."]),
-            (["Down"] * 4 + ["Return", "Tab"], ["What's new push button.",
-                                                 "What changed in this version."]),
-            (["Tab", "Return"], ["Error dialog File is corrupt: %s/tools\\damaged-setup." % folder,
-                                 "OK push button."]),
-        ]
-        for keys, says in steps:
-            before = len(spoken())
+        wid = window_of(launched.pid)[0]
+        table = []
+        for what, keys, says in orca_steps(folder):
+            if what != "the start, before any key":
+                before = len(spoken())
             for k in keys:
-                key(k)
-                time.sleep(0.3)
+                if k == "other":
+                    other = subprocess.Popen(["xmessage", "another program"],
+                                             env=dict(os.environ, LC_ALL="C"),
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                           "^xmessage$"], capture_output=True, text=True,
+                                          timeout=20).stdout.split()[0]
+                    # Orca takes a window change for the person's only just after a
+                    # key, as when the keyboard switches windows: a key, then the change.
+                    key("shift")
+                    subprocess.run(["xdotool", "windowactivate", "--sync", owid], check=True)
+                elif k == "back":
+                    subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], check=True)
+                else:
+                    key(k)
+                time.sleep(0.4)
             end = time.time() + 15
             while time.time() < end and not all(s in spoken()[before:] for s in says):
                 time.sleep(0.1)
-            heard = spoken()[before:]
+            time.sleep(0.5)  # what follows the last expected phrase, for the record
+            heard = [h for h in spoken()[before:]]
+            table.append((what, " ".join(keys), heard))
             check(all(s in heard for s in says),
-                  "%s: Orca says %s, expected %s" % ("+".join(keys), heard, says))
-        print("Orca said:", spoken())
+                  "%s: Orca says %s, expected %s" % (what, heard, says))
+            if what == "KP_Enter: where am I":
+                # Orca's command, not Enter: nothing opened, no box.
+                check(launched.poll() is None and len(subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--pid", str(launched.pid)],
+                    capture_output=True, text=True).stdout.split()) == 1,
+                      "KP_Enter opened nothing")
+        print("What Orca said at each step:")
+        for what, keys, heard in table:
+            print("  %-32s %-28s %s" % (what, keys, heard))
     finally:
-        for p in (launched, orca):
+        for p in (launched, orca, other):
             if p is not None and p.poll() is None:
                 try:
                     os.killpg(p.pid, signal.SIGKILL) if p is orca else p.kill()

@@ -145,6 +145,8 @@ class Bridge : public AtkBridge {
   bool Click(const Node& n);
 
   AtkObject* root() const { return app_.object; }
+  // A client asked a question of the tree.
+  void Asked();
   // A key event of one of the launcher's windows, offered to the readers'
   // listeners; true when one of them took it.
   bool OfferKey(const XKeyEvent& key);
@@ -165,6 +167,7 @@ class Bridge : public AtkBridge {
   static int OnXEvent(void* event, void* self);
   Fl_Widget* WidgetOf(const Node& n) const;
   static void RunClick(void* self);
+  static void TellStart(void* self);
 
   // The GLib context, run by FLTK's loop: each time round, before FLTK
   // waits, the last iteration is checked and dispatched and the next one
@@ -185,6 +188,7 @@ class Bridge : public AtkBridge {
   bool dirty_ = true;
   bool served_ = false;  // the bridge is up
   bool syncing_ = false;
+  bool asked_ = false;  // some client has asked a question of the tree
 
   LabelId pendingClick_ = 0;
   bool pendingBoxClose_ = false;
@@ -199,10 +203,15 @@ class Bridge : public AtkBridge {
 
 Bridge* g_bridge = nullptr;
 
+// How long after a client's first question the start is told again: its
+// registration's round trips done.
+constexpr double kStartRetold = 0.2;
+
 // --- GObject types ----------------------------------------------------------
 
 gint NChildren(AtkObject* o) {
   const Node* n = NodeOf(o);
+  if (n != nullptr) n->bridge->Asked();
   return n ? n->bridge->ChildCount(*n) : 0;
 }
 AtkObject* RefChild(AtkObject* o, gint i) {
@@ -216,6 +225,7 @@ gint IndexInParent(AtkObject* o) {
 }
 AtkStateSet* RefStates(AtkObject* o) {
   const Node* n = NodeOf(o);
+  if (n != nullptr) n->bridge->Asked();
   if (n != nullptr) return n->bridge->States(*n);
   AtkStateSet* s = api.atk_state_set_new();
   api.atk_state_set_add_state(s, ATK_STATE_DEFUNCT);
@@ -461,6 +471,7 @@ Bridge::~Bridge() {
   Fl::remove_system_handler(OnXEvent);
   Fl::remove_timeout(WakeTimeout, this);
   Fl::remove_timeout(RunClick, this);
+  Fl::remove_timeout(TellStart, this);
   for (const auto& [fd, mask] : watched_) Fl::remove_fd(fd);
   watched_.clear();
   g_keyListeners.clear();
@@ -636,6 +647,29 @@ void Bridge::RunClick(void* self) {
   const LabelId id = b->pendingClick_;
   b->pendingClick_ = 0;
   if (id != 0) accessible::Press(b->form_, id);
+}
+
+// The start is told as soon as the bridge is up, but the desktop's registry
+// learns of the application only a moment later, and a reader that starts
+// meanwhile drops events of an application it does not know. The first
+// question a client asks shows that it knows the application: the window's
+// activation and the focus are told again then, once.
+void Bridge::Asked() {
+  if (asked_) return;
+  asked_ = true;
+  Fl::add_timeout(kStartRetold, TellStart, this);
+}
+
+void Bridge::TellStart(void* self) {
+  auto* b = static_cast<Bridge*>(self);
+  b->dirty_ = true;
+  b->Sync();
+  if (!b->told_.active) return;
+  using K = accessible::Event::Kind;
+  b->Tell({K::WindowActivated, 0, ""});
+  if (const std::optional<LabelId> focus = accessible::FocusOf(b->told_)) {
+    b->Tell({K::FocusMoved, *focus, ""});
+  }
 }
 
 bool Bridge::OfferKey(const XKeyEvent& key) {
