@@ -680,7 +680,8 @@ bool Bridge::OfferKey(const XKeyEvent& key) {
   const int length = XLookupString(&copy, text, sizeof text - 1, &sym, nullptr);
   // As GTK hands them: the text a key types where it is a visible character
   // (or with Control), else the key's name.
-  const bool typed = length > 0 && (static_cast<unsigned char>(text[0]) > ' ' || (key.state & ControlMask));
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+  const bool typed = length > 0 && ((first > ' ' && first != 0x7f) || (key.state & ControlMask));
   const char* name = XKeysymToString(sym);
   std::string string = typed ? std::string(text, static_cast<std::size_t>(length))
                              : std::string(name != nullptr ? name : "");
@@ -751,10 +752,9 @@ void Bridge::Sync() {
       accessible::Describe(form_, surface_, accessible::WindowState{title, WindowHoldsFocus(), box_});
   const accessible::Menu before = std::move(told_);
   told_ = now;
-  // Entries whose states changed without a new menu (the language checked,
-  // unavailable under a box) say so.
-  const std::vector<accessible::Event> events = accessible::Changes(before, now);
-  for (const accessible::Event& e : events) Tell(e);
+  for (const accessible::Event& e : accessible::Changes(before, now)) Tell(e);
+  // The entries of the same menu say when a box made them unavailable, or
+  // its closing available again.
   if (before.items.size() == now.items.size()) {
     for (std::size_t i = 0; i < now.items.size() && i < entries_.size(); ++i) {
       if (before.items[i].unavailable != now.items[i].unavailable) {
