@@ -656,6 +656,19 @@ sys.exit(orca.main())
 """
 
 
+# Another program's window, which a reader reads: GTK's, with one button.
+OTHER_PROGRAM = """
+import gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk
+w = Gtk.Window(title='another program')
+w.add(Gtk.Button(label='Other button'))
+w.connect('destroy', Gtk.main_quit)
+w.show_all()
+Gtk.main()
+"""
+
+
 def orca_steps(folder):
     """(what, keys, what Orca must say after them), the demo walked as a blind person would:
     the error box's text names the folder."""
@@ -678,7 +691,7 @@ def orca_steps(folder):
         ("Français", ["Down", "Return"], ["Brenvale panel."]),
         ("Français, now in use", ["shift+Tab"] * 2, ["Français.", "selected radio button"]),
         ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["Brenvale panel."]),
-        ("another window takes the focus", ["other"], []),
+        ("another window takes the focus", ["other"], ["Other button push button."]),
         ("the focus comes back", ["back"], ["Brenvale frame.", "Brenvale panel."]),
     ]
 
@@ -744,15 +757,13 @@ def run_orca(launcher, demo):
                 before = len(spoken())
             for k in keys:
                 if k == "other":
-                    other = subprocess.Popen(["xmessage", "another program"],
-                                             env=dict(os.environ, LC_ALL="C"),
+                    # A program that readers read too (a GTK window with a button),
+                    # so that the reader's focus leaves the launcher's window.
+                    other = subprocess.Popen([sys.executable, "-c", OTHER_PROGRAM],
                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                           "^xmessage$"], capture_output=True, text=True,
+                                           "^another program$"], capture_output=True, text=True,
                                           timeout=20).stdout.split()[0]
-                    # Orca takes a window change for the person's only just after a
-                    # key, as when the keyboard switches windows: a key, then the change.
-                    key("shift")
                     subprocess.run(["xdotool", "windowactivate", "--sync", owid], check=True)
                 elif k == "back":
                     subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], check=True)
