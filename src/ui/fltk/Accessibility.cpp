@@ -218,7 +218,8 @@ void Accessibility::Start() {
     // The child shares the window's X connection and must not touch it; it
     // runs no exit handlers and flushes nothing of the launcher's.
     close(fds[0]);
-    const std::string answer = Ask(forced).substr(0, kMaxAnswer);
+    std::string answer = Ask(forced);
+    if (answer.size() > kMaxAnswer) answer.clear();  // no such bus: not followed cut short
     std::size_t done = 0;
     while (done < answer.size()) {
       const ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
