@@ -7,7 +7,6 @@
 #include <oleacc.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -267,12 +266,9 @@ struct FocusEvent {
 };
 std::vector<FocusEvent> focusEvents;
 
-std::vector<HWND> foregroundEvents;
-
 void CALLBACK OnFocus(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
                       DWORD) {
   if (event == EVENT_OBJECT_FOCUS) focusEvents.push_back({hwnd, object, child});
-  if (event == EVENT_SYSTEM_FOREGROUND) foregroundEvents.push_back(hwnd);
 }
 
 // Keys as a reader's own global hook sees them, before any program does.
@@ -305,7 +301,6 @@ class Client : public ::testing::Test {
   }
   void TearDown() override {
     if (hook != nullptr) UnhookWinEvent(hook);
-    if (foregroundHook != nullptr) UnhookWinEvent(foregroundHook);
     window = Acc();
     if (process.hProcess != nullptr) {
       TerminateProcess(process.hProcess, 1);
@@ -323,10 +318,6 @@ class Client : public ::testing::Test {
   }
 
   void Launch() {
-    // The system's: any window coming to the front, from before the launcher starts.
-    foregroundEvents.clear();
-    foregroundHook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
-                                     &OnFocus, 0, 0, WINEVENT_OUTOFCONTEXT);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring cmd = L"\"" + (folder / L"brenvale.exe").wstring() + L"\"";
@@ -338,6 +329,12 @@ class Client : public ::testing::Test {
     limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit);
     AssignProcessToJobObject(job, process.hProcess);
+    // The client listens to the launcher's process only, outside it, from its
+    // first focus on.
+    focusEvents.clear();
+    hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &OnFocus,
+                           process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
     ResumeThread(process.hThread);
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -345,11 +342,6 @@ class Client : public ::testing::Test {
           return hwnd != nullptr && IsWindowVisible(hwnd);
         },
         60000ms));
-    // The client listens to the launcher's process only, outside it.
-    focusEvents.clear();
-    hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &OnFocus,
-                           process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
-    ASSERT_NE(hook, nullptr);
 
     ClickBackground();
     ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
@@ -578,7 +570,6 @@ class Client : public ::testing::Test {
   PROCESS_INFORMATION process{};
   HWND hwnd = nullptr;
   HWINEVENTHOOK hook = nullptr;
-  HWINEVENTHOOK foregroundHook = nullptr;
   HANDLE job = nullptr;
   Acc window;
 };
@@ -624,10 +615,7 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   ASSERT_EQ(tools.size(), 5u);
   ASSERT_NO_FATAL_FAILURE(Launch());
   // The start: the focus on the menu is told. (The window's coming to the
-  // front is the system's to tell; Wine raises no such event, so it is shown,
-  // not checked.)
-  std::printf("  the system told %d foreground change(s) to the window\n",
-              static_cast<int>(std::count(foregroundEvents.begin(), foregroundEvents.end(), hwnd)));
+  // front is the system's to tell, and Wine tells none.)
   ExpectToldFocus(L"Brenvale", true, "the start");
   // The window itself: named by the application title, focused while nothing is highlighted.
   const Reading self = Read(window.p, Self());
