@@ -12,4 +12,5 @@ set(BRENVALE_CORE_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/LayoutTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/HighlightTest.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ActivationTest.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/PointerTest.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/PointerTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/AccessibleTest.cpp)

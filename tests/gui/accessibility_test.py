@@ -21,8 +21,11 @@ record of what it speaks, says the caption (and description) of each entry
 that the keys highlight, in the main menu, the sub-menu and the error box.
 
 `loading`: with assistive technology off, without a session bus, with a bus
-that never answers and with NO_AT_BRIDGE=1, the launcher maps none of the
-bridge's libraries, and starts and closes as always; with it on, it does.
+that never answers, with an "autolaunch:" address and with NO_AT_BRIDGE=1,
+the launcher maps none of the bridge's libraries, and starts and closes as
+always; with it on, it does. GNOME_ACCESSIBILITY=1 turns it on without the
+status, yet never waits on a bus that does not answer; no case starts a bus
+(stand-ins for dbus-launch and dbus-daemon first on PATH record any start).
 
 Needs an X display (DISPLAY). Exits 77 (skipped) only when a system piece is
 missing; scripts/install-deps.sh installs them all.
@@ -225,8 +228,18 @@ def expected_children(menu):
     if menu["exit"]:
         out.append((shown(menu["exit"]["caption"]), "push button", "", menu["exit"]["label"], True))
     for lang in menu["languages"]:
-        out.append((shown(lang["name"]), "push button", "", lang["label"], True))
+        out.append((shown(lang["name"]), "radio button", "", lang["label"], True))
     return out
+
+
+def container_name(menu):
+    """The menu's container is named by its title, the main menu by the window's."""
+    return shown(menu["title"]["caption"]) if menu["title"] else "Brenvale"
+
+
+def checked_language(menu):
+    """The language entry of the file the menu comes from."""
+    return [shown(l["name"]) for l in menu["languages"] if l["target"] == menu["file"]]
 
 
 def run_tree(launcher, checker, brand, demo):
@@ -347,9 +360,13 @@ def states(obj, pyatspi):
     return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
 
 
-def check_menu(pyatspi, frame, window, menu, what):
+def check_menu(pyatspi, container, window, menu, what):
     want = expected_children(menu)
-    got = list(frame)
+    got = list(container)
+    check(container.getRoleName() == "panel" and container.name == container_name(menu),
+          "%s: the container is %s %r" % (what, container.getRoleName(), container.name))
+    checked = [c.name for c in got if "checked" in states(c, pyatspi)]
+    check(checked == checked_language(menu), "%s: checked %s" % (what, checked))
     check([c.name for c in got] == [w[0] for w in want],
           "%s: children named %s, not %s" % (what, [c.name for c in got], [w[0] for w in want]))
     for child, (name, role, description, rect, focusable) in zip(got, want):
@@ -398,7 +415,7 @@ def check_scaled(pyatspi, frame, window, menu, scale):
     check((e.x, e.y, e.width, e.height) == tuple(window), "scaled: the frame at %s, the window at %s"
           % ((e.x, e.y, e.width, e.height), window))
     check(window[2] == 400 * scale, "scaled: the window is %d wide" % window[2])
-    for child, (name, _, _, rect, _) in zip(frame, expected_children(menu)):
+    for child, (name, _, _, rect, _) in zip(frame[0], expected_children(menu)):
         e = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         # The scaled place and size of the label as the model has it at scale
         # 1; the text drawn sharp at the scaled size differs from that by a
@@ -414,6 +431,48 @@ def check_scaled(pyatspi, frame, window, menu, scale):
 def focused_names(frame, pyatspi):
     return [c.name for c in frame if "focused" in states(c, pyatspi)]
 
+
+
+def check_key_listener(pyatspi, events, launched, menu, names):
+    """A reader's synchronous key listener sees every key before the menu; a key it takes
+    the menu never acts on."""
+    seen = []
+
+    def on_key(e):
+        seen.append((e.type, e.event_string))
+        # Escape and KP_Enter are the reader's; the others go on to the menu.
+        return e.event_string in ("Escape", "KP_Enter")
+
+    pyatspi.Registry.registerKeystrokeListener(
+        on_key, mask=pyatspi.allModifiers(),
+        kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+        synchronous=True, preemptive=True)
+    try:
+        at = focused_names(menu, pyatspi)
+        for k in ("Escape", "KP_Enter"):
+            del seen[:]
+            key(k)
+            events.pump(3, lambda: len(seen) >= 2)
+            check([s[1] for s in seen] == [k, k] and seen[0][0] != seen[1][0],
+                  "%s reaches the listener pressed and released: %s" % (k, seen))
+            events.pump(1)
+            check(launched.poll() is None and focused_names(menu, pyatspi) == at
+                  and [c.name for c in menu] == names,
+                  "%s, taken by the listener, does nothing in the menu" % k)
+        del seen[:]
+        before = len(events.focus)
+        key("Tab")
+        check(events.pump(5, lambda: events.focus[before:] == [names[1]]),
+              "Tab, not taken, moves the focus: %s" % events.focus[before:])
+        check(("Tab" in [s[1] for s in seen]), "the listener saw Tab: %s" % seen)
+    finally:
+        pyatspi.Registry.deregisterKeystrokeListener(
+            on_key, mask=pyatspi.allModifiers(),
+            kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT))
+    # Back where it was for the steps that follow.
+    before = len(events.focus)
+    key("shift+Tab")
+    events.pump(5, lambda: events.focus[before:] == [names[0]])
 
 def check_tree(pyatspi, GLib, launched, wid, window, menus):
     events = Events(pyatspi, GLib)
@@ -431,9 +490,17 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
     check((e.x, e.y, e.width, e.height) == window, "the frame at %s, the window at %s" %
           ((e.x, e.y, e.width, e.height), window))
     check({"active", "showing"} <= states(frame, pyatspi), "the frame is active and showing")
+    check(frame.childCount == 1, "the frame holds the menu alone: %d" % frame.childCount)
+    menu = frame[0]
 
     main = menus[("setup.ini", "MainMenu")]
-    check_menu(pyatspi, frame, window, main, "main menu")
+    check_menu(pyatspi, menu, window, main, "main menu")
+    # Before any key, the container has the focus, and the start is told: the
+    # frame activated, the focus on the menu.
+    check("focused" in states(menu, pyatspi), "the menu has the focus before any key")
+    check(events.pump(5, lambda: events.focus == ["Brenvale"]),
+          "the start tells the focus on the menu: %s" % events.focus)
+    del events.focus[:]
     names = [w[0] for w in expected_children(main)]
     last = len(names) - 1
 
@@ -444,9 +511,11 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
         before = len(events.focus)
         key(*keys)
         moved = events.pump(10, lambda: events.focus[before:] == [names[at]]
-                            and focused_names(frame, pyatspi) == [names[at]])
+                            and focused_names(menu, pyatspi) == [names[at]])
         check(moved, "%s: focus on %r; events %s, focused %s" %
-              ("+".join(keys), names[at], events.focus[before:], focused_names(frame, pyatspi)))
+              ("+".join(keys), names[at], events.focus[before:], focused_names(menu, pyatspi)))
+
+    check_key_listener(pyatspi, events, launched, menu, names)
 
     # Another program's window takes the keyboard focus: the frame is active
     # only while the menu's window has it.
@@ -460,27 +529,36 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
         subprocess.run(["xdotool", "windowfocus", "--sync", str(owid)], check=True)
         check(events.pump(5, lambda: "active" not in states(frame, pyatspi)),
               "the frame is not active while another window has the focus")
+        before = len(events.focus)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], check=True)
         check(events.pump(5, lambda: "active" in states(frame, pyatspi)),
               "the frame is active again with the focus")
+        # The focus is told again: the entry still highlighted.
+        check(events.pump(5, lambda: events.focus[before:] == [names[0]]),
+              "on return the focus is told: %s" % events.focus[before:])
     finally:
         other.kill()
         other.wait()
 
     def activate(name):
-        for c in frame:
+        for c in menu:
             if c.name == name:
                 c.queryAction().doAction(0)
                 return True
         return check(False, "no entry %r to activate" % name)
 
-    def loads(menu, what):
-        before = events.children
-        want = [w[0] for w in expected_children(menu)]
-        ok = events.pump(10, lambda: events.children > before and [c.name for c in frame] == want)
+    def loads(shown_menu, what):
+        before, focus_before = events.children, len(events.focus)
+        want = [w[0] for w in expected_children(shown_menu)]
+        ok = events.pump(10, lambda: events.children > before and [c.name for c in menu] == want)
         check(ok, "%s: children-changed events (%d) and the new children %s" %
-              (what, events.children - before, [c.name for c in frame]))
-        check_menu(pyatspi, frame, window, menu, what)
+              (what, events.children - before, [c.name for c in menu]))
+        check_menu(pyatspi, menu, window, shown_menu, what)
+        # The reader is told the new menu: the focus goes to its container.
+        name = container_name(shown_menu)
+        check(events.pump(5, lambda: name in events.focus[focus_before:]
+                          and "focused" in states(menu, pyatspi)),
+              "%s: the focus goes to the menu %r: %s" % (what, name, events.focus[focus_before:]))
 
     # The titled sub-menu, through the action of its entry.
     activate("More")
@@ -559,6 +637,65 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
 
 # --- orca -------------------------------------------------------------------
 
+# Orca started from its own modules as its command starts it, leaving out the
+# command's refusal to run beside another Orca of the same user (found by
+# process name): another session's reader on this machine neither stops this
+# one nor is stopped by it.
+ORCA_MAIN = """
+import sys
+sys.path.insert(1, '/usr/lib/python3/dist-packages')
+from orca import debug
+debug.debugLevel = debug.LEVEL_ALL
+debug.eventDebugLevel = debug.LEVEL_OFF
+debug.debugFile = open(sys.argv[2], 'w')
+from orca import orca
+manager = orca.getSettingsManager()
+manager.activate(sys.argv[1], {})
+sys.path.insert(0, manager.getPrefsDir())
+sys.exit(orca.main())
+"""
+
+
+# Another program's window, which a reader reads: GTK's, with one button.
+OTHER_PROGRAM = """
+import gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk
+w = Gtk.Window(title='another program')
+w.add(Gtk.Button(label='Other button'))
+w.connect('destroy', Gtk.main_quit)
+w.show_all()
+Gtk.main()
+"""
+
+
+def orca_steps(folder):
+    """(what, keys, what Orca must say after them), the demo walked as a blind person would:
+    the error box's text names the folder."""
+    broken = "File is corrupt: %s/tools/damaged-setup." % folder
+    return [
+        ("the start, before any key", [], ["Brenvale frame.", "Brenvale panel."]),
+        ("Tab", ["Tab"], ["Read me push button.", "What is on this disc."]),
+        ("Down to More", ["Down"] * 5, ["More push button.", "Release notes and other things."]),
+        ("Enter on the sub-menu", ["Return"], ["And more panel."]),
+        ("Tab in the sub-menu", ["Tab"], ["What's new push button.", "What changed."]),
+        ("Enter on Broken link", ["Tab", "Return"], ["Error dialog %s" % broken, "OK push button."]),
+        ("OK", ["Return"], ["Broken link push button."]),
+        ("Back", ["Tab", "Return"], ["Brenvale panel."]),
+        # Orca's own command: its "where am I", and the menu opens nothing.
+        ("KP_Enter: where am I", ["Tab", "KP_Enter"],
+         ["Read me push button What is on this disc."]),
+        ("English, the language in use", ["shift+Tab"] * 3, ["English.", "selected radio button"]),
+        ("Deutsch", ["Tab", "Return"], ["Brenvale panel."]),
+        ("Deutsch, now in use", ["shift+Tab"] * 3, ["Deutsch.", "selected radio button"]),
+        ("Français", ["Down", "Return"], ["Brenvale panel."]),
+        ("Français, now in use", ["shift+Tab"] * 2, ["Français.", "selected radio button"]),
+        ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["Brenvale panel."]),
+        ("another window takes the focus", ["other"], ["Other button push button."]),
+        ("the focus comes back", ["back"], ["Brenvale frame.", "Brenvale panel."]),
+    ]
+
+
 def run_orca(launcher, demo):
     """Orca itself, its speech read from its debug log (no audio is needed)."""
     need_tools()
@@ -566,7 +703,7 @@ def run_orca(launcher, demo):
         skip("orca is not installed")
     work = tempfile.mkdtemp(prefix="brenvale-orca-")
     session = Session(work)
-    orca = launched = None
+    orca = launched = other = None
     log = os.path.join(work, "orca.log")
     try:
         session.set_enabled(True)
@@ -579,18 +716,23 @@ def run_orca(launcher, demo):
             f.write("import orca.debug\n"
                     "if orca.debug.debugFile:\n"
                     "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
-        env = dict(os.environ, HOME=work)
-        orca = subprocess.Popen(["orca", "-u", prefs, "--debug-file", log], env=env,
+        # A home, settings and runtime folder of its own (the session bus's
+        # runtime folder is already the test's).
+        env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_DATA_HOME=os.path.join(work, "data"),
+                   XDG_CACHE_HOME=os.path.join(work, "cache"), LC_ALL="C.UTF-8")
+        orca = subprocess.Popen([sys.executable, "-c", ORCA_MAIN, prefs, log], env=env,
                                 stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
                                 start_new_session=True)
 
         def spoken():
-            # One entry a line: "SPEECH OUTPUT: 'text'{voice}", the text
-            # itself over several indented lines where it has line breaks.
+            # One entry a line: "SPEECH OUTPUT: 'text'{voice}" (a key's echo
+            # with a blank before the voice), the text itself over several
+            # indented lines where it has line breaks.
             try:
                 with open(log, errors="replace") as f:
                     return [" ".join(t.split()) for t in
-                            re.findall(r"SPEECH OUTPUT: '(.*?)'\{", f.read(), re.S)]
+                            re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{'", f.read(), re.S)]
             except OSError:
                 return []
 
@@ -604,39 +746,49 @@ def run_orca(launcher, demo):
 
         if not check(wait_for("Screen reader on."), "Orca starts: %s" % spoken()):
             return
+        # The pointer rests away from where the window comes up.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+        before = len(spoken())
         launched = start_launcher(folder)
-        window_of(launched.pid)
-        # As a person would, wait for the menu to be read before the first key.
-        end = time.time() + 15
-        while time.time() < end and not mapped_bridge_libraries(launched.pid):
-            time.sleep(0.05)
-        time.sleep(1)
-        # Each key, and what Orca then says: the entry's name and role, then
-        # its description.
-        steps = [
-            (["Tab"], ["Read me push button.", "What is on this disc."]),
-            (["Tab"], ["User guide push button."]),
-            (["shift+Tab", "shift+Tab"], ["Français push button."]),
-            (["Down", "Down"], ["User guide push button."]),
-            (["Down"] * 4 + ["Return", "Tab"], ["What's new push button.",
-                                                 "What changed."]),
-            (["Tab", "Return"], ["Error dialog File is corrupt: %s/tools/damaged-setup." % folder,
-                                 "OK push button."]),
-        ]
-        for keys, says in steps:
-            before = len(spoken())
+        wid = window_of(launched.pid)[0]
+        table = []
+        for what, keys, says in orca_steps(folder):
+            if what != "the start, before any key":
+                before = len(spoken())
             for k in keys:
-                key(k)
-                time.sleep(0.3)
+                if k == "other":
+                    # A program that readers read too (a GTK window with a button),
+                    # so that the reader's focus leaves the launcher's window.
+                    other = subprocess.Popen([sys.executable, "-c", OTHER_PROGRAM],
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                           "^another program$"], capture_output=True, text=True,
+                                          timeout=20).stdout.split()[0]
+                    subprocess.run(["xdotool", "windowactivate", "--sync", owid], check=True)
+                elif k == "back":
+                    subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], check=True)
+                else:
+                    key(k)
+                time.sleep(0.4)
             end = time.time() + 15
             while time.time() < end and not all(s in spoken()[before:] for s in says):
                 time.sleep(0.1)
-            heard = spoken()[before:]
+            time.sleep(0.5)  # what follows the last expected phrase, for the record
+            heard = [h for h in spoken()[before:]]
+            table.append((what, " ".join(keys), heard))
             check(all(s in heard for s in says),
-                  "%s: Orca says %s, expected %s" % ("+".join(keys), heard, says))
-        print("Orca said:", spoken())
+                  "%s: Orca says %s, expected %s" % (what, heard, says))
+            if what == "KP_Enter: where am I":
+                # Orca's command, not Enter: nothing opened, no box.
+                check(launched.poll() is None and len(subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--pid", str(launched.pid)],
+                    capture_output=True, text=True).stdout.split()) == 1,
+                      "KP_Enter opened nothing")
+        print("What Orca said at each step:")
+        for what, keys, heard in table:
+            print("  %-32s %-28s %s" % (what, keys, heard))
     finally:
-        for p in (launched, orca):
+        for p in (launched, orca, other):
             if p is not None and p.poll() is None:
                 try:
                     os.killpg(p.pid, signal.SIGKILL) if p is orca else p.kill()
@@ -665,6 +817,37 @@ class SilentBus:
         self.sock.close()
 
 
+def bus_stand_ins(folder):
+    """dbus-launch and dbus-daemon first on PATH, each recording that it ran."""
+    os.makedirs(folder)
+    record = os.path.join(folder, "ran")
+    for tool in ("dbus-launch", "dbus-daemon"):
+        path = os.path.join(folder, tool)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\necho %s \"$@\" >> '%s'\nexit 1\n" % (tool, record))
+        os.chmod(path, 0o755)
+    return record
+
+
+def bus_processes_with(marker):
+    """Bus processes that carry `marker` in their environment: started from the launcher."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                name = f.read().strip()
+            if not name.startswith("dbus-"):
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if marker.encode() in f.read().split(b"\0"):
+                    found.append("%s %s" % (pid, name))
+        except OSError:
+            pass
+    return found
+
+
 def run_loading(launcher, demo):
     need_tools()
     r = subprocess.run(["readelf", "-d", launcher], capture_output=True, text=True)
@@ -677,21 +860,37 @@ def run_loading(launcher, demo):
     try:
         folder = copy_demo(demo, launcher, work)
         silent = SilentBus(os.path.join(work, "silent"))
+        record = bus_stand_ins(os.path.join(work, "bin"))
+        path = os.path.join(work, "bin") + os.pathsep + os.environ.get("PATH", "")
+        no_bus = {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": os.path.join(work, "empty")}
+        forced = {"GNOME_ACCESSIBILITY": "1"}
         # (what, the launcher's environment, IsEnabled, loaded)
         cases = [
             ("assistive technology off", {}, False, False),
-            ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": None,
-                                "XDG_RUNTIME_DIR": os.path.join(work, "empty")}, False, False),
+            ("no session bus", no_bus, False, False),
             ("a bus that never answers", {"DBUS_SESSION_BUS_ADDRESS": silent.address}, False, False),
+            ("an autolaunch address", {"DBUS_SESSION_BUS_ADDRESS": "autolaunch:"}, True, False),
             ("NO_AT_BRIDGE=1 with it on", {"NO_AT_BRIDGE": "1"}, True, False),
             ("GNOME_ACCESSIBILITY=0 with it on", {"GNOME_ACCESSIBILITY": "0"}, True, False),
             ("assistive technology on", {}, True, True),
-            ("GNOME_ACCESSIBILITY=1 with it off", {"GNOME_ACCESSIBILITY": "1"}, False, True),
+            ("GNOME_ACCESSIBILITY=1 with it off", forced, False, True),
+            ("GNOME_ACCESSIBILITY=1, no session bus", dict(forced, **no_bus), True, False),
+            ("GNOME_ACCESSIBILITY=1, a bus that never answers",
+             dict(forced, DBUS_SESSION_BUS_ADDRESS=silent.address), True, False),
+            ("GNOME_ACCESSIBILITY=1, an autolaunch address",
+             dict(forced, DBUS_SESSION_BUS_ADDRESS="autolaunch:"), True, False),
+            ("GNOME_ACCESSIBILITY=1, an autolaunch accessibility bus",
+             dict(forced, AT_SPI_BUS_ADDRESS="autolaunch:", **no_bus), True, False),
         ]
         os.makedirs(os.path.join(work, "empty"), mode=0o700)
-        for what, env, enabled, loaded in cases:
+        for n, (what, env, enabled, loaded) in enumerate(cases):
             session.set_enabled(enabled)
-            p = start_launcher(folder, env)
+            # The bus launcher also leaves its address on the root window,
+            # where the bridge would find it without asking the session bus:
+            # taken away, so that each case's session bus is the only way there.
+            subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], capture_output=True)
+            marker = "BRENVALE_LOADING_CASE=%d.%d" % (os.getpid(), n)
+            p = start_launcher(folder, dict(env, PATH=path, BRENVALE_LOADING_CASE=marker.split("=")[1]))
             try:
                 wid, *_ = window_of(p.pid)
                 if loaded:
@@ -720,12 +919,21 @@ def run_loading(launcher, demo):
                 while time.time() < end and any(alive(a) for a in askers):
                     time.sleep(0.05)
                 check(not any(alive(a) for a in askers), "%s: an asker outlived the menu" % what)
+                # No bus is started: neither a stand-in on PATH ran, nor a
+                # bus program runs with the launcher's environment.
+                ran = open(record).read() if os.path.exists(record) else ""
+                check(ran == "", "%s: started %r" % (what, ran))
+                started = bus_processes_with(marker)
+                check(started == [], "%s: bus processes from the launcher: %s" % (what, started))
+                if os.path.exists(record):
+                    os.unlink(record)
             finally:
                 if p.poll() is None:
                     p.kill()
                     p.wait()
                 err = p.stderr.read().decode(errors="replace")
-                check("ERROR: AddressSanitizer" not in err and "runtime error" not in err,
+                check("ERROR: AddressSanitizer" not in err and "runtime error" not in err
+                      and "LeakSanitizer" not in err,
                       "%s: sanitizer report:\n%s" % (what, err))
         silent.close()
     finally:

@@ -7,7 +7,6 @@
 #include <oleacc.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -121,9 +120,13 @@ struct Expected {
   std::wstring description;
   bool title = false;
   std::string link;
+  bool language = false;
+  bool checked = false;     // the language of `file`, the one in use
+  std::wstring container;   // the menu's: its title, else the window's
 };
 std::vector<Expected> MenuOf(const Ini& ini, const std::string& menu,
-                             std::wstring (*shown)(const std::wstring&)) {
+                             std::wstring (*shown)(const std::wstring&),
+                             const std::string& file = "setup.ini") {
   std::vector<Expected> items;
   std::string title;
   for (int i = 0;; ++i) {
@@ -131,20 +134,25 @@ std::vector<Expected> MenuOf(const Ini& ini, const std::string& menu,
     const std::string caption = ini.Value(section, "Caption");
     if (caption.empty()) break;
     if (title.empty()) title = ini.Value(section, "Title");
+    // The description as its label shows it: the prefix rule applies there too.
+    const std::string description = ini.Value(section, "Description");
     items.push_back({shown(FromUtf8(caption)), FromUtf8(caption),
-                     FromUtf8(ini.Value(section, "Description")), false,
-                     ini.Value(section, "Link")});
+                     description.empty() ? L"" : shown(FromUtf8(description)), false,
+                     ini.Value(section, "Link"), false, false, L""});
   }
   std::vector<Expected> all;
-  if (!title.empty()) all.push_back({shown(FromUtf8(title)), FromUtf8(title), L"", true, ""});
+  if (!title.empty()) all.push_back({shown(FromUtf8(title)), FromUtf8(title), L"", true, "", false, false, L""});
   all.insert(all.end(), items.begin(), items.end());
   if (title.empty()) {
     std::string exit = ini.Value("Dictionary", "Exit");
     if (exit.empty()) exit = "Exit";
-    all.push_back({shown(FromUtf8(exit)), FromUtf8(exit), L"", false, ""});
+    all.push_back({shown(FromUtf8(exit)), FromUtf8(exit), L"", false, "", false, false, L""});
   }
-  for (const auto& [name, file] : ini.Lines("Languages"))
-    all.push_back({shown(FromUtf8(name)), FromUtf8(name), L"", false, file});
+  for (const auto& [name, target] : ini.Lines("Languages"))
+    all.push_back({shown(FromUtf8(name)), FromUtf8(name), L"", false, target, true,
+                   target == file, L""});
+  const std::wstring container = title.empty() ? L"Brenvale" : shown(FromUtf8(title));
+  for (Expected& e : all) e.container = container;
   return all;
 }
 
@@ -263,6 +271,17 @@ void CALLBACK OnFocus(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
   if (event == EVENT_OBJECT_FOCUS) focusEvents.push_back({hwnd, object, child});
 }
 
+// Keys as a reader's own global hook sees them, before any program does.
+std::vector<std::pair<DWORD, bool>> hookedKeys;  // virtual key, released
+
+LRESULT CALLBACK OnKey(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION) {
+    const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lp);
+    hookedKeys.emplace_back(k->vkCode, wp == WM_KEYUP || wp == WM_SYSKEYUP);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 std::wstring WindowText(HWND w) {
   wchar_t buf[512] = {};
   GetWindowTextW(w, buf, 512);
@@ -310,6 +329,12 @@ class Client : public ::testing::Test {
     limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit);
     AssignProcessToJobObject(job, process.hProcess);
+    // The client listens to the launcher's process only, outside it, from its
+    // first focus on.
+    focusEvents.clear();
+    hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &OnFocus,
+                           process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
     ResumeThread(process.hThread);
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -317,11 +342,19 @@ class Client : public ::testing::Test {
           return hwnd != nullptr && IsWindowVisible(hwnd);
         },
         60000ms));
-    // The client listens to the launcher's process only, outside it.
-    hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &OnFocus,
-                           process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
-    ASSERT_NE(hook, nullptr);
-    // A click on the background gives the window the keyboard; it activates nothing.
+
+    ClickBackground();
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
+    Pump(300ms);
+    IAccessible* a = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                         reinterpret_cast<void**>(&a)),
+              S_OK);
+    window = Acc(a);
+  }
+
+  // A click on the background gives the window the keyboard; it activates nothing.
+  void ClickBackground() {
     POINT p{20, 330};
     ClientToScreen(hwnd, &p);
     SetCursorPos(p.x, p.y);
@@ -330,13 +363,6 @@ class Client : public ::testing::Test {
     click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, click, sizeof(INPUT));
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
-    Pump(300ms);
-    IAccessible* a = nullptr;
-    ASSERT_EQ(AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                         reinterpret_cast<void**>(&a)),
-              S_OK);
-    window = Acc(a);
   }
 
   void Key(WORD vk, bool shift = false) {
@@ -382,7 +408,10 @@ class Client : public ::testing::Test {
     const Reading r = Read(a, child);
     EXPECT_EQ(r.name, want.name);
     EXPECT_EQ(r.description, want.description);
-    EXPECT_EQ(r.role, ROLE_SYSTEM_PUSHBUTTON) << r.Describe();
+    EXPECT_EQ(r.role, want.language ? ROLE_SYSTEM_RADIOBUTTON : ROLE_SYSTEM_PUSHBUTTON)
+        << r.Describe();
+    EXPECT_EQ(r.state & STATE_SYSTEM_CHECKED, want.checked ? STATE_SYSTEM_CHECKED : 0)
+        << r.Describe();
     const long must = STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE;
     EXPECT_EQ(r.state & must, must) << r.Describe();
     EXPECT_EQ(r.state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE), 0) << r.Describe();
@@ -390,7 +419,7 @@ class Client : public ::testing::Test {
     RECT wr;
     GetWindowRect(e.hwnd, &wr);
     EXPECT_TRUE(EqualRect(&r.place, &wr));
-    // Its parent is the window's client object, named by the application title.
+    // Its parent is the window's client object, named by the menu's title.
     IDispatch* up = nullptr;
     EXPECT_EQ(a->get_accParent(&up), S_OK);
     if (up != nullptr) {
@@ -398,7 +427,7 @@ class Client : public ::testing::Test {
       up->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&pa));
       up->Release();
       Acc parent(pa);
-      EXPECT_TRUE(parent && Read(pa, Self()).name == L"Brenvale");
+      EXPECT_TRUE(parent && Read(pa, Self()).name == want.container);
     }
     // The window's client object says the same entry has the focus.
     VARIANT f;
@@ -452,7 +481,11 @@ class Client : public ::testing::Test {
     std::printf("  %s:\n", what);
     for (std::size_t i = 0; i < want.size(); ++i) {
       std::printf("    %s\n", got[i].Describe().c_str());
-      EXPECT_EQ(got[i].role, want[i].title ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_PUSHBUTTON)
+      EXPECT_EQ(got[i].role, want[i].title      ? ROLE_SYSTEM_STATICTEXT
+                             : want[i].language ? ROLE_SYSTEM_RADIOBUTTON
+                                                : ROLE_SYSTEM_PUSHBUTTON)
+          << got[i].Describe();
+      EXPECT_EQ(got[i].state & STATE_SYSTEM_CHECKED, want[i].checked ? STATE_SYSTEM_CHECKED : 0)
           << got[i].Describe();
       EXPECT_EQ(got[i].state & STATE_SYSTEM_FOCUSABLE, want[i].title ? 0 : STATE_SYSTEM_FOCUSABLE)
           << got[i].Describe();
@@ -476,6 +509,32 @@ class Client : public ::testing::Test {
       VariantClear(&hit);
       EXPECT_EQ(found.name, want[i].name);
     }
+  }
+
+  // The focus told to the client since `focusEvents` was cleared: the last
+  // event names the window's client object (the menu's container, named by
+  // its title) or an entry, and reads as `name`.
+  void ExpectToldFocus(const std::wstring& name, bool container, const char* what) {
+    SCOPED_TRACE(what);
+    const bool told = PumpUntil([] { return !focusEvents.empty(); });
+    EXPECT_TRUE(told) << "no focus event";
+    if (!told) return;
+    Pump(200ms);
+    const FocusEvent e = focusEvents.back();
+    EXPECT_EQ(e.hwnd == hwnd, container) << "the event names the " << (container ? "window" : "entry");
+    EXPECT_EQ(e.object, OBJID_CLIENT);
+    IAccessible* a = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    ASSERT_EQ(AccessibleObjectFromEvent(e.hwnd, static_cast<DWORD>(e.object),
+                                        static_cast<DWORD>(e.child), &a, &child),
+              S_OK);
+    Acc held(a);
+    const Reading r = Read(a, child);
+    EXPECT_EQ(r.name, name);
+    EXPECT_EQ(r.role, container ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_PUSHBUTTON) << r.Describe();
+    EXPECT_EQ(r.state & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED) << r.Describe();
+    std::printf("  told: %-22s %s\n", what, r.Describe().c_str());
   }
 
   // Runs an entry's default action through the client, as a screen reader's
@@ -528,6 +587,12 @@ std::wstring Shown(const std::wstring& caption) {
       {L"Back", L"Back"},
       {L"English", L"English"},
       {L"Deutsch", L"Deutsch"},
+      // Descriptions, as their label shows them.
+      {L"Puts it on the disk.", L"Puts it on the disk."},
+      {L"Cats && mice &here", L"Cats & mice here"},
+      {L"Two markers.", L"Two markers."},
+      {L"More of them.", L"More of them."},
+      {L"One.", L"One."},
   };
   auto it = table.find(caption);
   return it == table.end() ? L"(not in the fixture's table) " + caption : it->second;
@@ -536,7 +601,7 @@ std::wstring Shown(const std::wstring& caption) {
 TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   Write("setup.ini",
         "[MainMenu0]\nCaption=&Install\nLink=setup.exe\nDescription=Puts it on the disk.\n"
-        "[MainMenu1]\nCaption=Tom && Jerry\nLink=tom.txt\n"
+        "[MainMenu1]\nCaption=Tom && Jerry\nLink=tom.txt\nDescription=Cats && mice &here\n"
         "[MainMenu2]\nCaption=Save &As && Quit\nLink=save.txt\nDescription=Two markers.\n"
         "[MainMenu3]\nCaption=Tools\nLink={Tools}\nDescription=More of them.\n"
         "[Tools0]\nTitle=The &tools\nCaption=&&First\nLink=first.txt\nDescription=One.\n"
@@ -549,6 +614,9 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   ASSERT_EQ(main.size(), 7u);
   ASSERT_EQ(tools.size(), 5u);
   ASSERT_NO_FATAL_FAILURE(Launch());
+  // The start: the focus on the menu is told. (The window's coming to the
+  // front is the system's to tell, and Wine tells none.)
+  ExpectToldFocus(L"Brenvale", true, "the start");
   // The window itself: named by the application title, focused while nothing is highlighted.
   const Reading self = Read(window.p, Self());
   EXPECT_EQ(self.name, L"Brenvale");
@@ -556,8 +624,16 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   EXPECT_EQ(self.state & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED) << self.Describe();
   ExpectMenu(main, "main menu");
 
+  // A reader's global hook sees each key before the launcher does, which
+  // still acts on it: nothing of the launcher's takes keys first.
+  hookedKeys.clear();
+  HHOOK keys = SetWindowsHookExW(WH_KEYBOARD_LL, &OnKey, GetModuleHandleW(nullptr), 0);
+  ASSERT_NE(keys, nullptr);
   // The navigation order: the items, Exit, the languages, round again.
   Step(VK_TAB, false, main[0], "Tab");
+  UnhookWindowsHookEx(keys);
+  const std::vector<std::pair<DWORD, bool>> tab = {{VK_TAB, false}, {VK_TAB, true}};
+  EXPECT_EQ(hookedKeys, tab);
   Step(VK_TAB, false, main[1], "Tab");
   Step(VK_DOWN, false, main[2], "Down");
   Step(VK_TAB, true, main[1], "Shift+Tab");
@@ -576,8 +652,12 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   std::vector<Child> before = ChildrenOf(window.p);
   ASSERT_EQ(before.size(), main.size());
   ASSERT_TRUE(before[3].object);
+  focusEvents.clear();
   Key(VK_RETURN);
   ExpectMenu(tools, "sub-menu");
+  // The new menu is told: the focus on its container, named by its title.
+  ExpectToldFocus(tools[0].container, true, "the sub-menu");
+  EXPECT_EQ(Read(window.p, Self()).name, L"The tools");
   BSTR stale = nullptr;
   EXPECT_TRUE(FAILED(before[3].object->get_accName(Self(), &stale)));
   SysFreeString(stale);
@@ -585,8 +665,10 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   Step(VK_TAB, false, tools[1], "Tab");  // the title is passed over
   Step(VK_DOWN, false, tools[2], "Down");
   // Back through the entry's default action.
+  focusEvents.clear();
   Activate(tools[2].name);
   ExpectMenu(main, "main menu again");
+  ExpectToldFocus(L"Brenvale", true, "back in the main menu");
   Step(VK_TAB, true, main[0], "Shift+Tab");
 
   // An entry's action opens the error box for a missing file; while it is
@@ -601,6 +683,21 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
   ASSERT_TRUE(PumpUntil([&] { return OpenBox() == nullptr; }));
   Pump(500ms);
   EXPECT_EQ(Names(Entries()), Names(main));  // the refused action opened no sub-menu
+
+  // Another window takes the front, then the launcher's comes back: the
+  // highlighted entry's focus is told again.
+  HWND other = CreateWindowExW(0, L"Static", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               0, 0, 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }));
+  Pump(300ms);
+  EXPECT_EQ(Read(window.p, Self()).state & STATE_SYSTEM_FOCUSED, 0);
+  focusEvents.clear();
+  ClickBackground();
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwnd; }));
+  ExpectToldFocus(main[0].name, false, "the return");
+  DestroyWindow(other);
 }
 
 // Every menu of the demo folder, in each of its languages, read by the
@@ -621,7 +718,7 @@ TEST_F(Client, EveryMenuOfTheDemoFolder) {
   for (const auto& [language, file] : languages) {
     SCOPED_TRACE(file);
     const Ini ini(folder / file);
-    const std::vector<Expected> main = MenuOf(ini, "MainMenu", asWritten);
+    const std::vector<Expected> main = MenuOf(ini, "MainMenu", asWritten, file);
     for (const Expected& e : main) ASSERT_EQ(e.caption.find(L'&'), std::wstring::npos);
     if (file != "setup.ini") Activate(FromUtf8(language));  // from the menu before
     std::printf(" %s\n", file.c_str());
@@ -634,7 +731,7 @@ TEST_F(Client, EveryMenuOfTheDemoFolder) {
       if (e.link.size() < 3 || e.link.front() != '{' || e.link.back() != '}') continue;
       const std::string name = e.link.substr(1, e.link.size() - 2);
       ASSERT_TRUE(ini.Has(name + "0"));
-      const std::vector<Expected> sub = MenuOf(ini, name, asWritten);
+      const std::vector<Expected> sub = MenuOf(ini, name, asWritten, file);
       Activate(e.name);
       ExpectMenu(sub, ("sub-menu " + name).c_str());
       for (const Expected& s : sub) {

@@ -25,9 +25,9 @@ namespace {
 constexpr double kGiveUpSeconds = 10;
 constexpr int kCallTimeoutMs = 4000;
 
-// The answers the child writes.
-constexpr char kOn = '1';
-constexpr char kOff = '0';
+// The child's answer: the accessibility bus's address, or nothing for "off".
+// No address is longer than this.
+constexpr std::size_t kMaxAnswer = 4096;
 
 // GIO's calls, looked up in the child after dlopen.
 struct Gio {
@@ -62,11 +62,36 @@ bool Load(Gio& g) {
   return ok;
 }
 
+// An address with every "autolaunch:" entry dropped: that transport starts a
+// bus (dbus-launch and a daemon) where none runs, and the menu never starts one.
+std::string WithoutAutolaunch(const std::string& address) {
+  std::string out;
+  std::size_t at = 0;
+  while (at <= address.size()) {
+    std::size_t end = address.find(';', at);
+    if (end == std::string::npos) end = address.size();
+    const std::string entry = address.substr(at, end - at);
+    if (!entry.empty() && entry.compare(0, 11, "autolaunch:") != 0) {
+      if (!out.empty()) out += ';';
+      out += entry;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string FromEnvironment(const char* name) {
+  const char* a = std::getenv(name);
+  return a != nullptr ? WithoutAutolaunch(a) : std::string();
+}
+
 // The session bus's address as the desktop gives it, without ever starting
 // a bus (GIO and libdbus would launch one where none is set).
 std::string SessionBusAddress() {
   if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a != nullptr && *a != '\0') {
-    return a;
+    // Set, even to nothing but autolaunch entries: the desktop said where its
+    // bus is, and the runtime folder's socket is not looked for.
+    return WithoutAutolaunch(a);
   }
   if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir != nullptr && *dir == '/') {
     const std::string path = std::string(dir) + "/bus";
@@ -97,40 +122,54 @@ GVariant* Call(const Gio& g, GDBusConnection* c, const char* interface, const ch
   return reply;
 }
 
-// In the child: is assistive technology on, and does the accessibility bus
-// that the bridge would join answer? Both, or the bridge is not started.
-char Ask() {
+// The accessibility bus's address when it answers, else nothing.
+std::string Answering(const Gio& g, const std::string& address) {
+  if (address.empty()) return std::string();
+  GDBusConnection* bus = Connect(g, address);
+  if (bus == nullptr) return std::string();
+  g.object_unref(bus);
+  return address;
+}
+
+// In the child: is assistive technology on (or `forced` on), and does the
+// accessibility bus that the bridge would join answer? Its address when both,
+// which the bridge is then given, so that it never asks the session bus
+// itself: the child may hang on a bus, the menu never.
+std::string Ask(bool forced) {
   Gio g{};
-  if (!Load(g)) return kOff;
+  if (!Load(g)) return std::string();
+  if (forced) {
+    const std::string given = FromEnvironment("AT_SPI_BUS_ADDRESS");
+    if (!given.empty()) return Answering(g, given);
+  }
   const std::string address = SessionBusAddress();
-  if (address.empty()) return kOff;
+  if (address.empty()) return std::string();
   GDBusConnection* session = Connect(g, address);
-  if (session == nullptr) return kOff;
-  char answer = kOff;
-  GVariant* all = Call(g, session, "org.freedesktop.DBus.Properties", "GetAll",
-                       g.variant_new("(s)", "org.a11y.Status"), "(a{sv})");
-  if (all != nullptr) {
-    GVariant* props = nullptr;
-    g.variant_get(all, "(@a{sv})", &props);
-    gboolean enabled = FALSE, reader = FALSE;
-    g.lookup(props, "IsEnabled", "b", &enabled);
-    g.lookup(props, "ScreenReaderEnabled", "b", &reader);
-    g.variant_unref(props);
-    g.variant_unref(all);
-    if (enabled || reader) {
-      GVariant* reply = Call(g, session, "org.a11y.Bus", "GetAddress", nullptr, "(s)");
-      if (reply != nullptr) {
-        gchar* a11y = nullptr;
-        g.variant_get(reply, "(s)", &a11y);
-        if (a11y != nullptr && *a11y != '\0') {
-          if (GDBusConnection* bus = Connect(g, a11y)) {
-            answer = kOn;
-            g.object_unref(bus);
-          }
-        }
-        g.free(a11y);
-        g.variant_unref(reply);
-      }
+  if (session == nullptr) return std::string();
+  bool on = forced;
+  if (!on) {
+    GVariant* all = Call(g, session, "org.freedesktop.DBus.Properties", "GetAll",
+                         g.variant_new("(s)", "org.a11y.Status"), "(a{sv})");
+    if (all != nullptr) {
+      GVariant* props = nullptr;
+      g.variant_get(all, "(@a{sv})", &props);
+      gboolean enabled = FALSE, reader = FALSE;
+      g.lookup(props, "IsEnabled", "b", &enabled);
+      g.lookup(props, "ScreenReaderEnabled", "b", &reader);
+      g.variant_unref(props);
+      g.variant_unref(all);
+      on = enabled || reader;
+    }
+  }
+  std::string answer;
+  if (on) {
+    GVariant* reply = Call(g, session, "org.a11y.Bus", "GetAddress", nullptr, "(s)");
+    if (reply != nullptr) {
+      gchar* a11y = nullptr;
+      g.variant_get(reply, "(s)", &a11y);
+      if (a11y != nullptr) answer = Answering(g, WithoutAutolaunch(a11y));
+      g.free(a11y);
+      g.variant_unref(reply);
     }
   }
   g.object_unref(session);
@@ -162,15 +201,11 @@ Accessibility::~Accessibility() {
 }
 
 void Accessibility::Start() {
-  switch (AtOverrideFromEnvironment()) {
-    case AtOverride::ForceOff:
-      return;
-    case AtOverride::ForceOn:
-      StartBridge();
-      return;
-    case AtOverride::Ask:
-      break;
-  }
+  const AtOverride mode = AtOverrideFromEnvironment();
+  if (mode == AtOverride::ForceOff) return;
+  // Forced on or not, the bus is asked by a child: the bridge's own start
+  // would wait on the session bus with no time limit, and could start one.
+  const bool forced = mode == AtOverride::ForceOn;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   const pid_t pid = fork();
@@ -183,37 +218,44 @@ void Accessibility::Start() {
     // The child shares the window's X connection and must not touch it; it
     // runs no exit handlers and flushes nothing of the launcher's.
     close(fds[0]);
-    const char answer = Ask();
-    ssize_t written;
-    do {
-      written = write(fds[1], &answer, 1);
-    } while (written < 0 && errno == EINTR);
+    std::string answer = Ask(forced);
+    if (answer.size() > kMaxAnswer) answer.clear();  // no such bus: not followed cut short
+    std::size_t done = 0;
+    while (done < answer.size()) {
+      const ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
     _exit(0);
   }
   close(fds[1]);
   asker_ = pid;
   answerFd_ = fds[0];
+  answer_.clear();
   Fl::add_fd(answerFd_, FL_READ, OnAnswer, this);
   Fl::add_timeout(kGiveUpSeconds, OnNoAnswer, this);
 }
 
 void Accessibility::OnAnswer(int fd, void* self) {
   auto* a = static_cast<Accessibility*>(self);
-  char c;
-  const ssize_t n = read(fd, &c, 1);
+  char buffer[512];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n == 1) {
-    a->answer_ = c;
+  if (n > 0 && a->answer_.size() + static_cast<std::size_t>(n) <= kMaxAnswer) {
+    a->answer_.append(buffer, static_cast<std::size_t>(n));
     return;  // the end of the pipe follows as the child exits
   }
+  const bool whole = n == 0;
   a->EndQuestion();
-  if (a->answer_ == kOn) a->StartBridge();
+  if (whole && !a->answer_.empty()) a->StartBridge(a->answer_);
+  a->answer_.clear();
 }
 
 void Accessibility::OnNoAnswer(void* self) {
   auto* a = static_cast<Accessibility*>(self);
   if (a->asker_ > 0) kill(a->asker_, SIGKILL);
-  a->answer_ = 0;
+  a->answer_.clear();
   a->EndQuestion();
 }
 
@@ -232,9 +274,20 @@ void Accessibility::EndQuestion() {
   }
 }
 
-void Accessibility::StartBridge() {
+void Accessibility::StartBridge(const std::string& busAddress) {
   if (bridge_) return;
+  // The bridge takes the accessibility bus from this variable before it would
+  // look on the session bus; what it held is given back for the programs the
+  // menu starts.
+  const char* before = std::getenv("AT_SPI_BUS_ADDRESS");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("AT_SPI_BUS_ADDRESS", busAddress.c_str(), 1);
   bridge_ = AtkBridge::Create(form_, surface_);
+  if (before != nullptr) {
+    setenv("AT_SPI_BUS_ADDRESS", kept.c_str(), 1);
+  } else {
+    unsetenv("AT_SPI_BUS_ADDRESS");
+  }
   if (bridge_) surface_.Observe(this);
 }
 

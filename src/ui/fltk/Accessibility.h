@@ -12,8 +12,10 @@
 // answer, a missing library or a bridge that fails leave the menu as it is.
 //
 // What is honoured besides the bus: NO_AT_BRIDGE=1 keeps the bridge off;
-// GNOME_ACCESSIBILITY=1 turns it on without asking, GNOME_ACCESSIBILITY=0
-// keeps it off.
+// GNOME_ACCESSIBILITY=1 turns it on whatever the bus's status says (the child
+// still finds the accessibility bus, with the same time limit),
+// GNOME_ACCESSIBILITY=0 keeps it off. No bus is ever started: an
+// "autolaunch:" address is never followed.
 #pragma once
 
 #include <sys/types.h>
@@ -51,13 +53,13 @@ class Accessibility : public SurfaceObserver {
   static void OnAnswer(int fd, void* self);
   static void OnNoAnswer(void* self);
   void EndQuestion();
-  void StartBridge();
+  void StartBridge(const std::string& busAddress);
 
   TMainForm& form_;
   FltkForm& surface_;
   pid_t asker_ = -1;  // the child that asks the bus, while it runs
   int answerFd_ = -1;
-  char answer_ = 0;
+  std::string answer_;  // the accessibility bus's address, as it comes
   std::unique_ptr<AtkBridge> bridge_;
 };
 

@@ -7,15 +7,18 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <dlfcn.h>
 #include <poll.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "menu/Accessible.h"
 #include "menu/Text.h"
 #include "ui/fltk/MessageBox.h"
 
@@ -99,10 +102,10 @@ class Bridge;
 
 // One accessible object's place in the tree.
 struct Node {
-  enum class Kind { Application, Frame, Title, Entry, Dialog, DialogText, DialogButton };
+  enum class Kind { Application, Frame, Menu, Entry, Dialog, DialogText, DialogButton };
   Bridge* bridge = nullptr;
   Kind kind = Kind::Application;
-  LabelId label = 0;  // Title and Entry
+  LabelId label = 0;  // Entry
   int index = 0;      // among its parent's children
   AtkObject* object = nullptr;
 };
@@ -119,7 +122,8 @@ Node* NodeOf(gpointer object) {
 }
 
 // The four types: the application, windows (frame and dialog), plain texts
-// (the title label and the box's text) and buttons (entries and OK).
+// and containers (the menu, a title label, the box's text) and buttons
+// (entries and OK).
 enum class TypeKind { Application, Window, Text, Button };
 
 class Bridge : public AtkBridge {
@@ -142,19 +146,29 @@ class Bridge : public AtkBridge {
   bool Click(const Node& n);
 
   AtkObject* root() const { return app_.object; }
+  // A client asked a question of the tree.
+  void Asked();
+  // A key event of one of the launcher's windows, offered to the readers'
+  // listeners; true when one of them took it.
+  bool OfferKey(const XKeyEvent& key);
 
  private:
   AtkObject* Make(TypeKind type, Node& n, Node* parent, AtkRole role, const std::string& name,
                   const std::string& description);
   static void Release(Node& n);
+  // The tree brought to what the model says now, with the events it tells.
   void Sync();
-  void SyncLabels();
-  void SyncFocus();
-  // The frame's active state and window events, from the X focus.
-  void SyncActive();
+  void Tell(const accessible::Event& e);
+  void LoadEntries();
+  void OpenDialog();
+  void CloseDialog();
+  AtkObject* FocusObject(LabelId id) const;
+  const accessible::Item* ItemOf(const Node& n) const;
+  bool WindowHoldsFocus() const;
   static int OnXEvent(void* event, void* self);
   Fl_Widget* WidgetOf(const Node& n) const;
   static void RunClick(void* self);
+  static void TellStart(void* self);
 
   // The GLib context, run by FLTK's loop: each time round, before FLTK
   // waits, the last iteration is checked and dispatched and the next one
@@ -166,13 +180,16 @@ class Bridge : public AtkBridge {
 
   TMainForm& form_;
   FltkForm& surface_;
-  Node app_, frame_;
+  Node app_, frame_, menu_;
   std::vector<std::unique_ptr<Node>> entries_;
-  LabelId focused_ = 0;
   std::unique_ptr<Node> dialog_, dialogText_, dialogButton_;
+  std::optional<accessible::Box> box_;  // the box open now, as the observer said
+  accessible::Menu told_;               // what the reader was last told
+  AtkObject* focused_ = nullptr;        // what it was told has the focus
   bool dirty_ = true;
   bool served_ = false;  // the bridge is up
-  bool active_ = false;  // the window holds the keyboard focus
+  bool syncing_ = false;
+  bool asked_ = false;  // some client has asked a question of the tree
 
   LabelId pendingClick_ = 0;
   bool pendingBoxClose_ = false;
@@ -187,10 +204,15 @@ class Bridge : public AtkBridge {
 
 Bridge* g_bridge = nullptr;
 
+// How long after a client's first question the start is told again: its
+// registration's round trips done.
+constexpr double kStartRetold = 0.2;
+
 // --- GObject types ----------------------------------------------------------
 
 gint NChildren(AtkObject* o) {
   const Node* n = NodeOf(o);
+  if (n != nullptr) n->bridge->Asked();
   return n ? n->bridge->ChildCount(*n) : 0;
 }
 AtkObject* RefChild(AtkObject* o, gint i) {
@@ -204,6 +226,7 @@ gint IndexInParent(AtkObject* o) {
 }
 AtkStateSet* RefStates(AtkObject* o) {
   const Node* n = NodeOf(o);
+  if (n != nullptr) n->bridge->Asked();
   if (n != nullptr) return n->bridge->States(*n);
   AtkStateSet* s = api.atk_state_set_new();
   api.atk_state_set_add_state(s, ATK_STATE_DEFUNCT);
@@ -319,6 +342,26 @@ void RemoveGlobalListener(guint key) {
   g_listeners.erase(it);
 }
 
+// The readers' key listeners (the bridge registers one, which asks the
+// registry, and through it the screen reader, whether it takes the key).
+struct KeyListener {
+  AtkKeySnoopFunc listener;
+  gpointer data;
+};
+std::map<guint, KeyListener> g_keyListeners;
+guint g_nextKeyListener = 1;
+
+guint AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
+  if (listener == nullptr) return 0;
+  const guint key = g_nextKeyListener++;
+  g_keyListeners[key] = {listener, data};
+  return key;
+}
+
+void RemoveKeyListener(guint key) {
+  g_keyListeners.erase(key);
+}
+
 AtkObject* Root() {
   return g_bridge ? g_bridge->root() : nullptr;
 }
@@ -329,11 +372,7 @@ const gchar* ToolkitVersion() {
   return "1.3";
 }
 
-// --- Text as the screen shows it ----------------------------------------------
-
-std::string Shown(FormSurface& s, const std::string& bytes) {
-  return ApplyPrefix(s.DisplayText(bytes)).shown;
-}
+// --- Text as the box shows it -------------------------------------------------
 
 // A box's text: carriage returns break lines, as the box draws them.
 std::string BoxText(const std::string& text) {
@@ -356,6 +395,18 @@ bool ScreenOrigin(Fl_Window* w, int& x, int& y) {
   Window child;
   return XTranslateCoordinates(fl_display, fl_xid(w), RootWindow(fl_display, fl_screen), 0, 0, &x,
                                &y, &child) != 0;
+}
+
+AtkRole RoleOf(accessible::Role r) {
+  switch (r) {
+    case accessible::Role::Heading:
+      return ATK_ROLE_HEADING;
+    case accessible::Role::Language:
+      return ATK_ROLE_RADIO_BUTTON;  // one of a group, checked while in use
+    case accessible::Role::Button:
+      break;
+  }
+  return ATK_ROLE_PUSH_BUTTON;
 }
 
 // --- The bridge ---------------------------------------------------------------
@@ -388,26 +439,31 @@ bool Bridge::Start() {
   Make(TypeKind::Application, app_, nullptr, ATK_ROLE_APPLICATION, title, "");
   frame_.kind = Node::Kind::Frame;
   Make(TypeKind::Window, frame_, &app_, ATK_ROLE_FRAME, title, "");
+  menu_.kind = Node::Kind::Menu;
+  Make(TypeKind::Text, menu_, &frame_, ATK_ROLE_PANEL, title, "");
 
   // ATK asks the toolkit for its root and its event listeners through
   // AtkUtil's class, which stays referenced for the life of the process.
   auto* util = static_cast<AtkUtilClass*>(api.g_type_class_ref(api.atk_util_get_type()));
   util->add_global_event_listener = AddGlobalListener;
   util->remove_global_event_listener = RemoveGlobalListener;
+  util->add_key_event_listener = AddKeyListener;
+  util->remove_key_event_listener = RemoveKeyListener;
   util->get_root = Root;
   util->get_toolkit_name = ToolkitName;
   util->get_toolkit_version = ToolkitVersion;
 
   context_ = api.g_main_context_default();
   if (!api.g_main_context_acquire(context_)) return false;
-  SyncLabels();
   if (api.atk_bridge_adaptor_init(nullptr, nullptr) != 0) return false;
   served_ = true;
   Fl::add_check(Iterate, this);
-  // The frame is active while the window holds the keyboard focus.
+  // Keys go to the readers first; the frame is active while the window
+  // holds the keyboard focus.
   Fl::add_system_handler(OnXEvent, this);
-  SyncActive();
-  SyncFocus();
+  // The start is told as any change is: the menu loaded, the window
+  // activated where it has the focus, and where the focus is.
+  Sync();
   return true;
 }
 
@@ -416,13 +472,16 @@ Bridge::~Bridge() {
   Fl::remove_system_handler(OnXEvent);
   Fl::remove_timeout(WakeTimeout, this);
   Fl::remove_timeout(RunClick, this);
+  Fl::remove_timeout(TellStart, this);
   for (const auto& [fd, mask] : watched_) Fl::remove_fd(fd);
   watched_.clear();
+  g_keyListeners.clear();
   if (served_) api.atk_bridge_adaptor_cleanup();
   for (Node* n : {dialogText_.get(), dialogButton_.get(), dialog_.get()}) {
     if (n != nullptr) Release(*n);
   }
   for (auto& e : entries_) Release(*e);
+  Release(menu_);
   Release(frame_);
   Release(app_);
   g_bridge = nullptr;
@@ -431,8 +490,8 @@ Bridge::~Bridge() {
 Fl_Widget* Bridge::WidgetOf(const Node& n) const {
   switch (n.kind) {
     case Node::Kind::Frame:
+    case Node::Kind::Menu:
       return surface_.window();
-    case Node::Kind::Title:
     case Node::Kind::Entry:
       return surface_.Label(n.label);
     case Node::Kind::Dialog:
@@ -460,6 +519,8 @@ int Bridge::ChildCount(const Node& n) const {
     case Node::Kind::Application:
       return dialog_ ? 2 : 1;
     case Node::Kind::Frame:
+      return 1;
+    case Node::Kind::Menu:
       return static_cast<int>(entries_.size());
     case Node::Kind::Dialog:
       return 2;
@@ -474,6 +535,8 @@ AtkObject* Bridge::Child(const Node& n, int i) const {
     case Node::Kind::Application:
       return i == 0 ? frame_.object : dialog_->object;
     case Node::Kind::Frame:
+      return menu_.object;
+    case Node::Kind::Menu:
       return entries_[static_cast<std::size_t>(i)]->object;
     case Node::Kind::Dialog:
       return i == 0 ? dialogText_->object : dialogButton_->object;
@@ -482,19 +545,31 @@ AtkObject* Bridge::Child(const Node& n, int i) const {
   }
 }
 
+const accessible::Item* Bridge::ItemOf(const Node& n) const {
+  if (n.kind != Node::Kind::Entry) return nullptr;
+  for (const accessible::Item& i : told_.items) {
+    if (i.id == n.label) return &i;
+  }
+  return nullptr;
+}
+
 AtkStateSet* Bridge::States(const Node& n) const {
   AtkStateSet* s = api.atk_state_set_new();
   auto add = [&](AtkStateType t) { api.atk_state_set_add_state(s, t); };
-  add(ATK_STATE_ENABLED);
-  add(ATK_STATE_SENSITIVE);
-  Fl_Widget* w = WidgetOf(n);
   const bool windowShown = surface_.window()->shown() != 0;
+  const accessible::Item* item = ItemOf(n);
+  if (item == nullptr || !item->unavailable) add(ATK_STATE_ENABLED), add(ATK_STATE_SENSITIVE);
   switch (n.kind) {
     case Node::Kind::Application:
       break;
     case Node::Kind::Frame:
       if (windowShown) add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING);
-      if (active_) add(ATK_STATE_ACTIVE);
+      if (told_.active) add(ATK_STATE_ACTIVE);
+      break;
+    case Node::Kind::Menu:
+      if (windowShown) add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING);
+      add(ATK_STATE_FOCUSABLE);
+      if (focused_ == menu_.object) add(ATK_STATE_FOCUSED);
       break;
     case Node::Kind::Dialog:
       add(ATK_STATE_MODAL);
@@ -507,20 +582,18 @@ AtkStateSet* Bridge::States(const Node& n) const {
       add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING), add(ATK_STATE_FOCUSABLE);
       add(ATK_STATE_FOCUSED);
       break;
-    case Node::Kind::Title:
-    case Node::Kind::Entry: {
+    case Node::Kind::Entry:
+      if (item == nullptr) {
+        add(ATK_STATE_DEFUNCT);
+        break;
+      }
       add(ATK_STATE_VISIBLE);
-      // Showing: some of it lies inside the window, and the window is up.
-      if (w != nullptr && windowShown && w->x() < surface_.window()->w() && w->x() + w->w() > 0 &&
-          w->y() < surface_.window()->h() && w->y() + w->h() > 0) {
-        add(ATK_STATE_SHOWING);
-      }
-      if (n.kind == Node::Kind::Entry) {
-        add(ATK_STATE_FOCUSABLE);
-        if (n.label == focused_) add(ATK_STATE_FOCUSED);
-      }
+      if (item->onScreen && windowShown) add(ATK_STATE_SHOWING);
+      if (item->focusable) add(ATK_STATE_FOCUSABLE);
+      if (item->focused) add(ATK_STATE_FOCUSED);
+      if (item->role == accessible::Role::Language) add(ATK_STATE_CHECKABLE);
+      if (item->checked) add(ATK_STATE_CHECKED);
       break;
-    }
   }
   return s;
 }
@@ -546,17 +619,15 @@ bool Bridge::Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w,
 
 bool Bridge::Focus(const Node& n) {
   if (n.kind != Node::Kind::Entry) return false;
-  const LabelId id = n.label;
-  form_.Dispatch([form = &form_, id] { form->laItemMouseMove(id); });
+  const bool done = accessible::Focus(form_, told_, n.label);
   dirty_ = true;
-  const EntryLabel* h = form_.Highlighted();
-  return h != nullptr && h->Id == id;
+  return done;
 }
 
 bool Bridge::Click(const Node& n) {
   // Answered at once, done from the event loop: what it starts (a box, a
   // new menu) must not run inside the bridge's own call.
-  if (n.kind == Node::Kind::Entry) {
+  if (n.kind == Node::Kind::Entry && accessible::CanPress(told_, n.label)) {
     pendingClick_ = n.label;
   } else if (n.kind == Node::Kind::DialogButton) {
     pendingBoxClose_ = true;
@@ -576,33 +647,212 @@ void Bridge::RunClick(void* self) {
   }
   const LabelId id = b->pendingClick_;
   b->pendingClick_ = 0;
-  if (id == 0) return;
-  bool present = false;
-  for (const EntryLabel& l : b->form_.Labels()) present = present || l.Id == id;
-  if (!present) return;
-  // Exactly what Enter does on that entry: it is highlighted, then Enter pressed.
-  b->form_.Dispatch([form = &b->form_, id] { form->laItemMouseMove(id); });
-  b->form_.KeyDown(vkReturn, 0);
+  if (id != 0) accessible::Press(b->form_, id);
+}
+
+// The start is told as soon as the bridge is up, but the desktop's registry
+// learns of the application only a moment later, and a reader that starts
+// meanwhile drops events of an application it does not know. The first
+// question a client asks shows that it knows the application: the window's
+// activation and the focus are told again then, once.
+void Bridge::Asked() {
+  if (asked_) return;
+  asked_ = true;
+  Fl::add_timeout(kStartRetold, TellStart, this);
+}
+
+void Bridge::TellStart(void* self) {
+  auto* b = static_cast<Bridge*>(self);
+  b->dirty_ = true;
+  b->Sync();
+  if (!b->told_.active) return;
+  using K = accessible::Event::Kind;
+  b->Tell({K::WindowActivated, 0, ""});
+  if (const std::optional<LabelId> focus = accessible::FocusOf(b->told_)) {
+    b->Tell({K::FocusMoved, *focus, ""});
+  }
+}
+
+bool Bridge::OfferKey(const XKeyEvent& key) {
+  if (g_keyListeners.empty()) return false;
+  char text[32] = {};
+  KeySym sym = NoSymbol;
+  XKeyEvent copy = key;
+  const int length = XLookupString(&copy, text, sizeof text - 1, &sym, nullptr);
+  // As GTK hands them: the text a key types where it is a visible character
+  // (or with Control), else the key's name.
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+  const bool typed = length > 0 && ((first > ' ' && first != 0x7f) || (key.state & ControlMask));
+  const char* name = XKeysymToString(sym);
+  std::string string = typed ? std::string(text, static_cast<std::size_t>(length))
+                             : std::string(name != nullptr ? name : "");
+  AtkKeyEventStruct e{};
+  e.type = key.type == KeyPress ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+  e.state = key.state;
+  e.keyval = static_cast<guint>(sym);
+  e.length = length;
+  e.string = string.data();
+  e.keycode = static_cast<guint16>(key.keycode);
+  e.timestamp = static_cast<guint32>(key.time);
+  // A copy: a listener may remove itself.
+  const std::map<guint, KeyListener> listeners = g_keyListeners;
+  bool taken = false;
+  for (const auto& [id, l] : listeners) {
+    if (l.listener(&e, l.data)) taken = true;
+  }
+  return taken;
 }
 
 void Bridge::BoxOpened(const std::string& caption, const std::string& text,
                        const std::string& button) {
-  if (dialog_) return;  // boxes do not nest
+  box_ = accessible::Box{ToDisplayUtf8(caption), BoxText(text), ToDisplayUtf8(button)};
+  dirty_ = true;
   Sync();
+}
+
+void Bridge::BoxClosed() {
+  box_.reset();
+  dirty_ = true;
+  Sync();
+}
+
+bool Bridge::WindowHoldsFocus() const {
+  Fl_Window* w = surface_.window();
+  if (!w->shown() || fl_display == nullptr) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  return focus == fl_xid(w);
+}
+
+int Bridge::OnXEvent(void* event, void* self) {
+  auto* b = static_cast<Bridge*>(self);
+  const XEvent* e = static_cast<XEvent*>(event);
+  if (e->type == FocusIn || e->type == FocusOut) b->dirty_ = true;
+  if (e->type == KeyPress || e->type == KeyRelease) {
+    // Keys of any of the launcher's windows (the menu and its box) reach the
+    // readers before the menu; one a reader takes, the menu never sees.
+    if (b->OfferKey(e->xkey)) return 1;
+  }
+  return 0;  // FLTK handles it as ever
+}
+
+AtkObject* Bridge::FocusObject(LabelId id) const {
+  if (id == 0) return menu_.object;
+  for (const auto& e : entries_) {
+    if (e->label == id) return e->object;
+  }
+  return menu_.object;
+}
+
+void Bridge::Sync() {
+  if (!dirty_ || syncing_ || !served_) return;
+  dirty_ = false;
+  syncing_ = true;
+  const std::string title = surface_.window()->label() ? surface_.window()->label() : "";
+  const accessible::Menu now =
+      accessible::Describe(form_, surface_, accessible::WindowState{title, WindowHoldsFocus(), box_});
+  const accessible::Menu before = std::move(told_);
+  told_ = now;
+  for (const accessible::Event& e : accessible::Changes(before, now)) Tell(e);
+  // The entries of the same menu say when a box made them unavailable, or
+  // its closing available again.
+  if (before.items.size() == now.items.size()) {
+    for (std::size_t i = 0; i < now.items.size() && i < entries_.size(); ++i) {
+      if (before.items[i].unavailable != now.items[i].unavailable) {
+        api.atk_object_notify_state_change(entries_[i]->object, ATK_STATE_ENABLED,
+                                           !now.items[i].unavailable);
+      }
+    }
+  }
+  syncing_ = false;
+}
+
+void Bridge::Tell(const accessible::Event& e) {
+  using K = accessible::Event::Kind;
+  switch (e.kind) {
+    case K::BoxClosed:
+      CloseDialog();
+      break;
+    case K::MenuLoaded:
+      LoadEntries();
+      break;
+    case K::BoxOpened:
+      OpenDialog();
+      break;
+    case K::WindowDeactivated:
+    case K::WindowActivated: {
+      const bool on = e.kind == K::WindowActivated;
+      api.g_signal_emit_by_name(frame_.object, on ? "activate" : "deactivate");
+      api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, on);
+      if (!on && focused_ != nullptr) {
+        AtkObject* was = focused_;
+        focused_ = nullptr;
+        api.atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
+      }
+      break;
+    }
+    case K::FocusMoved: {
+      AtkObject* to = FocusObject(e.item);
+      if (focused_ != nullptr && focused_ != to) {
+        AtkObject* was = focused_;
+        focused_ = nullptr;
+        api.atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
+      }
+      focused_ = to;
+      api.atk_object_notify_state_change(to, ATK_STATE_FOCUSED, TRUE);
+      api.atk_focus_tracker_notify(to);
+      break;
+    }
+  }
+}
+
+void Bridge::LoadEntries() {
+  // A new menu: every old child goes, then every new one comes, and the
+  // container takes the new menu's name.
+  std::vector<std::unique_ptr<Node>> old = std::move(entries_);
+  entries_.clear();
+  for (const auto& e : old) {
+    if (focused_ == e->object) focused_ = nullptr;
+  }
+  for (std::size_t i = old.size(); i-- > 0;) {
+    api.atk_object_notify_state_change(old[i]->object, ATK_STATE_DEFUNCT, TRUE);
+    api.g_signal_emit_by_name(menu_.object, "children-changed::remove", static_cast<guint>(i),
+                              old[i]->object);
+    Release(*old[i]);
+  }
+  api.atk_object_set_name(menu_.object, told_.name.c_str());
+  for (std::size_t i = 0; i < told_.items.size(); ++i) {
+    const accessible::Item& item = told_.items[i];
+    auto n = std::make_unique<Node>();
+    n->kind = Node::Kind::Entry;
+    n->label = item.id;
+    n->index = static_cast<int>(i);
+    Make(item.role == accessible::Role::Heading ? TypeKind::Text : TypeKind::Button, *n, &menu_,
+         RoleOf(item.role), item.name, item.description);
+    entries_.push_back(std::move(n));
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    api.g_signal_emit_by_name(menu_.object, "children-changed::add", static_cast<guint>(i),
+                              entries_[i]->object);
+  }
+}
+
+void Bridge::OpenDialog() {
+  if (dialog_ || !told_.box) return;  // boxes do not nest
   dialog_ = std::make_unique<Node>();
   dialog_->kind = Node::Kind::Dialog;
   dialog_->index = 1;
-  Make(TypeKind::Window, *dialog_, &app_, ATK_ROLE_DIALOG, ToDisplayUtf8(caption), "");
+  Make(TypeKind::Window, *dialog_, &app_, ATK_ROLE_DIALOG, told_.box->caption, "");
   dialogText_ = std::make_unique<Node>();
   dialogText_->kind = Node::Kind::DialogText;
-  Make(TypeKind::Text, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, BoxText(text), "");
+  Make(TypeKind::Text, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, told_.box->text, "");
   dialogButton_ = std::make_unique<Node>();
   dialogButton_->kind = Node::Kind::DialogButton;
   dialogButton_->index = 1;
   Make(TypeKind::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON,
-       ToDisplayUtf8(button), "");
+       told_.box->button, "");
   api.g_signal_emit_by_name(app_.object, "children-changed::add", 1u, dialog_->object);
-  SyncActive();
   api.g_signal_emit_by_name(dialog_->object, "create");
   api.g_signal_emit_by_name(dialog_->object, "activate");
   api.atk_object_notify_state_change(dialog_->object, ATK_STATE_ACTIVE, TRUE);
@@ -610,7 +860,7 @@ void Bridge::BoxOpened(const std::string& caption, const std::string& text,
   api.atk_focus_tracker_notify(dialogButton_->object);
 }
 
-void Bridge::BoxClosed() {
+void Bridge::CloseDialog() {
   if (!dialog_) return;
   std::unique_ptr<Node> dialog = std::move(dialog_), text = std::move(dialogText_),
                         button = std::move(dialogButton_);
@@ -621,104 +871,6 @@ void Bridge::BoxClosed() {
   Release(*text);
   Release(*button);
   Release(*dialog);
-  // The window takes the focus back as the box goes (SyncActive then).
-  // The focus comes back to the highlighted entry, if any.
-  if (focused_ != 0) {
-    for (auto& e : entries_) {
-      if (e->label == focused_) {
-        api.atk_object_notify_state_change(e->object, ATK_STATE_FOCUSED, TRUE);
-        api.atk_focus_tracker_notify(e->object);
-      }
-    }
-  }
-}
-
-void Bridge::Sync() {
-  if (!dirty_) return;
-  dirty_ = false;
-  SyncLabels();
-  SyncFocus();
-  SyncActive();
-}
-
-int Bridge::OnXEvent(void* event, void* self) {
-  const int type = static_cast<XEvent*>(event)->type;
-  if (type == FocusIn || type == FocusOut) static_cast<Bridge*>(self)->dirty_ = true;
-  return 0;  // FLTK handles it as ever
-}
-
-void Bridge::SyncActive() {
-  Fl_Window* w = surface_.window();
-  bool now = false;
-  if (w->shown() && !dialog_ && fl_display != nullptr) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(fl_display, &focus, &revert);
-    now = focus == fl_xid(w);
-  }
-  if (now == active_) return;
-  active_ = now;
-  api.g_signal_emit_by_name(frame_.object, now ? "activate" : "deactivate");
-  api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, now);
-}
-
-void Bridge::SyncLabels() {
-  const std::vector<EntryLabel>& labels = form_.Labels();
-  bool same = labels.size() == entries_.size();
-  for (std::size_t i = 0; same && i < labels.size(); ++i) same = labels[i].Id == entries_[i]->label;
-  if (same) return;
-
-  // A new menu: every old child goes, then every new one comes.
-  std::vector<std::unique_ptr<Node>> old = std::move(entries_);
-  entries_.clear();
-  if (focused_ != 0) {
-    for (auto& e : old) {
-      if (e->label == focused_)
-        api.atk_object_notify_state_change(e->object, ATK_STATE_FOCUSED, FALSE);
-    }
-    focused_ = 0;
-  }
-  for (std::size_t i = old.size(); i-- > 0;) {
-    api.atk_object_notify_state_change(old[i]->object, ATK_STATE_DEFUNCT, TRUE);
-    api.g_signal_emit_by_name(frame_.object, "children-changed::remove", static_cast<guint>(i),
-                              old[i]->object);
-    Release(*old[i]);
-  }
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    const EntryLabel& l = labels[i];
-    auto n = std::make_unique<Node>();
-    n->label = l.Id;
-    n->index = static_cast<int>(i);
-    const bool title = l.Tag == kNoAction;
-    n->kind = title ? Node::Kind::Title : Node::Kind::Entry;
-    const TSetupItem* item = form_.ItemOf(l);
-    const std::string description =
-        item != nullptr ? Shown(surface_, item->Description) : std::string();
-    Make(title ? TypeKind::Text : TypeKind::Button, *n, &frame_,
-         title ? ATK_ROLE_HEADING : ATK_ROLE_PUSH_BUTTON, Shown(surface_, l.Caption), description);
-    entries_.push_back(std::move(n));
-  }
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    api.g_signal_emit_by_name(frame_.object, "children-changed::add", static_cast<guint>(i),
-                              entries_[i]->object);
-  }
-}
-
-void Bridge::SyncFocus() {
-  const EntryLabel* h = form_.Highlighted();
-  const LabelId now = h != nullptr ? h->Id : 0;
-  if (now == focused_) return;
-  for (auto& e : entries_) {
-    if (e->label == focused_)
-      api.atk_object_notify_state_change(e->object, ATK_STATE_FOCUSED, FALSE);
-  }
-  focused_ = now;
-  for (auto& e : entries_) {
-    if (e->label == focused_) {
-      api.atk_object_notify_state_change(e->object, ATK_STATE_FOCUSED, TRUE);
-      api.atk_focus_tracker_notify(e->object);
-    }
-  }
 }
 
 // --- GLib's context in FLTK's loop ------------------------------------------

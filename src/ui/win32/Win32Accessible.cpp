@@ -166,9 +166,23 @@ class AccessibleObject final : public IAccessible {
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
     // Each entry is a button of its own, as on Linux: no menu holds them, and
-    // a reader that hears "menu item" waits for a menu; the title only labels them.
-    SetId(role,
-          !e ? ROLE_SYSTEM_CLIENT : (e->heading ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_PUSHBUTTON));
+    // a reader that hears "menu item" waits for a menu; the title only labels
+    // them; a language is a radio button, checked while it is in use.
+    LONG r = ROLE_SYSTEM_CLIENT;
+    if (e) {
+      switch (e->role) {
+        case accessible::Role::Heading:
+          r = ROLE_SYSTEM_STATICTEXT;
+          break;
+        case accessible::Role::Language:
+          r = ROLE_SYSTEM_RADIOBUTTON;
+          break;
+        case accessible::Role::Button:
+          r = ROLE_SYSTEM_PUSHBUTTON;
+          break;
+      }
+    }
+    SetId(role, r);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
@@ -177,25 +191,20 @@ class AccessibleObject final : public IAccessible {
     std::optional<AccessibleEntry> e;
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
-    const bool focus = owner_->HasFocus();
     LONG s = 0;
     if (!e) {
+      // The container has the focus while no entry is highlighted.
       s = STATE_SYSTEM_FOCUSABLE;
-      if (focus && !Highlighted()) s |= STATE_SYSTEM_FOCUSED;
+      if (owner_->Window().Active() && !Highlighted()) s |= STATE_SYSTEM_FOCUSED;
       if (!IsWindowVisible(owner_->Window().Window())) s |= STATE_SYSTEM_INVISIBLE;
     } else {
-      if (e->heading) s |= STATE_SYSTEM_READONLY;
-      if (!e->heading) s |= STATE_SYSTEM_FOCUSABLE;
-      if (e->highlighted && focus) s |= STATE_SYSTEM_FOCUSED;
+      if (e->role == accessible::Role::Heading) s |= STATE_SYSTEM_READONLY;
+      if (e->focusable) s |= STATE_SYSTEM_FOCUSABLE;
+      if (e->focused) s |= STATE_SYSTEM_FOCUSED;
+      if (e->checked) s |= STATE_SYSTEM_CHECKED;
       if (!IsWindowVisible(e->hwnd)) s |= STATE_SYSTEM_INVISIBLE;
-      // While an error box is open, the menu takes no input.
-      if (!IsWindowEnabled(owner_->Window().Window())) s |= STATE_SYSTEM_UNAVAILABLE;
-      // A label placed past the window's edge (a long menu) is not on the screen.
-      RECT r, client, both;
-      GetWindowRect(e->hwnd, &r);
-      GetClientRect(owner_->Window().Window(), &client);
-      MapWindowPoints(owner_->Window().Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-      if (!IntersectRect(&both, &r, &client)) s |= STATE_SYSTEM_OFFSCREEN;
+      if (e->unavailable) s |= STATE_SYSTEM_UNAVAILABLE;
+      if (!e->onScreen) s |= STATE_SYSTEM_OFFSCREEN;
     }
     SetId(state, s);
     return S_OK;
@@ -218,7 +227,7 @@ class AccessibleObject final : public IAccessible {
     if (focus == nullptr) return E_POINTER;
     SetEmpty(focus);
     if (owner_ == nullptr) return RPC_E_DISCONNECTED;
-    if (!owner_->HasFocus()) return S_FALSE;
+    if (!owner_->Window().Active()) return S_FALSE;
     const std::optional<AccessibleEntry> h = Highlighted();
     if (id_ != 0) {
       if (!h || h->id != id_) return S_FALSE;
@@ -242,7 +251,7 @@ class AccessibleObject final : public IAccessible {
     std::optional<AccessibleEntry> e;
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
-    if (!e || e->heading) {
+    if (!e || !e->focusable) {
       if (action != nullptr) *action = nullptr;
       return DISP_E_MEMBERNOTFOUND;
     }
@@ -309,8 +318,8 @@ class AccessibleObject final : public IAccessible {
     std::optional<AccessibleEntry> e;
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
-    if (!e || e->heading) return DISP_E_MEMBERNOTFOUND;
-    if (!IsWindowEnabled(owner_->Window().Window())) return E_FAIL;  // an error box is open
+    if (!e || !e->focusable) return DISP_E_MEMBERNOTFOUND;
+    if (e->unavailable) return E_FAIL;  // an error box is open
     owner_->Window().Activate(e->id);
     return S_OK;
   }
@@ -328,7 +337,7 @@ class AccessibleObject final : public IAccessible {
   }
   std::optional<AccessibleEntry> Highlighted() const {
     for (AccessibleEntry& e : owner_->Window().Entries()) {
-      if (e.highlighted) return std::move(e);
+      if (e.focused) return std::move(e);
     }
     return std::nullopt;
   }
@@ -367,10 +376,6 @@ AccessibleObject* Accessibility::ObjectFor(LabelId id) {
   auto it = objects_.find(id);
   if (it != objects_.end()) return it->second;
   return objects_[id] = new AccessibleObject(this, id);
-}
-
-bool Accessibility::HasFocus() const {
-  return GetFocus() == window_.Window();
 }
 
 bool Accessibility::Answer(LabelId id, WPARAM wp, LPARAM lp, LRESULT* result) {

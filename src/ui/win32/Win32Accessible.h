@@ -17,26 +17,35 @@
 #include <string>
 #include <vector>
 
+#include "menu/Accessible.h"
 #include "menu/FormSurface.h"
 
 namespace brenvale::win32 {
 
-// One entry label as a client reads it.
+// One entry label as a client reads it: the menu's accessible item, with its
+// own child window.
 struct AccessibleEntry {
   LabelId id = 0;
-  HWND hwnd = nullptr;  // the label's own child window
-  std::wstring name;    // the caption as shown: prefix markers applied
+  HWND hwnd = nullptr;
+  std::wstring name;  // the caption as shown: prefix markers applied
   std::wstring description;
-  bool heading = false;  // the title: text that does nothing
-  bool highlighted = false;
+  accessible::Role role = accessible::Role::Button;
+  bool focusable = false;
+  bool focused = false;  // highlighted while the window holds the keyboard
+  bool checked = false;
+  bool unavailable = false;
+  bool onScreen = false;
 };
 
 // The window's side, asked afresh at every question, so no answer is stale.
 class AccessibleWindow {
  public:
   virtual HWND Window() const = 0;
-  virtual std::wstring Name() const = 0;
-  virtual std::vector<AccessibleEntry> Entries() const = 0;  // in creation order
+  // The menu's container: the client area, named by the menu's title.
+  virtual std::wstring Name() = 0;
+  virtual std::vector<AccessibleEntry> Entries() = 0;  // in creation order
+  // The window holds the keyboard and no box is open.
+  virtual bool Active() = 0;
   // Activates the entry as Enter does, once the client's call has returned.
   virtual void Activate(LabelId id) = 0;
 
@@ -62,7 +71,6 @@ class Accessibility {
   // For the objects.
   AccessibleWindow& Window() { return window_; }
   AccessibleObject* ObjectFor(LabelId id);  // made on first use; 0: the window
-  bool HasFocus() const;                    // the window holds the keyboard
 
  private:
   AccessibleWindow& window_;

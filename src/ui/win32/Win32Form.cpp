@@ -187,10 +187,13 @@ int Win32Form::Run() {
     // window is active, and nothing else sees it, so no focus ever moves.
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetActiveWindow() == hwnd_) {
       if (form_ != nullptr) form_->KeyDown(vkTab, KeyShift(msg.lParam));
+      Tell();
       continue;
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+    // What the message changed (a highlight, a new menu) reaches readers now.
+    Tell();
   }
   return static_cast<int>(msg.wParam);
 }
@@ -302,10 +305,10 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     }
     case WM_SETFOCUS:
-      // Back from another window onto a highlighted entry: the focus is there.
-      if (form_ != nullptr && form_->Highlighted() != nullptr) {
-        AnnounceFocus(Find(form_->Highlighted()->Id));
-      }
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+      // Back from another window or a box: the focus is told again.
+      Tell();
       break;
     case kActivateEntry: {
       const LabelId id = static_cast<LabelId>(wp);
@@ -365,35 +368,70 @@ const Win32Form::Label* Win32Form::Find(LabelId id) const {
   return nullptr;
 }
 
-std::vector<AccessibleEntry> Win32Form::Entries() const {
+accessible::Menu Win32Form::Model() {
+  if (form_ == nullptr || hwnd_ == nullptr) return {};
+  // A message box, being modal, disables the window while it is open.
+  std::optional<accessible::Box> box;
+  if (!IsWindowEnabled(hwnd_)) box = accessible::Box{};
+  return accessible::Describe(*form_, *this,
+                              accessible::WindowState{Utf8(title_), GetFocus() == hwnd_, box});
+}
+
+std::wstring Win32Form::Name() {
+  const accessible::Menu m = Model();
+  return m.name.empty() ? title_ : Wide(m.name);
+}
+
+bool Win32Form::Active() {
+  return Model().active;
+}
+
+std::vector<AccessibleEntry> Win32Form::Entries() {
   std::vector<AccessibleEntry> out;
-  if (form_ == nullptr) return out;
-  const EntryLabel* highlighted = form_->Highlighted();
-  for (const EntryLabel& e : form_->Labels()) {
-    const Label* l = Find(e.Id);
+  for (const accessible::Item& i : Model().items) {
+    const Label* l = Find(i.id);
     if (l == nullptr || l->hwnd == nullptr) continue;
     AccessibleEntry a;
-    a.id = e.Id;
+    a.id = i.id;
     a.hwnd = l->hwnd;
-    a.name = Wide(ApplyPrefix(Utf8(l->text)).shown);  // what the screen shows
-    if (const TSetupItem* item = form_->ItemOf(e)) a.description = Wide(item->Description);
-    a.heading = e.Kind == EntryLabel::Role::Title;
-    a.highlighted = highlighted != nullptr && highlighted->Id == e.Id;
+    a.name = Wide(i.name);
+    a.description = Wide(i.description);
+    a.role = i.role;
+    a.focusable = i.focusable;
+    a.focused = i.focused;
+    a.checked = i.checked;
+    a.unavailable = i.unavailable;
+    a.onScreen = i.onScreen;
     out.push_back(std::move(a));
   }
   return out;
 }
 
-void Win32Form::Activate(LabelId id) {
-  if (hwnd_ != nullptr) PostMessageW(hwnd_, kActivateEntry, static_cast<WPARAM>(id), 0);
+void Win32Form::Tell() {
+  if (form_ == nullptr || hwnd_ == nullptr) return;
+  accessible::Menu now = Model();
+  const std::vector<accessible::Event> events = accessible::Changes(told_, now);
+  told_ = std::move(now);
+  using K = accessible::Event::Kind;
+  for (const accessible::Event& e : events) {
+    if (e.kind == K::MenuLoaded) {
+      NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+      NotifyWinEvent(EVENT_OBJECT_REORDER, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    } else if (e.kind == K::FocusMoved) {
+      const Label* l = e.item != 0 ? Find(e.item) : nullptr;
+      if (l != nullptr && l->hwnd != nullptr) {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, l->hwnd, OBJID_CLIENT, CHILDID_SELF);
+      } else {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+      }
+    }
+    // The window's activation and the box are the system's to tell
+    // (EVENT_SYSTEM_FOREGROUND, the box's own events).
+  }
 }
 
-void Win32Form::AnnounceFocus(const Label* l) {
-  // Only while the window holds the keyboard: a highlight under the pointer
-  // of a window in the background is no focus.
-  if (l != nullptr && l->hwnd != nullptr && GetFocus() == hwnd_) {
-    NotifyWinEvent(EVENT_OBJECT_FOCUS, l->hwnd, OBJID_CLIENT, CHILDID_SELF);
-  }
+void Win32Form::Activate(LabelId id) {
+  if (hwnd_ != nullptr) PostMessageW(hwnd_, kActivateEntry, static_cast<WPARAM>(id), 0);
 }
 
 int Win32Form::PointsToPx(int points) const {
@@ -523,7 +561,6 @@ void Win32Form::DestroyLabel(LabelId id) {
 void Win32Form::SetLabelStyle(LabelId id, TFontStyles style) {
   Label* l = Find(id);
   if (l == nullptr) return;
-  const bool highlighted = (style & fsUnderline) && !(l->style & fsUnderline);
   RECT before{l->left, l->top, l->left + l->size.Width, l->top + l->size.Height};
   l->style = style;
   l->size = Fit(*l);
@@ -533,8 +570,6 @@ void Win32Form::SetLabelStyle(LabelId id, TFontStyles style) {
   }
   Changed(before);
   Changed({l->left, l->top, l->left + l->size.Width, l->top + l->size.Height});
-  // Screen readers follow the highlight as the focus.
-  if (highlighted) AnnounceFocus(l);
 }
 
 TSize Win32Form::LabelSize(LabelId id) {

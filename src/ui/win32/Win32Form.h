@@ -75,9 +75,16 @@ class Win32Form : public FormSurface, private AccessibleWindow {
  private:
   // AccessibleWindow
   HWND Window() const override { return hwnd_; }
-  std::wstring Name() const override { return title_; }
-  std::vector<AccessibleEntry> Entries() const override;
+  std::wstring Name() override;
+  std::vector<AccessibleEntry> Entries() override;
+  bool Active() override;
   void Activate(LabelId id) override;
+
+  // The menu as readers meet it now, and what changed since they were last
+  // told: the focus (an entry's or the container's) told after every change,
+  // a load and a return, the container's new name after a load.
+  accessible::Menu Model();
+  void Tell();
 
   struct Label {
     LabelId id = 0;
@@ -98,7 +105,6 @@ class Win32Form : public FormSurface, private AccessibleWindow {
 
   Label* Find(LabelId id);
   const Label* Find(LabelId id) const;
-  void AnnounceFocus(const Label* label);
   HFONT Font(int px, TFontStyles style);
   int PointsToPx(int points) const;
   TSize Fit(const Label& label);
@@ -142,6 +148,7 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   bool cameBack_ = false;
   std::vector<Label> labels_;  // creation order
   LabelId nextId_ = 1;
+  accessible::Menu told_;               // what readers were last told
   Accessibility accessibility_{*this};  // last: it asks the rest
 };
 

@@ -1,0 +1,118 @@
+#include "menu/Accessible.h"
+
+#include "menu/Link.h"
+#include "menu/Text.h"
+
+namespace brenvale::accessible {
+namespace {
+
+const Item* Find(const Menu& menu, LabelId id) {
+  for (const Item& i : menu.items) {
+    if (i.id == id) return &i;
+  }
+  return nullptr;
+}
+
+bool SameItems(const Menu& a, const Menu& b) {
+  if (a.items.size() != b.items.size()) return false;
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (a.items[i].id != b.items[i].id) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Menu Describe(const TMainForm& form, FormSurface& surface, const WindowState& window) {
+  Menu m;
+  m.box = window.box;
+  m.active = window.holdsFocus && !window.box;
+  m.name = window.title;
+  const EntryLabel* highlighted = form.Highlighted();
+  for (const EntryLabel& l : form.Labels()) {
+    Item i;
+    i.id = l.Id;
+    i.name = ApplyPrefix(surface.DisplayText(l.Caption)).shown;
+    i.extents = {l.Left, l.Top, l.Width, l.Height};
+    i.unavailable = window.box.has_value();
+    i.onScreen = l.Left < surface.ClientWidth() && l.Top < surface.ClientHeight() &&
+                 static_cast<long long>(l.Left) + l.Width > 0 &&
+                 static_cast<long long>(l.Top) + l.Height > 0;
+    switch (l.Kind) {
+      case EntryLabel::Role::Title:
+        i.role = Role::Heading;
+        m.name = i.name;
+        break;
+      case EntryLabel::Role::Language: {
+        i.role = Role::Language;
+        const TSetupItem* item = form.ItemOf(l);
+        const LinkMeaning to = MeaningOf(item != nullptr ? item->Link : "", form.ProgramFolder());
+        i.checked = to.kind == LinkMeaning::Kind::SetupFile && EqualsIgnoreCase(to.name, form.SetupFileName());
+        break;
+      }
+      case EntryLabel::Role::Item:
+      case EntryLabel::Role::Exit:
+        i.role = Role::Button;
+        break;
+    }
+    if (i.role != Role::Heading) {
+      i.focusable = true;
+      i.focused = m.active && highlighted != nullptr && highlighted->Id == l.Id;
+    }
+    if (const TSetupItem* item = form.ItemOf(l); item != nullptr && !item->Description.empty()) {
+      // As the description label shows it: tabs expanded, prefix markers applied.
+      i.description = ApplyPrefix(ExpandTabs(surface.DisplayText(item->Description))).shown;
+    }
+    m.items.push_back(std::move(i));
+  }
+  return m;
+}
+
+std::optional<LabelId> FocusOf(const Menu& menu) {
+  if (!menu.active) return std::nullopt;
+  for (const Item& i : menu.items) {
+    if (i.focused) return i.id;
+  }
+  return 0;
+}
+
+std::vector<Event> Changes(const Menu& before, const Menu& after) {
+  using K = Event::Kind;
+  std::vector<Event> out;
+  const bool loaded = !SameItems(before, after) || before.name != after.name;
+  if (before.box && !after.box) out.push_back({K::BoxClosed, 0, ""});
+  if (loaded) out.push_back({K::MenuLoaded, 0, after.name});
+  if (after.box && !(before.box && *before.box == *after.box)) {
+    out.push_back({K::BoxOpened, 0, after.box->caption});
+  }
+  const bool activated = after.active && !before.active;
+  if (before.active && !after.active) out.push_back({K::WindowDeactivated, 0, ""});
+  if (activated) out.push_back({K::WindowActivated, 0, ""});
+  const std::optional<LabelId> focus = FocusOf(after);
+  if (focus && (activated || loaded || focus != FocusOf(before))) {
+    out.push_back({K::FocusMoved, *focus, ""});
+  }
+  return out;
+}
+
+bool CanPress(const Menu& menu, LabelId id) {
+  const Item* i = Find(menu, id);
+  return i != nullptr && i->focusable && !i->unavailable;
+}
+
+void Press(TMainForm& form, LabelId id) {
+  bool present = false;
+  for (const EntryLabel& l : form.Labels()) present = present || (l.Id == id && l.Tag != kNoAction);
+  if (!present) return;
+  form.Dispatch([&form, id] { form.laItemMouseMove(id); });
+  form.KeyDown(vkReturn, 0);
+}
+
+bool Focus(TMainForm& form, const Menu& menu, LabelId id) {
+  if (!CanPress(menu, id)) return false;
+  form.Dispatch([&form, id] { form.laItemMouseMove(id); });
+  const EntryLabel* h = form.Highlighted();
+  return h != nullptr && h->Id == id;
+}
+
+}  // namespace brenvale::accessible
