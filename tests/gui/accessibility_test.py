@@ -669,6 +669,14 @@ Gtk.main()
 """
 
 
+def give_focus(wid):
+    """Makes a window the active one: through the window manager where one runs
+    (the suite runs bare too), else by setting the input focus directly."""
+    if subprocess.run(["xdotool", "windowactivate", "--sync", wid], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+
+
 def orca_steps(folder):
     """(what, keys, what Orca must say after them), the demo walked as a blind person would:
     the error box's text names the folder."""
@@ -764,9 +772,9 @@ def run_orca(launcher, demo):
                     owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
                                            "^another program$"], capture_output=True, text=True,
                                           timeout=20).stdout.split()[0]
-                    subprocess.run(["xdotool", "windowactivate", "--sync", owid], check=True)
+                    give_focus(owid)
                 elif k == "back":
-                    subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], check=True)
+                    give_focus(str(wid))
                 else:
                     key(k)
                 time.sleep(0.4)
