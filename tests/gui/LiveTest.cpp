@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,12 +126,18 @@ std::vector<unsigned long> Preview(const std::string& folder, const std::string&
   const int rc = std::system(cmd.c_str());
   if (!WIFEXITED(rc) || WEXITSTATUS(rc) > 1) return {};
   const std::string index = Read(previews.path() + "index.html");
-  const std::regex heading("<h2 id=\"(menu-[0-9]+\\.png)\">([^<]*) &mdash; ([^<]*)</h2>");
-  for (auto it = std::sregex_iterator(index.begin(), index.end(), heading);
-       it != std::sregex_iterator(); ++it) {
-    if ((*it)[2] == file && (*it)[3] == menu) {
+  // Each menu's heading: <h2 id="menu-N.png">FILE &mdash; MENU</h2>.
+  const std::string open = "<h2 id=\"", close = "</h2>", dash = " &mdash; ";
+  for (std::size_t at = index.find(open); at != std::string::npos; at = index.find(open, at)) {
+    at += open.size();
+    const std::size_t idEnd = index.find("\">", at);
+    const std::size_t end = index.find(close, at);
+    if (idEnd == std::string::npos || end == std::string::npos || idEnd > end) break;
+    const std::string id = index.substr(at, idEnd - at);
+    const std::string text = index.substr(idEnd + 2, end - idEnd - 2);
+    if (id.rfind("menu-", 0) == 0 && text == file + dash + menu) {
       int w = 0, h = 0;
-      return ReadPng(previews.path() + (*it)[1].str(), w, h);
+      return ReadPng(previews.path() + id, w, h);
     }
   }
   return {};
