@@ -37,13 +37,14 @@ trap cleanup EXIT
 
 # Before the prefix is made, so that it gets its 32-bit half too.
 source scripts/lib/i386-programs.sh
-if ! i386_programs_start; then
-  echo "== this kernel cannot start 32-bit programs: starting them through qemu-i386"
-  enable_i386_programs || true
-fi
+enable_i386_programs || echo "!! 32-bit programs cannot start here"
 
 echo "== Wine prefix (once per run)"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+# A program that crashes prints its backtrace and ends, where Wine's crash
+# dialog would wait for a click until the test's time ran out.
+/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  >/dev/null 2>&1 || true
 
 for arch in i686 x86_64; do
   dir=build-win32-$arch
@@ -63,7 +64,7 @@ for arch in i686 x86_64; do
     fi
   fi
   # The tests without a window side by side (a 32-bit program start costs
-  # about a minute where Wine runs emulated); the window tests and the
+  # seconds where Wine runs emulated); the window tests and the
   # accessibility client alone, since they share the one pointer and keyboard
   # and time what they see.
   ctest --test-dir "$dir" --output-on-failure -j2 -E 'win32_window_tests|win32_accessibility_tests'

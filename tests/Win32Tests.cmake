@@ -84,7 +84,8 @@ if(BRENVALE_GUI)
   target_link_libraries(brenvale_window_tests PRIVATE gtest_main gdi32 user32 advapi32)
   add_dependencies(brenvale_window_tests brenvale)
   add_test(NAME win32_window_tests COMMAND brenvale_window_tests)
-  # 32-bit Wine emulated on a 64-bit-only kernel takes about a minute a program start.
+  # Where 32-bit Wine can only run through Debian 12's emulator, a program start
+  # takes about a minute.
   set_tests_properties(win32_window_tests PROPERTIES TIMEOUT 2400 RESOURCE_LOCK xdisplay
     FIXTURES_REQUIRED "branded;signed")
 
