@@ -9,7 +9,7 @@ find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the 
 
 # Sources that build tools write from resources/: `tool [ARGN] input name out.cpp`.
 #   embed_packed (tools/EmbedPacked.cpp): the artwork packed with zlib, and the
-#     faces --stored, since they unpack too slowly for the start;
+#     faces as LZ4 blocks (--lz4), since zlib unpacks them too slowly for the start;
 #   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once.
 # trim_face (tools/TrimFace.cpp) first takes from each face the tables that the
 # window never reads.
@@ -41,7 +41,7 @@ foreach(face kSansRegular:LiberationSans-Regular kSansBold:LiberationSans-Bold
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/faces"
     COMMAND trim_face "${fonts}/${file}.ttf" "${trimmed}"
     DEPENDS "${fonts}/${file}.ttf" trim_face VERBATIM)
-  brenvale_generate(embed_packed ${name}Face "${trimmed}" --stored)
+  brenvale_generate(embed_packed ${name}Face "${trimmed}" --lz4)
   brenvale_generate(face_pattern ${name}Pattern "${trimmed}")
 endforeach()
 
@@ -53,6 +53,7 @@ add_library(brenvale_ui STATIC
   src/ui/fltk/Desktop.cpp
   src/ui/fltk/Faces.cpp
   src/ui/fltk/Resources.cpp
+  src/ui/fltk/Lz4Block.cpp
   src/ui/fltk/Accessibility.cpp
   src/ui/fltk/AtkBridge.cpp
   ${BRENVALE_EMBEDDED})

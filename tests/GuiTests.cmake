@@ -13,6 +13,13 @@ target_compile_definitions(brenvale_gui_tests PRIVATE BRENVALE_SOURCE_DIR="${PRO
 gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
 
+# The LZ4 blocks the faces are carried in, against the reference tool (lz4).
+add_executable(brenvale_lz4_tests gui/Lz4BlockTest.cpp ${PROJECT_SOURCE_DIR}/src/ui/fltk/Lz4Block.cpp)
+target_include_directories(brenvale_lz4_tests PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(brenvale_lz4_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(brenvale_lz4_tests PRIVATE GTest::gtest_main)
+gtest_discover_tests(brenvale_lz4_tests DISCOVERY_TIMEOUT 60)
+
 # The faces and the desktop's font configuration: one process a test.
 add_executable(brenvale_faces_tests gui/FacesTest.cpp)
 target_link_libraries(brenvale_faces_tests PRIVATE brenvale_ui brenvale_platform GTest::gtest_main)
