@@ -1,0 +1,18 @@
+// How the image command's messages write what they name: a name from the
+// medium quoted and made safe for a terminal, byte counts with thousands
+// separated, sizes in MiB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brenvale {
+
+// “name”, any byte sequence shown as UTF-8 with controls escaped.
+std::string Quoted(const std::string& text);
+// 4,294,967,295.
+std::string Thousands(std::uint64_t n);
+// "1.7 MiB".
+std::string Mebibytes(std::uint64_t bytes);
+
+}  // namespace brenvale
