@@ -16,10 +16,6 @@
 #include "platform/posix/Paths.h"
 #include "ui/fltk/FltkForm.h"
 
-#ifndef BRENVALE_VERSION
-#error "BRENVALE_VERSION must be defined (the project's version, from CMake)"
-#endif
-
 namespace brenvale {
 namespace {
 
@@ -107,8 +103,8 @@ std::optional<int> ParseCheckOptions(const std::vector<std::string>& args, std::
   if (!o.folder.empty() && o.folder.back() != '/') o.folder += '/';
   // A scale is for pictures or the window; the live window reports as text alone.
   const bool scaleWithoutPictures = o.scaleGiven && o.previewDir.empty() && !o.live;
-  const bool liveWithAnother = o.live && (o.json || !o.display || o.sectionMode ||
-                                          !o.previewDir.empty());
+  const bool liveWithAnother =
+      o.live && (o.json || !o.display || o.sectionMode || !o.previewDir.empty());
   if (scaleWithoutPictures || liveWithAnother) {
     err << kUsage;
     return 2;
@@ -133,7 +129,9 @@ Surfaces OpenSurfaces(const CheckOptions& o) {
   const Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, "");
   s.measured = std::make_unique<FltkForm>(artwork, 1.0);
   // The pictures at another scale come from a window of that scale.
-  if (!o.previewDir.empty() && o.scale != 1) s.scaled = std::make_unique<FltkForm>(artwork, o.scale);
+  if (!o.previewDir.empty() && o.scale != 1) {
+    s.scaled = std::make_unique<FltkForm>(artwork, o.scale);
+  }
   s.describe = DescriptionMeasureOf(*s.measured);
   return s;
 }

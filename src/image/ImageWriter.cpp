@@ -180,8 +180,8 @@ bool WriteImageFile(IsoImage* image, const ImageOptions& options, bool terminal,
   AtomicFile file;
   std::string failure;
   if (!file.Open(options.output, "", failure)) {
-    err << "brenvale-image: " << options.ShownOutput() << ": error: cannot write: "
-        << Escaped(failure) << "; nothing written\n";
+    err << "brenvale-image: " << options.ShownOutput()
+        << ": error: cannot write: " << Escaped(failure) << "; nothing written\n";
     return false;
   }
   TakeStreamFailures();  // none left over from an earlier image

@@ -117,9 +117,8 @@ void Survey::Visit(Entry& e, IsoDir* dir, bool pathWarned,
   if (S_ISLNK(e.st.st_mode) && !FollowLink(e)) return;
   const bool folder = S_ISDIR(e.st.st_mode);
   if (!folder && !S_ISREG(e.st.st_mode)) {
-    problems.push_back({e.rel, FileKindOf(e.st.st_mode) +
-                                   ", not a file or a folder: a disc holds "
-                                   "no such thing"});
+    problems.push_back(
+        {e.rel, FileKindOf(e.st.st_mode) + ", not a file or a folder: a disc holds no such thing"});
     return;
   }
   const bool warned = WarnLongPath(e, folder, pathWarned);
@@ -195,7 +194,8 @@ bool Survey::WarnLongPath(const Entry& e, bool folder, bool pathWarned) {
   warnings.push_back({e.rel, "its path on the disc is " + std::to_string(length) +
                                  " characters long with the drive (D:\\...), and Windows programs "
                                  "open paths of up to " +
-                                 std::to_string(kWindowsPathMax) + ": people on Windows cannot open " +
+                                 std::to_string(kWindowsPathMax) +
+                                 ": people on Windows cannot open " +
                                  (folder ? "what is in it" : "it")});
   return true;
 }

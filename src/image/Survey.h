@@ -56,8 +56,7 @@ class Survey {
   void Walk(const std::string& abs, const std::string& real, const std::string& rel, IsoDir* dir,
             bool pathWarned);
   bool ReadNames(const std::string& abs, const std::string& rel, std::vector<std::string>& names);
-  void Visit(Entry& e, IsoDir* dir, bool pathWarned,
-             std::map<std::string, std::string>& folded);
+  void Visit(Entry& e, IsoDir* dir, bool pathWarned, std::map<std::string, std::string>& folded);
   void CheckName(Entry& e, std::map<std::string, std::string>& folded);
   bool FollowLink(Entry& e);
   bool WarnLongPath(const Entry& e, bool folder, bool pathWarned);

@@ -32,8 +32,9 @@ TEST(ImageOptions, WhatTheCommandLineHolds) {
       {{"-q", "medium", "--label", "Disc", "out.iso"}, "medium", "out.iso", "Disc", true, false},
       {{"medium", "out.iso", "--quiet"}, "medium", "out.iso", "", true, false},
       // Blanks around it trimmed; bytes that are not UTF-8 read as Windows-1252.
-      {{"--label", " \t\xDC"
-                   "bersicht \t",
+      {{"--label",
+        " \t\xDC"
+        "bersicht \t",
         "medium", "out.iso"},
        "medium",
        "out.iso",
