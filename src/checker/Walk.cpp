@@ -143,14 +143,15 @@ class Walker {
     return {l.Left, l.Top, size.Width, size.Height};
   }
 
-  // A menu on show, as the walk reads it off the form: its model, and its
-  // labels with the lines they come from, for the rules on the whole menu.
+  // An item with a description, as the box lays it out.
   struct DescribedItem {
     std::string section;
     int line;
     DescriptionLayout layout;
     LabelBox connector;
   };
+  // A menu on show, as the walk reads it off the form: its model, and its
+  // labels with the lines they come from, for the rules on the whole menu.
   struct ShownMenu {
     ShownMenu(std::string r, std::string m, const IniFile& i)
         : rel(std::move(r)), menu(std::move(m)), ini(i), languages(ini.FindSection("Languages")) {}
@@ -165,7 +166,7 @@ class Walker {
     // description the box shows.
     std::vector<int> boxItems;
     std::vector<std::pair<int, std::string>> described;
-    // Items with a description, as the box lays it out (when measured).
+    // Items with a description (when measured).
     std::vector<DescribedItem> descriptions;
     // The title and the entries as a screen reader reads them, in the keyboard's order.
     std::vector<rules::SpokenEntry> spoken;

@@ -21,8 +21,6 @@
 #include "image/ImageWriter.h"
 #include "image/Survey.h"
 #include "image/VolumeLabel.h"
-#include "text/Escape.h"
-#include "text/Utf8.h"
 
 namespace brenvale {
 namespace {
@@ -91,8 +89,7 @@ bool PrintSurvey(const ImageOptions& options, const Survey& survey,
                  const std::vector<std::string>& outputProblems, std::ostream& err) {
   const auto print = [&](const std::vector<SurveyMessage>& messages, const char* kind) {
     for (const SurveyMessage& m : messages) {
-      err << options.Shown(m.path) << ": " << kind << ": " << EscapeControls(MixedToUtf8(m.text))
-          << "\n";
+      err << options.Shown(m.path) << ": " << kind << ": " << Escaped(m.text) << "\n";
     }
   };
   print(survey.notes, "note");

@@ -1,9 +1,8 @@
 #include "image/ImageOptions.h"
 
+#include "image/ImageText.h"
 #include "image/VolumeLabel.h"
 #include "platform/posix/AtomicFile.h"
-#include "text/Escape.h"
-#include "text/Utf8.h"
 
 #ifndef BRENVALE_VERSION
 #error "BRENVALE_VERSION must be defined (the project's version, from CMake)"
@@ -25,10 +24,6 @@ constexpr const char* kUsage =
     "  --quiet: no progress and no closing line.\n"
     "  Exit status: 0 written, 1 refused (nothing written), 2 wrong usage or the folder\n"
     "  cannot be read.\n";
-
-std::string Escaped(const std::string& path) {
-  return EscapeControls(MixedToUtf8(path));
-}
 
 // The words of the command line, before what they name is looked at.
 std::optional<int> ReadArguments(const std::vector<std::string>& args, std::ostream& out,

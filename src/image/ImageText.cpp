@@ -7,8 +7,12 @@
 
 namespace brenvale {
 
+std::string Escaped(const std::string& text) {
+  return EscapeControls(MixedToUtf8(text));
+}
+
 std::string Quoted(const std::string& text) {
-  return "\xE2\x80\x9C" + EscapeControls(MixedToUtf8(text)) + "\xE2\x80\x9D";
+  return "\xE2\x80\x9C" + Escaped(text) + "\xE2\x80\x9D";
 }
 
 std::string Thousands(std::uint64_t n) {

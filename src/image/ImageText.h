@@ -1,5 +1,5 @@
-// How the image command's messages write what they name: a name from the
-// medium quoted and made safe for a terminal, byte counts with thousands
+// How the image command's messages write what they name: a name or a text
+// from the medium made safe for a terminal, byte counts with thousands
 // separated, sizes in MiB.
 #pragma once
 
@@ -8,7 +8,9 @@
 
 namespace brenvale {
 
-// “name”, any byte sequence shown as UTF-8 with controls escaped.
+// Any byte sequence as UTF-8 with its controls escaped.
+std::string Escaped(const std::string& text);
+// The same, “quoted”.
 std::string Quoted(const std::string& text);
 // 4,294,967,295.
 std::string Thousands(std::uint64_t n);

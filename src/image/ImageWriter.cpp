@@ -10,8 +10,6 @@
 #include "image/FileStream.h"
 #include "image/ImageText.h"
 #include "platform/posix/AtomicFile.h"
-#include "text/Escape.h"
-#include "text/Utf8.h"
 
 #ifndef BRENVALE_VERSION
 #error "BRENVALE_VERSION must be defined (the project's version, from CMake)"
@@ -54,10 +52,6 @@ std::vector<std::string> LibraryMessages() {
     out.push_back(std::string(severity) + ": " + text);
   }
   return out;
-}
-
-std::string Escaped(const std::string& text) {
-  return EscapeControls(MixedToUtf8(text));
 }
 
 class Progress {
