@@ -106,9 +106,13 @@ endif()
 add_library(brenvale_preview STATIC src/checker/Preview.cpp src/checker/Live.cpp)
 target_link_libraries(brenvale_preview PUBLIC brenvale_checker brenvale_ui brenvale_png)
 
+# The command itself, apart from its main, so that tests run it in-process.
+add_library(brenvale_check_command STATIC src/checker/CheckCommand.cpp)
+target_compile_definitions(brenvale_check_command PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
+target_link_libraries(brenvale_check_command PUBLIC brenvale_preview)
+
 add_executable(brenvale-check src/checker/main.cpp)
-target_compile_definitions(brenvale-check PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(brenvale-check PRIVATE brenvale_preview)
+target_link_libraries(brenvale-check PRIVATE brenvale_check_command)
 target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)
 
 # docs/layout.png: the window's layout, drawn by the window itself with the

@@ -140,6 +140,16 @@ add_test(NAME checker_layout_branded_report
 set_tests_properties(checker_layout_branded_report PROPERTIES RESOURCE_LOCK xdisplay
   SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 
+# The checker's command in-process, without a display: its options, usage
+# errors, reports and exit statuses.
+add_executable(brenvale_check_command_tests CheckCommandTest.cpp)
+target_include_directories(brenvale_check_command_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_check_command_tests PRIVATE
+  BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" BRENVALE_VERSION="${PROJECT_VERSION}")
+target_link_libraries(brenvale_check_command_tests PRIVATE brenvale_check_command
+  GTest::gtest_main)
+gtest_discover_tests(brenvale_check_command_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
 # Any JSON parser reads the model's texts as the launcher shows them.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
