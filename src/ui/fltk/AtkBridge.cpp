@@ -103,21 +103,6 @@ constexpr double kStartRetold = 0.2;
 
 // --- From the model and the widgets to ATK's terms ----------------------------
 
-// A box's text: carriage returns break lines, as the box draws them.
-std::string BoxText(const std::string& text) {
-  const std::string utf8 = ToDisplayUtf8(text);
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r') {
-      out += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else {
-      out += utf8[i];
-    }
-  }
-  return out;
-}
-
 AtkRole RoleOf(accessible::Role r) {
   switch (r) {
     case accessible::Role::Heading:
