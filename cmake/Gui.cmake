@@ -55,6 +55,10 @@ add_library(brenvale_ui STATIC
   src/ui/fltk/Resources.cpp
   src/ui/fltk/Lz4Block.cpp
   src/ui/fltk/Accessibility.cpp
+  src/ui/fltk/AtkApi.cpp
+  src/ui/fltk/AtkObjects.cpp
+  src/ui/fltk/AtkUtil.cpp
+  src/ui/fltk/GlibPump.cpp
   src/ui/fltk/AtkBridge.cpp
   ${BRENVALE_EMBEDDED})
 brenvale_layer(brenvale_ui ui/fltk)
@@ -64,13 +68,16 @@ target_include_directories(brenvale_ui PUBLIC ${FLTK_INCLUDE_DIR} ${FREETYPE_INC
 # screen reader asks (src/ui/fltk/Accessibility.h).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRENVALE_A11Y REQUIRED atk atk-bridge-2.0 gio-2.0)
-set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp APPEND PROPERTY
+set(BRENVALE_A11Y_SOURCES src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkApi.cpp
+  src/ui/fltk/AtkObjects.cpp src/ui/fltk/AtkUtil.cpp src/ui/fltk/GlibPump.cpp
+  src/ui/fltk/AtkBridge.cpp)
+set_property(SOURCE ${BRENVALE_A11Y_SOURCES} APPEND PROPERTY
   INCLUDE_DIRECTORIES ${BRENVALE_A11Y_INCLUDE_DIRS})
 # Compiled for size: code that runs only at a person's pace (for a screen
 # reader, in an error box), since every byte of the launcher is read from the
 # disc before its window shows.
-set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp
-  src/ui/fltk/MessageBox.cpp APPEND PROPERTY COMPILE_OPTIONS -Os)
+set_property(SOURCE ${BRENVALE_A11Y_SOURCES} src/ui/fltk/MessageBox.cpp
+  APPEND PROPERTY COMPILE_OPTIONS -Os)
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_menu
   brenvale_picture
