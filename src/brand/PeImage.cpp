@@ -24,7 +24,7 @@ bool ReadFileHeader(const Bytes& image, Headers& h, std::string& error) {
   if (pe + kSignatureSize + FileHeader::kSize > image.size()) {
     return Fail(error, "not a PE image: the PE header is past the end");
   }
-  if (image[pe] != 'P' || image[pe + 1] != 'E' || image[pe + 2] != 0 || image[pe + 3] != 0) {
+  if (!IsPeSignature(image, pe)) {
     return Fail(error, "not a PE image: no PE signature");
   }
   h.fileHeader = static_cast<std::size_t>(pe + kSignatureSize);

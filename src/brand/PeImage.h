@@ -24,6 +24,11 @@ struct DosHeader {
 
 // "PE\0\0", then IMAGE_FILE_HEADER.
 constexpr std::size_t kSignatureSize = 4;
+// Whether the signature is at `at`, which the caller has checked lies inside `b`.
+inline bool IsPeSignature(const Bytes& b, std::uint64_t at) {
+  return b[at] == 'P' && b[at + 1] == 'E' && b[at + 2] == 0 && b[at + 3] == 0;
+}
+
 struct FileHeader {
   static constexpr std::size_t kSize = 20;
   static constexpr Field NumberOfSections{2, 2};

@@ -433,8 +433,7 @@ std::uint32_t PeChecksum(const Bytes& image) {
   if (image.size() >= DosHeader::kSize && Get(image, 0, DosHeader::Magic) == DosHeader::kMagic) {
     const std::uint64_t pe = Get(image, 0, DosHeader::NewHeader);
     const std::uint64_t optional = pe + kSignatureSize + FileHeader::kSize;
-    if (optional + OptionalHeader::CheckSum.End() <= image.size() && image[pe] == 'P' &&
-        image[pe + 1] == 'E' && image[pe + 2] == 0 && image[pe + 3] == 0) {
+    if (optional + OptionalHeader::CheckSum.End() <= image.size() && IsPeSignature(image, pe)) {
       field = static_cast<std::size_t>(optional + OptionalHeader::CheckSum.offset);
     }
   }
