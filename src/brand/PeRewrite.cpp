@@ -403,7 +403,11 @@ bool PlanRewrite(const Bytes& image, const Headers& h, Plan& plan, std::string& 
   }
   const bool moved =
       plan.rsrc ? MoveFromResourceSection(h, plan, error) : MoveToNewSection(image, h, plan, error);
-  return moved && CheckPointersIntoMoved(image, h, plan, error);
+  if (!moved) return false;
+  // Sections all empty at address 0 would put the tree there, and a resource
+  // directory at RVA 0 is read as none: the copy would lose every resource.
+  if (plan.movedRva == 0) return Refuse(error, "the resources would be at RVA 0, which names none");
+  return CheckPointersIntoMoved(image, h, plan, error);
 }
 
 }  // namespace

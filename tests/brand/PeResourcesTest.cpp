@@ -400,6 +400,15 @@ TEST(PeResources, ImagesThatCannotBeRewrittenSafelyAreRefused) {
        "no room in the headers"},
       {"a section table past SizeOfHeaders", [](Bytes& b) { Put32(b, kOptional + 60, 0x100); },
        "section table is not inside SizeOfHeaders"},
+      // Found by fuzzing: the new .rsrc went to RVA 0 and the copy read back
+      // without a single resource.
+      {"only an empty section, at address 0",
+       [](Bytes& b) {
+         b = MakeImage({false, {{".text", Code(), 0x60000020}}, {}});
+         Put32(b, Header(false, 0) + 8, 0), Put32(b, Header(false, 0) + 12, 0);
+         Put32(b, Header(false, 0) + 16, 0);
+       },
+       "the resources would be at RVA 0"},
   };
   ASSERT_EQ(SectionAt(MakeImage(Linked(false)), false, 2).rawPointer, kReloc);
   for (const Damage& c : cases) {
