@@ -77,8 +77,8 @@ std::vector<unsigned char> ReadWhole(const std::string& path, std::size_t limit)
 // A branded copy must be one this command can read again, to brand it anew.
 void RefuseUnreadable(const std::vector<unsigned char>& copy) {
   if (copy.size() > kMaxExecutable) {
-    throw Refusal{"the branded copy would be " + std::to_string(copy.size()) +
-                  " bytes; at most " + std::to_string(kMaxExecutable) + " can be branded again"};
+    throw Refusal{"the branded copy would be " + std::to_string(copy.size()) + " bytes; at most " +
+                  std::to_string(kMaxExecutable) + " can be branded again"};
   }
 }
 
@@ -115,10 +115,7 @@ void ReplaceIcon(std::vector<pe::Resource>& res, const std::vector<unsigned char
   for (const pe::Resource& r : res) {
     if (!IsId(r.type, kRtGroupIcon) || !IsId(r.name, kIconId)) continue;
     language = r.language;
-    // GRPICONDIR: 6 bytes, then 14 a member, the last two its RT_ICON number.
-    for (std::size_t at = 6; at + 14 <= r.data.size(); at += 14) {
-      listed.insert(static_cast<std::uint16_t>(U16(&r.data[at + 12])));
-    }
+    listed.merge(pe::IconIdsOfGroup(r.data));
   }
   res.erase(std::remove_if(res.begin(), res.end(),
                            [&](const pe::Resource& r) {
@@ -136,19 +133,52 @@ void ReplaceIcon(std::vector<pe::Resource>& res, const std::vector<unsigned char
   if (!icons || icons->images.empty())
     throw Refusal{input + ": the icon cannot be made into the exe's resources: " + why};
   for (std::size_t i = 0; i < icons->images.size(); ++i) {
-    pe::Resource r;
-    r.type = pe::ResourceKey::Id(kRtIcon);
-    r.name = pe::ResourceKey::Id(static_cast<std::uint16_t>(first + i));
-    r.language = language;
-    r.data = std::move(icons->images[i]);
-    res.push_back(std::move(r));
+    res.push_back({pe::ResourceKey::Id(kRtIcon),
+                   pe::ResourceKey::Id(static_cast<std::uint16_t>(first + i)), language, 0,
+                   std::move(icons->images[i])});
   }
-  pe::Resource group;
-  group.type = pe::ResourceKey::Id(kRtGroupIcon);
-  group.name = pe::ResourceKey::Id(kIconId);
-  group.language = language;
-  group.data = std::move(icons->group);
-  res.push_back(std::move(group));
+  res.push_back({pe::ResourceKey::Id(kRtGroupIcon), pe::ResourceKey::Id(kIconId), language, 0,
+                 std::move(icons->group)});
+}
+
+// The brand an exe carries, taken out of its resources: the block of this
+// release, else the trailer of an earlier one; and the language of its icon
+// group, which the new block takes.
+struct OldBrand {
+  Brand brand;
+  bool damaged = false;
+  std::uint16_t language = 0;
+};
+
+OldBrand TakeBrandBlock(std::vector<pe::Resource>& res, const BrandScan& trailer) {
+  OldBrand old{trailer.brand, trailer.state == BrandScan::State::kDamaged, 0};
+  for (auto it = res.begin(); it != res.end();) {
+    if (IsId(it->type, kRtGroupIcon) && IsId(it->name, kIconId)) old.language = it->language;
+    if (IsId(it->type, pe::kRtRcData) && IsId(it->name, kBrandId)) {
+      if (auto block = ReadBrandBlock(it->data.data(), it->data.size())) {
+        old.brand = std::move(*block);
+      } else {
+        old.damaged = true;
+      }
+      it = res.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return old;
+}
+
+// The title as the exe's product name and description, in every version resource.
+void SetVersionTitle(std::vector<pe::Resource>& res, const std::string& title,
+                     const std::string& input) {
+  const std::u16string text = ToUtf16(title);
+  for (pe::Resource& r : res) {
+    if (!IsId(r.type, kRtVersion)) continue;
+    auto version =
+        pe::SetVersionStrings(r.data, {{u"ProductName", text}, {u"FileDescription", text}});
+    if (!version) throw Refusal{input + ": its version information cannot be read"};
+    r.data = std::move(*version);
+  }
 }
 
 // The exe as branded: the brand among its resources, where signing leaves it
@@ -163,47 +193,19 @@ std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const
   std::string error;
   auto res = pe::ReadResources(image, error);
   if (!res) throw Refusal{input + ": " + error};
-  Brand old = trailer.brand;
-  bool damaged = trailer.state == BrandScan::State::kDamaged;
-  std::uint16_t language = 0;
-  for (auto it = res->begin(); it != res->end();) {
-    if (IsId(it->type, kRtGroupIcon) && IsId(it->name, kIconId)) language = it->language;
-    if (IsId(it->type, pe::kRtRcData) && IsId(it->name, kBrandId)) {
-      if (auto block = ReadBrandBlock(it->data.data(), it->data.size())) {
-        old = std::move(*block);
-      } else {
-        damaged = true;
-      }
-      it = res->erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (damaged) {
+  const OldBrand old = TakeBrandBlock(*res, trailer);
+  if (old.damaged) {
     err << "brenvale-brand: warning: " << input
         << " carries a damaged brand; what it held is not kept\n";
   }
-  Brand brand = Merge(old, given);
+  Brand brand = Merge(old.brand, given);
   // The icon lives in the icon group, where Explorer, the taskbar and
   // autorun.inf's icon= find it, and nowhere else.
   if (!brand.icon.empty()) ReplaceIcon(*res, brand.icon, input);
   brand.icon.clear();
-  if (given.title) {
-    const std::u16string title = ToUtf16(*given.title);
-    for (pe::Resource& r : *res) {
-      if (!IsId(r.type, kRtVersion)) continue;
-      auto version =
-          pe::SetVersionStrings(r.data, {{u"ProductName", title}, {u"FileDescription", title}});
-      if (!version) throw Refusal{input + ": its version information cannot be read"};
-      r.data = std::move(*version);
-    }
-  }
-  pe::Resource block;
-  block.type = pe::ResourceKey::Id(pe::kRtRcData);
-  block.name = pe::ResourceKey::Id(kBrandId);
-  block.language = language;
-  block.data = EncodeBrand(brand);
-  res->push_back(std::move(block));
+  if (given.title) SetVersionTitle(*res, *given.title, input);
+  res->push_back({pe::ResourceKey::Id(pe::kRtRcData), pe::ResourceKey::Id(kBrandId), old.language,
+                  0, EncodeBrand(brand)});
   bool droppedSignature = false;
   auto out = pe::WriteResources(image, *res, error, &droppedSignature);
   if (!out) throw Refusal{input + ": " + error};
@@ -213,6 +215,21 @@ std::vector<unsigned char> BrandExe(const std::vector<unsigned char>& exe, const
         << " was signed; the signature cannot cover the branded copy, so sign the copy again\n";
   }
   return std::move(*out);
+}
+
+// The launcher for Linux as branded: the brand in a trailer after its image.
+std::vector<unsigned char> BrandElf(const std::vector<unsigned char>& exe, const std::string& input,
+                                    const Given& given, std::ostream& err) {
+  const BrandScan old = ScanBrand(exe.data(), exe.size());
+  if (old.state == BrandScan::State::kDamaged) {
+    err << "brenvale-brand: warning: " << input
+        << " carries a damaged brand; it stays in the copy as unused bytes\n";
+  }
+  std::vector<unsigned char> copy(exe.begin(), exe.begin() + old.imageSize);
+  const std::vector<unsigned char> trailer = EncodeBrand(Merge(old.brand, given));
+  copy.insert(copy.end(), trailer.begin(), trailer.end());
+  RefuseUnreadable(copy);
+  return copy;
 }
 
 std::optional<ExeKind> KindOf(const std::vector<unsigned char>& b) {
@@ -312,129 +329,160 @@ std::string PointAutorunAt(const std::string& existing, const std::string& exe,
   return SetIniValue(existing, kAutorunSection, "icon", icon);
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The command line as given: the options' values and the two file names.
+struct Options {
   std::optional<std::string> picturePath, iconPath, site, title;
   std::vector<std::string> files;
+};
+
+// The options, or nullopt when the command ends here with `status`: after
+// the usage or the version, or at a mistake, which `err` tells.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& out,
+                                    std::ostream& err, int& status) {
+  Options o;
+  status = 2;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      out << kUsage;
-      return 0;
+    if (a == "--help" || a == "-h" || a == "--version") {
+      out << (a == "--version" ? "brenvale-brand " BRENVALE_VERSION "\n" : kUsage);
+      status = 0;
+      return std::nullopt;
     }
-    if (a == "--version") {
-      out << "brenvale-brand " BRENVALE_VERSION "\n";
-      return 0;
-    }
-    std::optional<std::string>* slot = a == "--picture" ? &picturePath
-                                       : a == "--icon"  ? &iconPath
-                                       : a == "--site"  ? &site
-                                       : a == "--title" ? &title
+    std::optional<std::string>* slot = a == "--picture" ? &o.picturePath
+                                       : a == "--icon"  ? &o.iconPath
+                                       : a == "--site"  ? &o.site
+                                       : a == "--title" ? &o.title
                                                         : nullptr;
     if (slot != nullptr) {
       if (i + 1 >= args.size() || slot->has_value()) {
         err << "brenvale-brand: " << a
             << (slot->has_value() ? " given twice\n" : " needs a value\n") << kUsage;
-        return 2;
+        return std::nullopt;
       }
       *slot = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       err << "brenvale-brand: unknown option " << a << "\n" << kUsage;
-      return 2;
+      return std::nullopt;
     } else {
-      files.push_back(a);
+      o.files.push_back(a);
     }
   }
-  if (files.size() != 2 || (!picturePath && !iconPath && !site && !title)) {
+  if (o.files.size() != 2 || (!o.picturePath && !o.iconPath && !o.site && !o.title)) {
     err << "brenvale-brand: give INPUT, OUTPUT and at least one of --picture, --icon, --site, "
            "--title\n"
         << kUsage;
-    return 2;
+    return std::nullopt;
   }
-  const std::string& input = files[0];
-  const std::string& output = files[1];
+  return o;
+}
+
+// Whether OUTPUT names a file that can be written; `err` says why not.
+bool IsFileToWrite(const std::string& output, std::ostream& err) {
   if (output.empty() || output.back() == '/') {
     err << "brenvale-brand: OUTPUT " << (output.empty() ? "is empty" : "names a folder")
         << ": give the name of the file to write\n";
-    return 2;
+    return false;
   }
   // A rename would put a file in the place of a pipe or a device (as root,
   // /dev/null). A folder is refused as any output that cannot be written.
   if (const std::string kind = NotARegularFile(output); !kind.empty() && kind != "a folder") {
     err << "brenvale-brand: " << output << ": " << kind
         << ", not a file: give the name of a file to write\n";
-    return 2;
+    return false;
   }
+  return true;
+}
+
+// The picture for the launcher `exe`: as given, or as BMP for one that shows no PNG.
+std::vector<unsigned char> PictureFor(const std::vector<unsigned char>& exe,
+                                      const std::string& path, std::string& summary) {
+  Picture picture = LoadPicture(path, summary);
+  if (picture.png && !ShowsPng(exe)) {
+    // A launcher of an earlier release would show its built-in picture
+    // instead: it gets the pixels as the BMP it decodes, at 3 bytes a pixel.
+    picture.bytes = EncodeBmp24(*picture.png, kPictureBackground);
+    summary += "as BMP for a launcher that shows no PNG, ";
+  }
+  return std::move(picture.bytes);
+}
+
+// Every piece the options give, read and checked; `summary` lists them.
+Given ReadGiven(const Options& o, const std::vector<unsigned char>& exe, std::string& summary) {
+  Given given;
+  if (o.picturePath) given.picture = PictureFor(exe, *o.picturePath, summary);
+  if (o.iconPath) given.icon = LoadIcon(*o.iconPath, summary);
+  if (o.site) {
+    if (!IsWebAddress(*o.site)) {
+      throw Refusal{"--site " + *o.site +
+                    ": not an http:// or https:// address of printable "
+                    "characters without blanks, at most 2047 long"};
+    }
+    given.site = *o.site;
+    summary += "site " + *o.site + ", ";
+  }
+  if (o.title) {
+    if (!IsBrandTitle(*o.title)) {
+      throw Refusal{"--title: not a title of 1 to " + std::to_string(kMaxBrandTitle) +
+                    " characters of UTF-8 text without control characters"};
+    }
+    given.title = *o.title;
+    summary += "title \"" + *o.title + "\", ";
+  }
+  return given;
+}
+
+// autorun.inf beside OUTPUT, when the copy's icon is to be the medium's.
+struct Autorun {
+  bool point = false;
+  std::string path, existing;
+};
+
+Autorun ReadAutorun(bool point, const fs::path& outPath) {
+  Autorun a;
+  a.point = point;
+  const fs::path dir = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");
+  a.path = (dir / "autorun.inf").string();
+  if (point && fs::exists(a.path)) {
+    const auto bytes = ReadWhole(a.path, kMaxAutorun);
+    a.existing.assign(bytes.begin(), bytes.end());
+  }
+  return a;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  const std::optional<Options> o = ParseOptions(args, out, err, status);
+  if (!o) return status;
+  const std::string& input = o->files[0];
+  const std::string& output = o->files[1];
+  if (!IsFileToWrite(output, err)) return 2;
 
   // Everything is read and checked before anything is written.
   const std::vector<unsigned char> exe = ReadWhole(input, kMaxExecutable);
   const auto kind = KindOf(exe);
   if (!kind) throw Refusal{input + ": not a Linux (ELF) or Windows (PE) executable"};
   std::string summary;
-  Given given;
-  if (picturePath) {
-    Picture picture = LoadPicture(*picturePath, summary);
-    if (picture.png && !ShowsPng(exe)) {
-      // A launcher of an earlier release would show its built-in picture
-      // instead: it gets the pixels as the BMP it decodes, at 3 bytes a pixel.
-      picture.bytes = EncodeBmp24(*picture.png, kPictureBackground);
-      summary += "as BMP for a launcher that shows no PNG, ";
-    }
-    given.picture = std::move(picture.bytes);
-  }
-  if (iconPath) given.icon = LoadIcon(*iconPath, summary);
-  if (site) {
-    if (!IsWebAddress(*site)) {
-      throw Refusal{"--site " + *site +
-                    ": not an http:// or https:// address of printable "
-                    "characters without blanks, at most 2047 long"};
-    }
-    given.site = *site;
-    summary += "site " + *site + ", ";
-  }
-  if (title) {
-    if (!IsBrandTitle(*title)) {
-      throw Refusal{"--title: not a title of 1 to " + std::to_string(kMaxBrandTitle) +
-                    " characters of UTF-8 text without control characters"};
-    }
-    given.title = *title;
-    summary += "title \"" + *title + "\", ";
-  }
+  const Given given = ReadGiven(*o, exe, summary);
   // The medium's icon in Explorer comes from autorun.inf: it names the exe's own.
-  const bool pointAutorun = *kind == ExeKind::kPe && given.icon.has_value();
-  std::string existingAutorun;
   const fs::path outPath(output);
-  const fs::path dir = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");
-  const std::string autorun = (dir / "autorun.inf").string();
-  if (pointAutorun && fs::exists(autorun)) {
-    const auto bytes = ReadWhole(autorun, kMaxAutorun);
-    existingAutorun.assign(bytes.begin(), bytes.end());
-  }
+  const Autorun autorun = ReadAutorun(*kind == ExeKind::kPe && given.icon.has_value(), outPath);
+  const std::vector<unsigned char> copy =
+      *kind == ExeKind::kPe ? BrandExe(exe, input, given, err) : BrandElf(exe, input, given, err);
 
-  std::vector<unsigned char> copy;
-  if (*kind == ExeKind::kPe) {
-    copy = BrandExe(exe, input, given, err);
-  } else {
-    const BrandScan old = ScanBrand(exe.data(), exe.size());
-    if (old.state == BrandScan::State::kDamaged) {
-      err << "brenvale-brand: warning: " << input
-          << " carries a damaged brand; it stays in the copy as unused bytes\n";
-    }
-    copy.assign(exe.begin(), exe.begin() + old.imageSize);
-    const std::vector<unsigned char> trailer = EncodeBrand(Merge(old.brand, given));
-    copy.insert(copy.end(), trailer.begin(), trailer.end());
-    RefuseUnreadable(copy);
-  }
-  struct stat st;
-  const mode_t mode = stat(input.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
-  WriteAtomically(output, copy, mode);
+  WriteAtomically(output, copy, ModeOf(input));
   const std::string iconAt = outPath.filename().string() + ",0";
-  if (pointAutorun) {
-    const std::string inf = PointAutorunAt(existingAutorun, outPath.filename().string(), iconAt);
-    WriteAtomically(autorun, std::vector<unsigned char>(inf.begin(), inf.end()), 0644);
+  if (autorun.point) {
+    const std::string inf = PointAutorunAt(autorun.existing, outPath.filename().string(), iconAt);
+    WriteAtomically(autorun.path, std::vector<unsigned char>(inf.begin(), inf.end()), 0644);
   }
   if (summary.size() >= 2) summary.resize(summary.size() - 2);
   out << "wrote " << output << " (" << summary << ")\n";
-  if (pointAutorun) out << "wrote " << autorun << " (icon=" << iconAt << ")\n";
+  if (autorun.point) out << "wrote " << autorun.path << " (icon=" << iconAt << ")\n";
   return 0;
 }
 

@@ -2,7 +2,10 @@
 // on bytes in memory, so the brand command can brand brenvale.exe in a way a
 // code signature made afterwards covers. No toolkit, no OS call. Every
 // offset and size read from a file is checked before it is used: a damaged
-// file gives an error, never a crash or a hang.
+// file gives an error, never a crash or a hang. The reader and the tree's
+// builder are PeResourceTree.cpp, the rewrite of the image PeRewrite.cpp, on
+// the headers of PeImage.h; the icon groups and the version information that
+// the resources carry have units of their own, included here.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "brand/PeIconGroup.h"
+#include "brand/PeVersionInfo.h"
 
 namespace brenvale::pe {
 
@@ -67,25 +73,6 @@ std::optional<std::vector<unsigned char>> WriteResources(const std::vector<unsig
                                                          const std::vector<Resource>& resources,
                                                          std::string& error,
                                                          bool* droppedSignature = nullptr);
-
-// An ICO file's images as RT_ICON resources to be numbered firstId,
-// firstId + 1, ..., and the RT_GROUP_ICON data that lists them by those ids.
-// nullopt for a malformed ICO (by the launchers' rules, picture/Bitmap.h's
-// ReadIcoDirectory) or ids past 65535; then `refusal` (when given) says why.
-struct IconResources {
-  std::vector<std::vector<unsigned char>> images;
-  std::vector<unsigned char> group;
-};
-std::optional<IconResources> IconsFromIco(const std::vector<unsigned char>& ico,
-                                          std::uint16_t firstId, std::string* refusal = nullptr);
-
-// A VS_VERSIONINFO resource with the given string values set (replaced, or
-// added when missing) in every string table of its StringFileInfo; the rest
-// is kept, with every length and padding recomputed. nullopt when malformed
-// or without any string table.
-std::optional<std::vector<unsigned char>> SetVersionStrings(
-    const std::vector<unsigned char>& versionInfo,
-    const std::vector<std::pair<std::u16string, std::u16string>>& values);
 
 // The PE checksum as the loader and signing tools compute it: 16-bit sums
 // with the carry folded in, the CheckSum field counted as 0, plus the file's

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "brand/HandMadePe.h"
@@ -399,6 +400,15 @@ TEST(PeResources, ImagesThatCannotBeRewrittenSafelyAreRefused) {
        "no room in the headers"},
       {"a section table past SizeOfHeaders", [](Bytes& b) { Put32(b, kOptional + 60, 0x100); },
        "section table is not inside SizeOfHeaders"},
+      // Found by fuzzing: the new .rsrc went to RVA 0 and the copy read back
+      // without a single resource.
+      {"only an empty section, at address 0",
+       [](Bytes& b) {
+         b = MakeImage({false, {{".text", Code(), 0x60000020}}, {}});
+         Put32(b, Header(false, 0) + 8, 0), Put32(b, Header(false, 0) + 12, 0);
+         Put32(b, Header(false, 0) + 16, 0);
+       },
+       "the resources would be at RVA 0"},
   };
   ASSERT_EQ(SectionAt(MakeImage(Linked(false)), false, 2).rawPointer, kReloc);
   for (const Damage& c : cases) {
@@ -591,6 +601,27 @@ TEST(PeIcons, MalformedIcoIsRefused) {
   EXPECT_TRUE(IconsFromIco(SmallIco(), 65534));
   EXPECT_FALSE(IconsFromIco(SmallIco(), 65535)) << "the second id would be past 65535";
   EXPECT_FALSE(IconsFromIco(SmallIco(), 0));
+}
+
+// The brand command finds the images an old group lists by these numbers, to
+// replace them: members are read as far as the bytes hold them whole, whatever
+// the count in the group's header says.
+TEST(PeIcons, AGroupListsTheIconNumbersOfItsWholeMembers) {
+  Bytes group = {0, 0, 1, 0, 9, 0};  // the header claims nine members
+  for (std::uint16_t id : {7, 3, 7, 65535}) {
+    const std::size_t at = group.size();
+    group.resize(at + 14, 0xEE);
+    Put16(group, at + 12, id);
+  }
+  EXPECT_EQ(IconIdsOfGroup(group), (std::set<std::uint16_t>{3, 7, 65535}));
+  group.resize(group.size() - 1);  // the last member cut short
+  EXPECT_EQ(IconIdsOfGroup(group), (std::set<std::uint16_t>{3, 7}));
+  EXPECT_TRUE(IconIdsOfGroup(Bytes(6 + 13, 0)).empty());
+  EXPECT_TRUE(IconIdsOfGroup(Bytes()).empty());
+
+  const auto icons = IconsFromIco(SmallIco(), 40);
+  ASSERT_TRUE(icons);
+  EXPECT_EQ(IconIdsOfGroup(icons->group), (std::set<std::uint16_t>{40, 41}));
 }
 
 // ------------------------------------------------ version information
