@@ -64,6 +64,20 @@ Inflated::Status ZlibSays(const unsigned char* data, std::size_t size, std::uint
   return status;
 }
 
+// The measure may call a stream malformed before zlib does: zlib reads a
+// dynamic block's code lengths through an empty code-length code as zeros
+// until the block's code, which then has no end-of-block, fails, and runs out
+// of bytes first where the stream is short. Past the bytes, the measure reads
+// zero bits; given those, zlib must find the stream malformed too.
+bool NoWayOn(Inflated::Status measured, Inflated::Status zlib, const unsigned char* data,
+             std::size_t size, std::uint64_t limit) {
+  if (measured != Inflated::kMalformed || zlib != Inflated::kCut) return false;
+  std::vector<unsigned char> padded(data, data + size);
+  padded.resize(size + 4096, 0);
+  std::uint64_t made = 0;
+  return ZlibSays(padded.data(), padded.size(), limit, made) == Inflated::kMalformed;
+}
+
 }  // namespace
 
 int FuzzPictures(const std::uint8_t* data, std::size_t size) {
@@ -83,7 +97,9 @@ int FuzzPictures(const std::uint8_t* data, std::size_t size) {
   const Inflated measured = InflatedSize(&whole, 1, kLimit);
   std::uint64_t made = 0;
   const Inflated::Status zlib = ZlibSays(data, size, kLimit, made);
-  if (measured.status != zlib) __builtin_trap();
+  if (measured.status != zlib && !NoWayOn(measured.status, zlib, data, size, kLimit)) {
+    __builtin_trap();
+  }
   if (zlib == Inflated::kComplete && measured.bytes != made) __builtin_trap();
   // Split anywhere, the stream measures the same.
   if (size > 2) {
