@@ -11,6 +11,14 @@
 #include <system_error>
 #include <vector>
 
+// The fuzz targets (fuzz/*Fuzzer.cpp); a replay test links those it replays.
+namespace brenvale::fuzz {
+int FuzzIniReader(const std::uint8_t* data, std::size_t size);
+int FuzzSession(const std::uint8_t* data, std::size_t size);
+int FuzzPeResources(const std::uint8_t* data, std::size_t size);
+int FuzzPictures(const std::uint8_t* data, std::size_t size);
+}  // namespace brenvale::fuzz
+
 namespace brenvale::test {
 
 using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);

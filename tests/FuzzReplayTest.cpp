@@ -2,18 +2,12 @@
 // ever crashed on (fuzz/regressions/), in the ordinary and sanitizer builds.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FuzzReplay.h"
-
-namespace brenvale::fuzz {
-int FuzzIniReader(const std::uint8_t* data, std::size_t size);
-int FuzzSession(const std::uint8_t* data, std::size_t size);
-}  // namespace brenvale::fuzz
 
 namespace brenvale {
 namespace {

@@ -4,7 +4,7 @@
 // crashed on (fuzz/regressions/pe, fuzz/regressions/picture).
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -13,11 +13,6 @@
 #include "FuzzReplay.h"
 #include "picture/BadArtwork.h"
 #include "picture/PngKinds.h"
-
-namespace brenvale::fuzz {
-int FuzzPeResources(const std::uint8_t* data, std::size_t size);
-int FuzzPictures(const std::uint8_t* data, std::size_t size);
-}  // namespace brenvale::fuzz
 
 namespace brenvale {
 namespace {

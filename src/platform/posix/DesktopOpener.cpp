@@ -74,6 +74,26 @@ void CloseDescriptorsExcept(int keep) {
   _exit(127);
 }
 
+// fork() with a close-on-exec pipe from the child to us, which `report` is
+// left holding: its write end in the child (0 returned), its read end in the
+// parent (the child's pid). -1 with errno where no pipe or no child could be
+// made, nothing left open.
+pid_t ForkReporting(int& report) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int e = errno;
+    close(fds[0]);
+    close(fds[1]);
+    errno = e;
+    return -1;
+  }
+  close(pid == 0 ? fds[0] : fds[1]);
+  report = pid == 0 ? fds[1] : fds[0];
+  return pid;
+}
+
 }  // namespace
 
 int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std::string& workingDir,
@@ -84,34 +104,27 @@ int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std:
   args.push_back(nullptr);
   const char* wd = workingDir.empty() ? nullptr : workingDir.c_str();
 
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
-  const pid_t middle = fork();
-  if (middle < 0) {
-    const int e = errno;
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    return e;
-  }
+  int report = -1;
+  const pid_t middle = ForkReporting(report);
+  if (middle < 0) return errno;
   if (middle == 0) {
-    close(pipeFds[0]);
     const pid_t child = fork();
     if (child < 0) {
-      Send(pipeFds[1], 'E', errno);
+      Send(report, 'E', errno);
       _exit(1);
     }
-    if (child == 0) RunChild(args.data(), searchPath, wd, pipeFds[1]);
+    if (child == 0) RunChild(args.data(), searchPath, wd, report);
     if (waitMs > 0) {
       const long long deadline = NowMs() + waitMs;
       int status = 0;
       while (true) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
-          Send(pipeFds[1], 'S', status);
+          Send(report, 'S', status);
           break;
         }
         if (done < 0 || NowMs() >= deadline) {
-          Send(pipeFds[1], 'R', 0);
+          Send(report, 'R', 0);
           break;
         }
         const timespec tick{0, 5 * 1000 * 1000};
@@ -121,19 +134,18 @@ int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std:
     _exit(0);
   }
 
-  close(pipeFds[1]);
   int execErrno = 0;
   bool exited = false;
   int status = 0;
   Report r{};
   while (true) {
-    const ssize_t n = read(pipeFds[0], &r, sizeof r);
+    const ssize_t n = read(report, &r, sizeof r);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof r)) break;
     if (r.kind == 'E') execErrno = r.value;
     if (r.kind == 'S') exited = true, status = r.value;
   }
-  close(pipeFds[0]);
+  close(report);
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
 
@@ -327,24 +339,20 @@ struct ScriptArgv {
 // Starts `argv` as its own session in `workingDir`; its pid, or -1 with the
 // exec's errno in `err`.
 pid_t StartChild(char* const* argv, const char* workingDir, int& err) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
+  int report = -1;
+  const pid_t pid = ForkReporting(report);
+  if (pid == 0) RunChild(argv, false, workingDir, report);
+  if (pid < 0) {
     err = errno;
     return -1;
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    RunChild(argv, false, workingDir, fds[1]);
-  }
-  err = pid < 0 ? errno : 0;
-  close(fds[1]);
+  err = 0;
   Report r{};
   ssize_t n = 0;
-  while (pid > 0 && (n = read(fds[0], &r, sizeof r)) < 0 && errno == EINTR) {
+  while ((n = read(report, &r, sizeof r)) < 0 && errno == EINTR) {
   }
-  close(fds[0]);
-  if (pid > 0 && n == static_cast<ssize_t>(sizeof r) && r.kind == 'E') {
+  close(report);
+  if (n == static_cast<ssize_t>(sizeof r) && r.kind == 'E') {
     err = r.value;
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -463,27 +471,20 @@ ScriptStart PlanScriptStart(const std::vector<std::string>& program, const std::
 // Starts the worker that runs `s`, adopted by init: no zombie of ours,
 // whatever it starts. The pipe it reports on, or -1 with the errno in `err`.
 int StartWorker(const ScriptStart& s, const ScriptArgv& argv, int& err) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    err = errno;
-    return -1;
-  }
-  const pid_t middle = fork();
+  int report = -1;
+  const pid_t middle = ForkReporting(report);
   if (middle == 0) {
-    close(fds[0]);
     const pid_t worker = fork();
-    if (worker == 0) RunScriptStart(s, argv, fds[1]);
+    if (worker == 0) RunScriptStart(s, argv, report);
     _exit(worker < 0 ? 1 : 0);
   }
-  err = middle < 0 ? errno : 0;
-  close(fds[1]);
   if (middle < 0) {
-    close(fds[0]);
+    err = errno;
     return -1;
   }
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
-  return fds[0];
+  return report;
 }
 
 // The worker's answer, awaited `waitMs` at most, as the menu takes no input
