@@ -9,7 +9,7 @@ find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the 
 
 # Sources that build tools write from resources/: `tool [ARGN] input name out.cpp`.
 #   embed_packed (tools/EmbedPacked.cpp): the artwork packed with zlib, and the
-#     faces --stored, since they unpack too slowly for the start;
+#     faces as LZ4 blocks (--lz4), since zlib unpacks them too slowly for the start;
 #   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once.
 # trim_face (tools/TrimFace.cpp) first takes from each face the tables that the
 # window never reads.
@@ -41,7 +41,7 @@ foreach(face kSansRegular:LiberationSans-Regular kSansBold:LiberationSans-Bold
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/faces"
     COMMAND trim_face "${fonts}/${file}.ttf" "${trimmed}"
     DEPENDS "${fonts}/${file}.ttf" trim_face VERBATIM)
-  brenvale_generate(embed_packed ${name}Face "${trimmed}" --stored)
+  brenvale_generate(embed_packed ${name}Face "${trimmed}" --lz4)
   brenvale_generate(face_pattern ${name}Pattern "${trimmed}")
 endforeach()
 
@@ -53,7 +53,12 @@ add_library(brenvale_ui STATIC
   src/ui/fltk/Desktop.cpp
   src/ui/fltk/Faces.cpp
   src/ui/fltk/Resources.cpp
+  src/ui/fltk/Lz4Block.cpp
   src/ui/fltk/Accessibility.cpp
+  src/ui/fltk/AtkApi.cpp
+  src/ui/fltk/AtkObjects.cpp
+  src/ui/fltk/AtkUtil.cpp
+  src/ui/fltk/GlibPump.cpp
   src/ui/fltk/AtkBridge.cpp
   ${BRENVALE_EMBEDDED})
 brenvale_layer(brenvale_ui ui/fltk)
@@ -63,13 +68,16 @@ target_include_directories(brenvale_ui PUBLIC ${FLTK_INCLUDE_DIR} ${FREETYPE_INC
 # screen reader asks (src/ui/fltk/Accessibility.h).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BRENVALE_A11Y REQUIRED atk atk-bridge-2.0 gio-2.0)
-set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp APPEND PROPERTY
+set(BRENVALE_A11Y_SOURCES src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkApi.cpp
+  src/ui/fltk/AtkObjects.cpp src/ui/fltk/AtkUtil.cpp src/ui/fltk/GlibPump.cpp
+  src/ui/fltk/AtkBridge.cpp)
+set_property(SOURCE ${BRENVALE_A11Y_SOURCES} APPEND PROPERTY
   INCLUDE_DIRECTORIES ${BRENVALE_A11Y_INCLUDE_DIRS})
 # Compiled for size: code that runs only at a person's pace (for a screen
 # reader, in an error box), since every byte of the launcher is read from the
 # disc before its window shows.
-set_property(SOURCE src/ui/fltk/Accessibility.cpp src/ui/fltk/AtkBridge.cpp
-  src/ui/fltk/MessageBox.cpp APPEND PROPERTY COMPILE_OPTIONS -Os)
+set_property(SOURCE ${BRENVALE_A11Y_SOURCES} src/ui/fltk/MessageBox.cpp
+  APPEND PROPERTY COMPILE_OPTIONS -Os)
 target_link_libraries(brenvale_ui PUBLIC
   brenvale_menu
   brenvale_picture
@@ -106,9 +114,13 @@ endif()
 add_library(brenvale_preview STATIC src/checker/Preview.cpp src/checker/Live.cpp)
 target_link_libraries(brenvale_preview PUBLIC brenvale_checker brenvale_ui brenvale_png)
 
+# The command itself, apart from its main, so that tests run it in-process.
+add_library(brenvale_check_command STATIC src/checker/CheckCommand.cpp)
+target_compile_definitions(brenvale_check_command PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
+target_link_libraries(brenvale_check_command PUBLIC brenvale_preview)
+
 add_executable(brenvale-check src/checker/main.cpp)
-target_compile_definitions(brenvale-check PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(brenvale-check PRIVATE brenvale_preview)
+target_link_libraries(brenvale-check PRIVATE brenvale_check_command)
 target_link_options(brenvale-check PRIVATE -static-libstdc++ -static-libgcc)
 
 # docs/layout.png: the window's layout, drawn by the window itself with the

@@ -27,8 +27,12 @@ foreach(lib isofs jte acl z bz2)
   list(APPEND BRENVALE_IMAGE_LIBS ${BRENVALE_${lib}_LIBRARY})
 endforeach()
 
-add_library(brenvale_image STATIC src/image/ImageCommand.cpp src/image/ImageRules.cpp
-  src/image/FileStream.cpp)
+# The command's steps each a unit: the command line, the label, the survey of
+# the folder and the writing; the rules on names and sizes, and the files'
+# streams, below them.
+add_library(brenvale_image STATIC src/image/ImageCommand.cpp src/image/ImageOptions.cpp
+  src/image/VolumeLabel.cpp src/image/Survey.cpp src/image/ImageWriter.cpp
+  src/image/ImageText.cpp src/image/ImageRules.cpp src/image/FileStream.cpp)
 brenvale_layer(brenvale_image image)
 target_include_directories(brenvale_image PUBLIC ${LIBISOFS_INCLUDE_DIRS})
 target_compile_definitions(brenvale_image PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")

@@ -14,7 +14,7 @@ packages=(
   fonts-dejavu-core
   python3 valgrind
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi orca gir1.2-gtk-3.0
-  debootstrap psmisc libpng-dev zlib1g-dev
+  debootstrap psmisc libpng-dev zlib1g-dev lz4
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386 qemu-user-static
   python3-pefile osslsigncode openssl

@@ -13,6 +13,13 @@ target_compile_definitions(brenvale_gui_tests PRIVATE BRENVALE_SOURCE_DIR="${PRO
 gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
 
+# The LZ4 blocks the faces are carried in, against the reference tool (lz4).
+add_executable(brenvale_lz4_tests gui/Lz4BlockTest.cpp ${PROJECT_SOURCE_DIR}/src/ui/fltk/Lz4Block.cpp)
+target_include_directories(brenvale_lz4_tests PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(brenvale_lz4_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(brenvale_lz4_tests PRIVATE GTest::gtest_main)
+gtest_discover_tests(brenvale_lz4_tests DISCOVERY_TIMEOUT 60)
+
 # The faces and the desktop's font configuration: one process a test.
 add_executable(brenvale_faces_tests gui/FacesTest.cpp)
 target_link_libraries(brenvale_faces_tests PRIVATE brenvale_ui brenvale_platform GTest::gtest_main)
@@ -132,6 +139,16 @@ add_test(NAME checker_layout_branded_report
           -DRC=1 -DUPDATE=${UPDATE_GOLDEN} -DDISPLAY_NEEDED=1 -P ${golden}/golden.cmake)
 set_tests_properties(checker_layout_branded_report PROPERTIES RESOURCE_LOCK xdisplay
   SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
+
+# The checker's command in-process, without a display: its options, usage
+# errors, reports and exit statuses.
+add_executable(brenvale_check_command_tests CheckCommandTest.cpp)
+target_include_directories(brenvale_check_command_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_check_command_tests PRIVATE
+  BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}" BRENVALE_VERSION="${PROJECT_VERSION}")
+target_link_libraries(brenvale_check_command_tests PRIVATE brenvale_check_command
+  GTest::gtest_main)
+gtest_discover_tests(brenvale_check_command_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 
 # Any JSON parser reads the model's texts as the launcher shows them.
 find_package(Python3 COMPONENTS Interpreter)

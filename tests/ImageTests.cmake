@@ -11,7 +11,7 @@ foreach(tool XORRISO_EXE FUSEISO_EXE FUSERMOUNT_EXE)
 endforeach()
 
 add_executable(brenvale_image_tests image/ImageRulesTest.cpp
-  image/ImageCommandTest.cpp)
+  image/ImageStepsTest.cpp image/ImageCommandTest.cpp)
 target_include_directories(brenvale_image_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(brenvale_image_tests PRIVATE
   BRENVALE_IMAGE_EXE="$<TARGET_FILE:brenvale-image>" XORRISO="${XORRISO_EXE}"

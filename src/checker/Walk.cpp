@@ -143,16 +143,22 @@ class Walker {
     return {l.Left, l.Top, size.Width, size.Height};
   }
 
-  void Visit(const std::string& setupName, const std::string& menu) {
-    form_.Dispatch([&] { form_.ShowMenu(setupName, menu); });
-    const std::string rel = Relative(setupFiles_.PathOf(setupName));
-    const IniFile& ini = File(rel);
-    reached_[rel].insert(menu);
-
+  // An item with a description, as the box lays it out.
+  struct DescribedItem {
+    std::string section;
+    int line;
+    DescriptionLayout layout;
+    LabelBox connector;
+  };
+  // A menu on show, as the walk reads it off the form: its model, and its
+  // labels with the lines they come from, for the rules on the whole menu.
+  struct ShownMenu {
+    ShownMenu(std::string r, std::string m, const IniFile& i)
+        : rel(std::move(r)), menu(std::move(m)), ini(i), languages(ini.FindSection("Languages")) {}
+    std::string rel, menu;
+    const IniFile& ini;
+    const IniSection* languages;
     MenuModel model;
-    model.file = rel;
-    model.menu = menu;
-    model.boxes = Boxes();
     // Labels of the menu and of the language column, with the lines they come from.
     std::vector<std::pair<std::string, LabelBox>> menuBoxes, languageBoxes;
     std::vector<int> boxLines, languageLines;
@@ -160,108 +166,135 @@ class Walker {
     // description the box shows.
     std::vector<int> boxItems;
     std::vector<std::pair<int, std::string>> described;
-    // Items with a description, as the box lays it out.
-    struct DescribedItem {
-      std::string section;
-      int line;
-      DescriptionLayout layout;
-      LabelBox connector;
-    };
+    // Items with a description (when measured).
     std::vector<DescribedItem> descriptions;
-    const IniSection* languages = ini.FindSection("Languages");
     // The title and the entries as a screen reader reads them, in the keyboard's order.
     std::vector<rules::SpokenEntry> spoken;
-    using Spoken = rules::SpokenEntry::Kind;
-
     std::size_t items = 0;
-    for (const EntryLabel& label : form_.Labels()) {
-      const LabelBox box = Box(label);
-      const TSetupItem* item = form_.ItemOf(label);
-      switch (label.Kind) {
-        case EntryLabel::Role::Title:
-          model.title = CaptionedLabel{label.Caption, box};
-          menuBoxes.emplace_back(label.Caption, box);
-          boxLines.push_back(TitleLine(ini, menu));
-          boxItems.push_back(-1);
-          rules::UnreadableCaption(findings_, {Spoken::Title, rel, boxLines.back(),
-                                               TitleSection(ini, menu), label.Caption});
-          break;
-        case EntryLabel::Role::Exit: {
-          model.exit = CaptionedLabel{label.Caption, box};
-          menuBoxes.emplace_back(label.Caption, box);
-          // Its caption's line, or else the last item's section, which it sits below.
-          const std::string last = menu + std::to_string(items == 0 ? 0 : items - 1);
-          const bool builtIn = ini.ReadString("Dictionary", "Exit").empty();
-          boxLines.push_back(builtIn ? LineOf(ini, last, "") : LineOf(ini, "Dictionary", "Exit"));
-          boxItems.push_back(-1);
-          spoken.push_back({Spoken::Exit, rel, boxLines.back(), {}, label.Caption, builtIn});
-          break;
-        }
-        case EntryLabel::Role::Item: {
-          const std::string section = menu + std::to_string(label.Index);
-          itemSections_[{rel, FoldCase(section)}] = {menu, label.Index};
-          model.items.push_back(Item(rel, ini, section, label.Caption, *item, menu));
-          model.items.back().label = box;
-          menuBoxes.emplace_back(label.Caption, box);
-          boxLines.push_back(LineOf(ini, section, "Caption"));
-          boxItems.push_back(label.Index);
-          spoken.push_back({Spoken::Item, rel, boxLines.back(), section, label.Caption});
-          if (!item->Description.empty()) described.emplace_back(label.Index, label.Caption);
-          if (measured_ && !item->Description.empty()) {
-            const int line = LineOf(ini, section, "Description");
-            DescribedItem d{section, line, describe_(item->Description), Connector(box)};
-            rules::DescriptionFit(findings_, {rel, line}, section, d.layout.size);
-            descriptions.push_back(std::move(d));
-          }
-          ++items;
-          break;
-        }
-        case EntryLabel::Role::Language: {
-          const std::size_t at = static_cast<std::size_t>(label.Index);
-          const int line =
-              languages != nullptr && at < languages->keys.size() ? languages->keys[at].line : 0;
-          LanguageModel lang;
-          lang.name = label.Caption;
-          lang.link = item->Link;
-          lang.target = FollowLanguage({rel, line}, "[Languages] " + label.Caption,
-                                       MeaningOf(item->Link, folder_).name, menu, ini);
-          lang.label = box;
-          model.languages.push_back(std::move(lang));
-          languageBoxes.emplace_back(label.Caption, box);
-          languageLines.push_back(line);
-          spoken.push_back({Spoken::Language, rel, line, {}, label.Caption});
-          break;
-        }
-      }
-    }
+  };
+  using Spoken = rules::SpokenEntry::Kind;
 
-    // The section without a Caption that ended the menu was read too.
-    for (std::size_t i = 0; i <= items; ++i) read_[rel].insert(FoldCase(menu + std::to_string(i)));
-    rules::IgnoredTitles(findings_, rel, ini, menu, items);
-    for (const rules::SpokenEntry& e : spoken) rules::UnreadableCaption(findings_, e);
-    rules::CaptionsReadAlike(findings_, spoken);
-    if (measured_) {
-      for (std::size_t i = 0; i < menuBoxes.size(); ++i) {
-        const Place at{rel, boxLines[i]};
-        rules::Placement(findings_, at, menuBoxes[i].first, menuBoxes[i].second, Window());
-        rules::UnderLanguageColumn(findings_, at, menuBoxes[i].first, menuBoxes[i].second,
-                                   languageBoxes);
-        rules::UnderDescriptionBox(findings_, at, menuBoxes[i].first, menuBoxes[i].second,
-                                   boxItems[i], described);
-      }
-      for (std::size_t i = 0; i < languageBoxes.size(); ++i) {
-        rules::Placement(findings_, {rel, languageLines[i]}, languageBoxes[i].first,
-                         languageBoxes[i].second, Window());
-      }
-      for (const DescribedItem& d : descriptions) {
-        rules::DescriptionCrossings(findings_, {rel, d.line}, d.section, d.layout, d.connector,
-                                    languageBoxes);
-      }
-    }
+  void Visit(const std::string& setupName, const std::string& menu) {
+    form_.Dispatch([&] { form_.ShowMenu(setupName, menu); });
+    const std::string rel = Relative(setupFiles_.PathOf(setupName));
+    ShownMenu m(rel, menu, File(rel));
+    reached_[rel].insert(menu);
+    m.model.file = rel;
+    m.model.menu = menu;
+    m.model.boxes = Boxes();
+    for (const EntryLabel& label : form_.Labels()) ReadLabel(m, label);
+    CheckMenu(m);
+    if (measured_) CheckPlaces(m);
     // Only a plain menu shows the Exit entry, and only it reads the dictionary.
-    if (model.exit) plainFiles_.insert(rel);
-    if (shown_) shown_(model, form_);
-    report_.menus.push_back(std::move(model));
+    if (m.model.exit) plainFiles_.insert(rel);
+    if (shown_) shown_(m.model, form_);
+    report_.menus.push_back(std::move(m.model));
+  }
+
+  void ReadLabel(ShownMenu& m, const EntryLabel& label) {
+    const LabelBox box = Box(label);
+    const TSetupItem* item = form_.ItemOf(label);
+    switch (label.Kind) {
+      case EntryLabel::Role::Title:
+        ReadTitle(m, label, box);
+        break;
+      case EntryLabel::Role::Exit:
+        ReadExit(m, label, box);
+        break;
+      case EntryLabel::Role::Item:
+        ReadItem(m, label, box, *item);
+        break;
+      case EntryLabel::Role::Language:
+        ReadLanguage(m, label, box, *item);
+        break;
+    }
+  }
+
+  void ReadTitle(ShownMenu& m, const EntryLabel& label, const LabelBox& box) {
+    m.model.title = CaptionedLabel{label.Caption, box};
+    m.menuBoxes.emplace_back(label.Caption, box);
+    m.boxLines.push_back(TitleLine(m.ini, m.menu));
+    m.boxItems.push_back(-1);
+    rules::UnreadableCaption(findings_, {Spoken::Title, m.rel, m.boxLines.back(),
+                                         TitleSection(m.ini, m.menu), label.Caption});
+  }
+
+  void ReadExit(ShownMenu& m, const EntryLabel& label, const LabelBox& box) {
+    m.model.exit = CaptionedLabel{label.Caption, box};
+    m.menuBoxes.emplace_back(label.Caption, box);
+    // Its caption's line, or else the last item's section, which it sits below.
+    const std::string last = m.menu + std::to_string(m.items == 0 ? 0 : m.items - 1);
+    const bool builtIn = m.ini.ReadString("Dictionary", "Exit").empty();
+    m.boxLines.push_back(builtIn ? LineOf(m.ini, last, "") : LineOf(m.ini, "Dictionary", "Exit"));
+    m.boxItems.push_back(-1);
+    m.spoken.push_back({Spoken::Exit, m.rel, m.boxLines.back(), {}, label.Caption, builtIn});
+  }
+
+  void ReadItem(ShownMenu& m, const EntryLabel& label, const LabelBox& box,
+                const TSetupItem& item) {
+    const std::string section = m.menu + std::to_string(label.Index);
+    itemSections_[{m.rel, FoldCase(section)}] = {m.menu, label.Index};
+    m.model.items.push_back(Item(m.rel, m.ini, section, label.Caption, item, m.menu));
+    m.model.items.back().label = box;
+    m.menuBoxes.emplace_back(label.Caption, box);
+    m.boxLines.push_back(LineOf(m.ini, section, "Caption"));
+    m.boxItems.push_back(label.Index);
+    m.spoken.push_back({Spoken::Item, m.rel, m.boxLines.back(), section, label.Caption});
+    if (!item.Description.empty()) m.described.emplace_back(label.Index, label.Caption);
+    if (measured_ && !item.Description.empty()) {
+      const int line = LineOf(m.ini, section, "Description");
+      DescribedItem d{section, line, describe_(item.Description), Connector(box)};
+      rules::DescriptionFit(findings_, {m.rel, line}, section, d.layout.size);
+      m.descriptions.push_back(std::move(d));
+    }
+    ++m.items;
+  }
+
+  void ReadLanguage(ShownMenu& m, const EntryLabel& label, const LabelBox& box,
+                    const TSetupItem& item) {
+    const std::size_t at = static_cast<std::size_t>(label.Index);
+    const int line =
+        m.languages != nullptr && at < m.languages->keys.size() ? m.languages->keys[at].line : 0;
+    LanguageModel lang;
+    lang.name = label.Caption;
+    lang.link = item.Link;
+    lang.target = FollowLanguage({m.rel, line}, "[Languages] " + label.Caption,
+                                 MeaningOf(item.Link, folder_).name, m.menu, m.ini);
+    lang.label = box;
+    m.model.languages.push_back(std::move(lang));
+    m.languageBoxes.emplace_back(label.Caption, box);
+    m.languageLines.push_back(line);
+    m.spoken.push_back({Spoken::Language, m.rel, line, {}, label.Caption});
+  }
+
+  // The rules on the menu's words, once every label is read.
+  void CheckMenu(const ShownMenu& m) {
+    // The section without a Caption that ended the menu was read too.
+    for (std::size_t i = 0; i <= m.items; ++i) {
+      read_[m.rel].insert(FoldCase(m.menu + std::to_string(i)));
+    }
+    rules::IgnoredTitles(findings_, m.rel, m.ini, m.menu, m.items);
+    for (const rules::SpokenEntry& e : m.spoken) rules::UnreadableCaption(findings_, e);
+    rules::CaptionsReadAlike(findings_, m.spoken);
+  }
+
+  // Where the labels and descriptions lie in the window, and what they cross.
+  void CheckPlaces(const ShownMenu& m) {
+    for (std::size_t i = 0; i < m.menuBoxes.size(); ++i) {
+      const Place at{m.rel, m.boxLines[i]};
+      const auto& [caption, box] = m.menuBoxes[i];
+      rules::Placement(findings_, at, caption, box, Window());
+      rules::UnderLanguageColumn(findings_, at, caption, box, m.languageBoxes);
+      rules::UnderDescriptionBox(findings_, at, caption, box, m.boxItems[i], m.described);
+    }
+    for (std::size_t i = 0; i < m.languageBoxes.size(); ++i) {
+      rules::Placement(findings_, {m.rel, m.languageLines[i]}, m.languageBoxes[i].first,
+                       m.languageBoxes[i].second, Window());
+    }
+    for (const DescribedItem& d : m.descriptions) {
+      rules::DescriptionCrossings(findings_, {m.rel, d.line}, d.section, d.layout, d.connector,
+                                  m.languageBoxes);
+    }
   }
 
   // The section that holds a finding's line, and the menu item it is.

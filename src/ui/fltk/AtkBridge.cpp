@@ -1,134 +1,38 @@
 #include "ui/fltk/AtkBridge.h"
 
-// Deprecated in ATK but still what the bridge's "focus:" event comes from.
-#define ATK_DISABLE_DEPRECATION_WARNINGS
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <atk-bridge.h>
-#include <atk/atk.h>
-#include <dlfcn.h>
-#include <poll.h>
 
-#include <map>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "menu/Accessible.h"
 #include "menu/Text.h"
+#include "ui/fltk/AtkApi.h"
+#include "ui/fltk/AtkObjects.h"
+#include "ui/fltk/AtkUtil.h"
+#include "ui/fltk/GlibPump.h"
 #include "ui/fltk/MessageBox.h"
 
 namespace brenvale {
 namespace {
 
-// Every GLib, ATK and bridge function the objects call, found with dlsym:
-// the program has no link-time need of these libraries.
-#define BRENVALE_ATK_CALLS(X)       \
-  X(g_type_register_static)         \
-  X(g_type_add_interface_static)    \
-  X(g_type_class_ref)               \
-  X(g_type_from_name)               \
-  X(g_signal_lookup)                \
-  X(g_signal_add_emission_hook)     \
-  X(g_signal_remove_emission_hook)  \
-  X(g_signal_emit_by_name)          \
-  X(g_object_new)                   \
-  X(g_object_ref)                   \
-  X(g_object_unref)                 \
-  X(g_main_context_default)         \
-  X(g_main_context_acquire)         \
-  X(g_main_context_prepare)         \
-  X(g_main_context_query)           \
-  X(g_main_context_check)           \
-  X(g_main_context_dispatch)        \
-  X(atk_object_get_type)            \
-  X(atk_component_get_type)         \
-  X(atk_action_get_type)            \
-  X(atk_window_get_type)            \
-  X(atk_util_get_type)              \
-  X(atk_object_set_name)            \
-  X(atk_object_set_description)     \
-  X(atk_object_set_role)            \
-  X(atk_object_set_parent)          \
-  X(atk_object_notify_state_change) \
-  X(atk_focus_tracker_notify)       \
-  X(atk_state_set_new)              \
-  X(atk_state_set_add_state)        \
-  X(atk_bridge_adaptor_init)        \
-  X(atk_bridge_adaptor_cleanup)
+using atk::api;
+using atk::Node;
+using Kind = atk::Node::Kind;
 
-struct Api {
-#define BRENVALE_DECLARE(name) decltype(&::name) name = nullptr;
-  BRENVALE_ATK_CALLS(BRENVALE_DECLARE)
-#undef BRENVALE_DECLARE
-};
-Api api;
-
-// The bridge brings GLib, GObject and ATK with it; the others are named so
-// that each call is found in its own library.
-bool LoadApi() {
-  static int loaded = 0;  // 0 not tried, 1 loaded, -1 failed
-  if (loaded != 0) return loaded > 0;
-  loaded = -1;
-  const char* names[] = {"libatk-bridge-2.0.so.0", "libatk-1.0.so.0", "libgobject-2.0.so.0",
-                         "libglib-2.0.so.0"};
-  std::vector<void*> libs;
-  for (const char* n : names) {
-    void* h = dlopen(n, RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) return false;
-    libs.push_back(h);  // never closed: GLib's types cannot be unloaded
-  }
-  auto find = [&](const char* name) -> void* {
-    for (void* h : libs) {
-      if (void* f = dlsym(h, name)) return f;
-    }
-    return nullptr;
-  };
-  bool ok = true;
-#define BRENVALE_FIND(name)                                    \
-  api.name = reinterpret_cast<decltype(&::name)>(find(#name)); \
-  ok = ok && api.name != nullptr;
-  BRENVALE_ATK_CALLS(BRENVALE_FIND)
-#undef BRENVALE_FIND
-  if (ok) loaded = 1;
-  return ok;
-}
-
-class Bridge;
-
-// One accessible object's place in the tree.
-struct Node {
-  enum class Kind { Application, Frame, Menu, Entry, Dialog, DialogText, DialogButton };
-  Bridge* bridge = nullptr;
-  Kind kind = Kind::Application;
-  LabelId label = 0;  // Entry
-  int index = 0;      // among its parent's children
-  AtkObject* object = nullptr;
-};
-
-// The instance: an AtkObject with a pointer back to its node, cleared when
-// the node goes while the bridge may still hold a reference.
-struct Accessible {
-  AtkObject parent;
-  Node* node;
-};
-
-Node* NodeOf(gpointer object) {
-  return object == nullptr ? nullptr : static_cast<Accessible*>(object)->node;
-}
-
-// The four types: the application, windows (frame and dialog), plain texts
-// and containers (the menu, a title label, the box's text) and buttons
-// (entries and OK).
-enum class TypeKind { Application, Window, Text, Button };
-
-class Bridge : public AtkBridge {
+// The menu's accessible model as ATK objects: the tree follows what
+// accessible::Describe says, and tells what accessible::Changes says, in ATK's
+// events; the answers are the model's, in ATK's terms.
+class Bridge : public AtkBridge, public atk::Tree {
  public:
-  Bridge(TMainForm& form, FltkForm& surface);
+  Bridge(TMainForm& form, FltkForm& surface)
+      : form_(form), surface_(surface), pump_(Settle, this) {}
   ~Bridge() override;
   bool Start();
 
@@ -137,46 +41,40 @@ class Bridge : public AtkBridge {
                  const std::string& button) override;
   void BoxClosed() override;
 
-  // What the objects answer.
-  int ChildCount(const Node& n) const;
-  AtkObject* Child(const Node& n, int i) const;
-  AtkStateSet* States(const Node& n) const;
-  bool Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w, int& h) const;
-  bool Focus(const Node& n);
-  bool Click(const Node& n);
-
-  AtkObject* root() const { return app_.object; }
-  // A client asked a question of the tree.
-  void Asked();
-  // A key event of one of the launcher's windows, offered to the readers'
-  // listeners; true when one of them took it.
-  bool OfferKey(const XKeyEvent& key);
+  // atk::Tree
+  int ChildCount(const Node& n) const override;
+  AtkObject* Child(const Node& n, int i) const override;
+  AtkStateSet* States(const Node& n) const override;
+  bool Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w, int& h) const override;
+  bool Focus(const Node& n) override;
+  bool Click(const Node& n) override;
+  void Asked() override;
 
  private:
-  AtkObject* Make(TypeKind type, Node& n, Node* parent, AtkRole role, const std::string& name,
-                  const std::string& description);
-  static void Release(Node& n);
+  std::string Title() const;
+  void MakeWindow();
   // The tree brought to what the model says now, with the events it tells.
   void Sync();
+  static void Settle(void* self) { static_cast<Bridge*>(self)->Sync(); }
   void Tell(const accessible::Event& e);
+  void TellAvailability(const accessible::Menu& before);
+  void TellActivation(bool on);
+  void TellFocus(AtkObject* to);
+  void DropFocus();
   void LoadEntries();
+  void DropEntries();
+  void AddEntries();
   void OpenDialog();
   void CloseDialog();
   AtkObject* FocusObject(LabelId id) const;
   const accessible::Item* ItemOf(const Node& n) const;
+  void AddWindowStates(AtkStateSet* s, Kind kind) const;
+  void AddEntryStates(AtkStateSet* s, const accessible::Item* item) const;
+  Fl_Widget* WidgetOf(const Node& n) const;
   bool WindowHoldsFocus() const;
   static int OnXEvent(void* event, void* self);
-  Fl_Widget* WidgetOf(const Node& n) const;
   static void RunClick(void* self);
   static void TellStart(void* self);
-
-  // The GLib context, run by FLTK's loop: each time round, before FLTK
-  // waits, the last iteration is checked and dispatched and the next one
-  // prepared, and its descriptors and timeout are handed to FLTK.
-  static void Iterate(void* self);
-  static void Wake(int fd, void* self);
-  static void WakeTimeout(void* self);
-  void Poll();
 
   TMainForm& form_;
   FltkForm& surface_;
@@ -194,12 +92,7 @@ class Bridge : public AtkBridge {
   LabelId pendingClick_ = 0;
   bool pendingBoxClose_ = false;
 
-  GMainContext* context_ = nullptr;
-  bool prepared_ = false;
-  bool inIteration_ = false;
-  gint priority_ = 0;
-  std::vector<GPollFD> fds_;
-  std::map<int, int> watched_;  // descriptor -> FLTK's event mask
+  atk::GlibPump pump_;
 };
 
 Bridge* g_bridge = nullptr;
@@ -208,194 +101,7 @@ Bridge* g_bridge = nullptr;
 // registration's round trips done.
 constexpr double kStartRetold = 0.2;
 
-// --- GObject types ----------------------------------------------------------
-
-gint NChildren(AtkObject* o) {
-  const Node* n = NodeOf(o);
-  if (n != nullptr) n->bridge->Asked();
-  return n ? n->bridge->ChildCount(*n) : 0;
-}
-AtkObject* RefChild(AtkObject* o, gint i) {
-  const Node* n = NodeOf(o);
-  AtkObject* c = n ? n->bridge->Child(*n, i) : nullptr;
-  return c ? static_cast<AtkObject*>((api.g_object_ref)(c)) : nullptr;
-}
-gint IndexInParent(AtkObject* o) {
-  const Node* n = NodeOf(o);
-  return n && n->kind != Node::Kind::Application ? n->index : -1;
-}
-AtkStateSet* RefStates(AtkObject* o) {
-  const Node* n = NodeOf(o);
-  if (n != nullptr) n->bridge->Asked();
-  if (n != nullptr) return n->bridge->States(*n);
-  AtkStateSet* s = api.atk_state_set_new();
-  api.atk_state_set_add_state(s, ATK_STATE_DEFUNCT);
-  return s;
-}
-
-void ObjectClassInit(gpointer klass, gpointer) {
-  auto* c = static_cast<AtkObjectClass*>(klass);
-  c->get_n_children = NChildren;
-  c->ref_child = RefChild;
-  c->get_index_in_parent = IndexInParent;
-  c->ref_state_set = RefStates;
-}
-
-void GetExtents(AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkCoordType coords) {
-  int ex = 0, ey = 0, ew = 0, eh = 0;
-  if (const Node* n = NodeOf(c)) n->bridge->Extents(*n, coords, ex, ey, ew, eh);
-  if (x) *x = ex;
-  if (y) *y = ey;
-  if (w) *w = ew;
-  if (h) *h = eh;
-}
-gboolean GrabFocus(AtkComponent* c) {
-  Node* n = NodeOf(c);
-  return n && n->bridge->Focus(*n);
-}
-void ComponentInit(gpointer iface, gpointer) {
-  auto* i = static_cast<AtkComponentIface*>(iface);
-  i->get_extents = GetExtents;
-  i->grab_focus = GrabFocus;
-}
-
-constexpr const char* kClick = "click";
-gboolean DoAction(AtkAction* a, gint i) {
-  Node* n = NodeOf(a);
-  return i == 0 && n && n->bridge->Click(*n);
-}
-gint NActions(AtkAction* a) {
-  return NodeOf(a) ? 1 : 0;
-}
-const gchar* ActionName(AtkAction*, gint i) {
-  return i == 0 ? kClick : nullptr;
-}
-void ActionInit(gpointer iface, gpointer) {
-  auto* i = static_cast<AtkActionIface*>(iface);
-  i->do_action = DoAction;
-  i->get_n_actions = NActions;
-  i->get_name = ActionName;
-  i->get_localized_name = ActionName;
-}
-
-void NoInterfaceInit(gpointer, gpointer) {}
-
-GType TypeOf(TypeKind kind) {
-  static GType types[4] = {};
-  GType& t = types[static_cast<int>(kind)];
-  if (t != 0) return t;
-  static const char* const names[] = {"BrenvaleApplication", "BrenvaleWindow", "BrenvaleText",
-                                      "BrenvaleButton"};
-  GTypeInfo info{};
-  info.class_size = sizeof(AtkObjectClass);
-  info.class_init = ObjectClassInit;
-  info.instance_size = sizeof(Accessible);
-  t = api.g_type_register_static(api.atk_object_get_type(), names[static_cast<int>(kind)], &info,
-                                 static_cast<GTypeFlags>(0));
-  const GInterfaceInfo component{ComponentInit, nullptr, nullptr};
-  const GInterfaceInfo action{ActionInit, nullptr, nullptr};
-  const GInterfaceInfo window{NoInterfaceInit, nullptr, nullptr};
-  if (kind != TypeKind::Application) {
-    api.g_type_add_interface_static(t, api.atk_component_get_type(), &component);
-  }
-  if (kind == TypeKind::Window)
-    api.g_type_add_interface_static(t, api.atk_window_get_type(), &window);
-  if (kind == TypeKind::Button)
-    api.g_type_add_interface_static(t, api.atk_action_get_type(), &action);
-  return t;
-}
-
-// --- The toolkit's part of ATK: the root and the event listeners ------------
-
-struct Listener {
-  guint signal;
-  gulong hook;
-};
-std::map<guint, Listener> g_listeners;
-guint g_nextListener = 1;
-
-// "Toolkit:Type:signal[:detail]", as the bridge names what it listens to;
-// the old two-part "window:activate" form is refused, so that it takes the
-// AtkWindow signals.
-guint AddGlobalListener(GSignalEmissionHook listener, const gchar* eventType) {
-  const std::string e = eventType ? eventType : "";
-  const std::size_t a = e.find(':');
-  const std::size_t b = a == std::string::npos ? a : e.find(':', a + 1);
-  if (b == std::string::npos) return 0;
-  const std::string typeName = e.substr(a + 1, b - a - 1);
-  std::string signal = e.substr(b + 1);
-  signal = signal.substr(0, signal.find(':'));
-  const GType type = api.g_type_from_name(typeName.c_str());
-  if (type == 0) return 0;
-  const guint id = api.g_signal_lookup(signal.c_str(), type);
-  if (id == 0) return 0;
-  const gulong hook = api.g_signal_add_emission_hook(id, 0, listener, nullptr, nullptr);
-  const guint key = g_nextListener++;
-  g_listeners[key] = {id, hook};
-  return key;
-}
-
-void RemoveGlobalListener(guint key) {
-  auto it = g_listeners.find(key);
-  if (it == g_listeners.end()) return;
-  api.g_signal_remove_emission_hook(it->second.signal, it->second.hook);
-  g_listeners.erase(it);
-}
-
-// The readers' key listeners (the bridge registers one, which asks the
-// registry, and through it the screen reader, whether it takes the key).
-struct KeyListener {
-  AtkKeySnoopFunc listener;
-  gpointer data;
-};
-std::map<guint, KeyListener> g_keyListeners;
-guint g_nextKeyListener = 1;
-
-guint AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
-  if (listener == nullptr) return 0;
-  const guint key = g_nextKeyListener++;
-  g_keyListeners[key] = {listener, data};
-  return key;
-}
-
-void RemoveKeyListener(guint key) {
-  g_keyListeners.erase(key);
-}
-
-AtkObject* Root() {
-  return g_bridge ? g_bridge->root() : nullptr;
-}
-const gchar* ToolkitName() {
-  return "FLTK";
-}
-const gchar* ToolkitVersion() {
-  return "1.3";
-}
-
-// --- Text as the box shows it -------------------------------------------------
-
-// A box's text: carriage returns break lines, as the box draws them.
-std::string BoxText(const std::string& text) {
-  const std::string utf8 = ToDisplayUtf8(text);
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r') {
-      out += '\n';
-      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-    } else {
-      out += utf8[i];
-    }
-  }
-  return out;
-}
-
-// A top-level window's place on the screen, as the X server has it.
-bool ScreenOrigin(Fl_Window* w, int& x, int& y) {
-  if (w == nullptr || !w->shown() || fl_display == nullptr) return false;
-  Window child;
-  return XTranslateCoordinates(fl_display, fl_xid(w), RootWindow(fl_display, fl_screen), 0, 0, &x,
-                               &y, &child) != 0;
-}
+// --- From the model and the widgets to ATK's terms ----------------------------
 
 AtkRole RoleOf(accessible::Role r) {
   switch (r) {
@@ -409,55 +115,45 @@ AtkRole RoleOf(accessible::Role r) {
   return ATK_ROLE_PUSH_BUTTON;
 }
 
-// --- The bridge ---------------------------------------------------------------
-
-Bridge::Bridge(TMainForm& form, FltkForm& surface) : form_(form), surface_(surface) {}
-
-AtkObject* Bridge::Make(TypeKind type, Node& n, Node* parent, AtkRole role, const std::string& name,
-                        const std::string& description) {
-  n.bridge = this;
-  auto* o = static_cast<AtkObject*>(api.g_object_new(TypeOf(type), nullptr));
-  static_cast<Accessible*>(static_cast<void*>(o))->node = &n;
-  n.object = o;
-  api.atk_object_set_role(o, role);
-  api.atk_object_set_name(o, name.c_str());
-  if (!description.empty()) api.atk_object_set_description(o, description.c_str());
-  if (parent != nullptr) api.atk_object_set_parent(o, parent->object);
-  return o;
+void Add(AtkStateSet* s, std::initializer_list<AtkStateType> states) {
+  for (AtkStateType t : states) api.atk_state_set_add_state(s, t);
 }
 
-void Bridge::Release(Node& n) {
-  if (n.object == nullptr) return;
-  static_cast<Accessible*>(static_cast<void*>(n.object))->node = nullptr;
-  api.g_object_unref(n.object);
-  n.object = nullptr;
+// A top-level window's place on the screen, as the X server has it.
+bool ScreenOrigin(Fl_Window* w, int& x, int& y) {
+  if (w == nullptr || !w->shown() || fl_display == nullptr) return false;
+  Window child;
+  return XTranslateCoordinates(fl_display, fl_xid(w), RootWindow(fl_display, fl_screen), 0, 0, &x,
+                               &y, &child) != 0;
 }
+
+// The open box's text, the widget beside the icon, or its button.
+Fl_Widget* BoxPart(bool button) {
+  Fl_Window* box = OpenMessageBox();
+  if (box == nullptr) return nullptr;
+  for (int i = 0; i < box->children(); ++i) {
+    Fl_Widget* c = box->child(i);
+    const bool isButton = dynamic_cast<Fl_Button*>(c) != nullptr;
+    if (isButton == button && (isButton || i > 0)) return c;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Node> NewNode(Kind kind, int index) {
+  auto n = std::make_unique<Node>();
+  n->kind = kind;
+  n->index = index;
+  return n;
+}
+
+// --- Start and end --------------------------------------------------------------
 
 bool Bridge::Start() {
   g_bridge = this;
-  const std::string title = surface_.window()->label() ? surface_.window()->label() : "";
-  Make(TypeKind::Application, app_, nullptr, ATK_ROLE_APPLICATION, title, "");
-  frame_.kind = Node::Kind::Frame;
-  Make(TypeKind::Window, frame_, &app_, ATK_ROLE_FRAME, title, "");
-  menu_.kind = Node::Kind::Menu;
-  Make(TypeKind::Text, menu_, &frame_, ATK_ROLE_PANEL, title, "");
-
-  // ATK asks the toolkit for its root and its event listeners through
-  // AtkUtil's class, which stays referenced for the life of the process.
-  auto* util = static_cast<AtkUtilClass*>(api.g_type_class_ref(api.atk_util_get_type()));
-  util->add_global_event_listener = AddGlobalListener;
-  util->remove_global_event_listener = RemoveGlobalListener;
-  util->add_key_event_listener = AddKeyListener;
-  util->remove_key_event_listener = RemoveKeyListener;
-  util->get_root = Root;
-  util->get_toolkit_name = ToolkitName;
-  util->get_toolkit_version = ToolkitVersion;
-
-  context_ = api.g_main_context_default();
-  if (!api.g_main_context_acquire(context_)) return false;
-  if (api.atk_bridge_adaptor_init(nullptr, nullptr) != 0) return false;
+  MakeWindow();
+  atk::ServeUtil(app_.object);
+  if (!pump_.Start() || api.atk_bridge_adaptor_init(nullptr, nullptr) != 0) return false;
   served_ = true;
-  Fl::add_check(Iterate, this);
   // Keys go to the readers first; the frame is active while the window
   // holds the keyboard focus.
   Fl::add_system_handler(OnXEvent, this);
@@ -467,62 +163,50 @@ bool Bridge::Start() {
   return true;
 }
 
+std::string Bridge::Title() const {
+  const char* title = surface_.window()->label();
+  return title ? title : "";
+}
+
+// The application, its frame and the menu in the frame, named by the
+// window's title until the first menu is told.
+void Bridge::MakeWindow() {
+  const std::string title = Title();
+  atk::Make(*this, atk::Type::Application, app_, nullptr, ATK_ROLE_APPLICATION, title, "");
+  frame_.kind = Kind::Frame;
+  atk::Make(*this, atk::Type::Window, frame_, &app_, ATK_ROLE_FRAME, title, "");
+  menu_.kind = Kind::Menu;
+  atk::Make(*this, atk::Type::Text, menu_, &frame_, ATK_ROLE_PANEL, title, "");
+}
+
 Bridge::~Bridge() {
-  Fl::remove_check(Iterate, this);
+  pump_.Stop();
   Fl::remove_system_handler(OnXEvent);
-  Fl::remove_timeout(WakeTimeout, this);
   Fl::remove_timeout(RunClick, this);
   Fl::remove_timeout(TellStart, this);
-  for (const auto& [fd, mask] : watched_) Fl::remove_fd(fd);
-  watched_.clear();
-  g_keyListeners.clear();
   if (served_) api.atk_bridge_adaptor_cleanup();
+  atk::StopUtil();
   for (Node* n : {dialogText_.get(), dialogButton_.get(), dialog_.get()}) {
-    if (n != nullptr) Release(*n);
+    if (n != nullptr) atk::Release(*n);
   }
-  for (auto& e : entries_) Release(*e);
-  Release(menu_);
-  Release(frame_);
-  Release(app_);
+  for (auto& e : entries_) atk::Release(*e);
+  atk::Release(menu_);
+  atk::Release(frame_);
+  atk::Release(app_);
   g_bridge = nullptr;
 }
 
-Fl_Widget* Bridge::WidgetOf(const Node& n) const {
-  switch (n.kind) {
-    case Node::Kind::Frame:
-    case Node::Kind::Menu:
-      return surface_.window();
-    case Node::Kind::Entry:
-      return surface_.Label(n.label);
-    case Node::Kind::Dialog:
-      return OpenMessageBox();
-    case Node::Kind::DialogText:
-    case Node::Kind::DialogButton: {
-      // The box's text is the widget beside the icon; OK is its button.
-      Fl_Window* box = OpenMessageBox();
-      if (box == nullptr) return nullptr;
-      for (int i = 0; i < box->children(); ++i) {
-        Fl_Widget* c = box->child(i);
-        const bool button = dynamic_cast<Fl_Button*>(c) != nullptr;
-        if (button == (n.kind == Node::Kind::DialogButton) && (button || i > 0)) return c;
-      }
-      return nullptr;
-    }
-    case Node::Kind::Application:
-      break;
-  }
-  return nullptr;
-}
+// --- What the objects answer ------------------------------------------------------
 
 int Bridge::ChildCount(const Node& n) const {
   switch (n.kind) {
-    case Node::Kind::Application:
+    case Kind::Application:
       return dialog_ ? 2 : 1;
-    case Node::Kind::Frame:
+    case Kind::Frame:
       return 1;
-    case Node::Kind::Menu:
+    case Kind::Menu:
       return static_cast<int>(entries_.size());
-    case Node::Kind::Dialog:
+    case Kind::Dialog:
       return 2;
     default:
       return 0;
@@ -532,13 +216,13 @@ int Bridge::ChildCount(const Node& n) const {
 AtkObject* Bridge::Child(const Node& n, int i) const {
   if (i < 0 || i >= ChildCount(n)) return nullptr;
   switch (n.kind) {
-    case Node::Kind::Application:
+    case Kind::Application:
       return i == 0 ? frame_.object : dialog_->object;
-    case Node::Kind::Frame:
+    case Kind::Frame:
       return menu_.object;
-    case Node::Kind::Menu:
+    case Kind::Menu:
       return entries_[static_cast<std::size_t>(i)]->object;
-    case Node::Kind::Dialog:
+    case Kind::Dialog:
       return i == 0 ? dialogText_->object : dialogButton_->object;
     default:
       return nullptr;
@@ -546,7 +230,7 @@ AtkObject* Bridge::Child(const Node& n, int i) const {
 }
 
 const accessible::Item* Bridge::ItemOf(const Node& n) const {
-  if (n.kind != Node::Kind::Entry) return nullptr;
+  if (n.kind != Kind::Entry) return nullptr;
   for (const accessible::Item& i : told_.items) {
     if (i.id == n.label) return &i;
   }
@@ -555,47 +239,73 @@ const accessible::Item* Bridge::ItemOf(const Node& n) const {
 
 AtkStateSet* Bridge::States(const Node& n) const {
   AtkStateSet* s = api.atk_state_set_new();
-  auto add = [&](AtkStateType t) { api.atk_state_set_add_state(s, t); };
-  const bool windowShown = surface_.window()->shown() != 0;
   const accessible::Item* item = ItemOf(n);
-  if (item == nullptr || !item->unavailable) add(ATK_STATE_ENABLED), add(ATK_STATE_SENSITIVE);
-  switch (n.kind) {
-    case Node::Kind::Application:
-      break;
-    case Node::Kind::Frame:
-      if (windowShown) add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING);
-      if (told_.active) add(ATK_STATE_ACTIVE);
-      break;
-    case Node::Kind::Menu:
-      if (windowShown) add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING);
-      add(ATK_STATE_FOCUSABLE);
-      if (focused_ == menu_.object) add(ATK_STATE_FOCUSED);
-      break;
-    case Node::Kind::Dialog:
-      add(ATK_STATE_MODAL);
-      add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING), add(ATK_STATE_ACTIVE);
-      break;
-    case Node::Kind::DialogText:
-      add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING), add(ATK_STATE_MULTI_LINE);
-      break;
-    case Node::Kind::DialogButton:
-      add(ATK_STATE_VISIBLE), add(ATK_STATE_SHOWING), add(ATK_STATE_FOCUSABLE);
-      add(ATK_STATE_FOCUSED);
-      break;
-    case Node::Kind::Entry:
-      if (item == nullptr) {
-        add(ATK_STATE_DEFUNCT);
-        break;
-      }
-      add(ATK_STATE_VISIBLE);
-      if (item->onScreen && windowShown) add(ATK_STATE_SHOWING);
-      if (item->focusable) add(ATK_STATE_FOCUSABLE);
-      if (item->focused) add(ATK_STATE_FOCUSED);
-      if (item->role == accessible::Role::Language) add(ATK_STATE_CHECKABLE);
-      if (item->checked) add(ATK_STATE_CHECKED);
-      break;
+  if (item == nullptr || !item->unavailable) Add(s, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
+  if (n.kind == Kind::Entry) {
+    AddEntryStates(s, item);
+  } else {
+    AddWindowStates(s, n.kind);
   }
   return s;
+}
+
+// The window's objects and the box's.
+void Bridge::AddWindowStates(AtkStateSet* s, Kind kind) const {
+  const bool shown = surface_.window()->shown() != 0;
+  switch (kind) {
+    case Kind::Frame:
+      if (shown) Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
+      if (told_.active) Add(s, {ATK_STATE_ACTIVE});
+      break;
+    case Kind::Menu:
+      if (shown) Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
+      Add(s, {ATK_STATE_FOCUSABLE});
+      if (focused_ == menu_.object) Add(s, {ATK_STATE_FOCUSED});
+      break;
+    case Kind::Dialog:
+      Add(s, {ATK_STATE_MODAL, ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ACTIVE});
+      break;
+    case Kind::DialogText:
+      Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_MULTI_LINE});
+      break;
+    case Kind::DialogButton:
+      Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_FOCUSABLE, ATK_STATE_FOCUSED});
+      break;
+    default:  // the application has none of these, an entry its own
+      break;
+  }
+}
+
+// An entry as the model has it; one no longer in the menu is defunct.
+void Bridge::AddEntryStates(AtkStateSet* s, const accessible::Item* item) const {
+  if (item == nullptr) {
+    Add(s, {ATK_STATE_DEFUNCT});
+    return;
+  }
+  Add(s, {ATK_STATE_VISIBLE});
+  if (item->onScreen && surface_.window()->shown()) Add(s, {ATK_STATE_SHOWING});
+  if (item->focusable) Add(s, {ATK_STATE_FOCUSABLE});
+  if (item->focused) Add(s, {ATK_STATE_FOCUSED});
+  if (item->role == accessible::Role::Language) Add(s, {ATK_STATE_CHECKABLE});
+  if (item->checked) Add(s, {ATK_STATE_CHECKED});
+}
+
+Fl_Widget* Bridge::WidgetOf(const Node& n) const {
+  switch (n.kind) {
+    case Kind::Frame:
+    case Kind::Menu:
+      return surface_.window();
+    case Kind::Entry:
+      return surface_.Label(n.label);
+    case Kind::Dialog:
+      return OpenMessageBox();
+    case Kind::DialogText:
+    case Kind::DialogButton:
+      return BoxPart(n.kind == Kind::DialogButton);
+    case Kind::Application:
+      break;
+  }
+  return nullptr;
 }
 
 bool Bridge::Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w, int& h) const {
@@ -617,8 +327,10 @@ bool Bridge::Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w,
   return true;
 }
 
+// --- What the objects do -------------------------------------------------------------
+
 bool Bridge::Focus(const Node& n) {
-  if (n.kind != Node::Kind::Entry) return false;
+  if (n.kind != Kind::Entry) return false;
   const bool done = accessible::Focus(form_, told_, n.label);
   dirty_ = true;
   return done;
@@ -627,9 +339,9 @@ bool Bridge::Focus(const Node& n) {
 bool Bridge::Click(const Node& n) {
   // Answered at once, done from the event loop: what it starts (a box, a
   // new menu) must not run inside the bridge's own call.
-  if (n.kind == Node::Kind::Entry && accessible::CanPress(told_, n.label)) {
+  if (n.kind == Kind::Entry && accessible::CanPress(told_, n.label)) {
     pendingClick_ = n.label;
-  } else if (n.kind == Node::Kind::DialogButton) {
+  } else if (n.kind == Kind::DialogButton) {
     pendingBoxClose_ = true;
   } else {
     return false;
@@ -673,35 +385,7 @@ void Bridge::TellStart(void* self) {
   }
 }
 
-bool Bridge::OfferKey(const XKeyEvent& key) {
-  if (g_keyListeners.empty()) return false;
-  char text[32] = {};
-  KeySym sym = NoSymbol;
-  XKeyEvent copy = key;
-  const int length = XLookupString(&copy, text, sizeof text - 1, &sym, nullptr);
-  // As GTK hands them: the text a key types where it is a visible character
-  // (or with Control), else the key's name.
-  const unsigned char first = static_cast<unsigned char>(text[0]);
-  const bool typed = length > 0 && ((first > ' ' && first != 0x7f) || (key.state & ControlMask));
-  const char* name = XKeysymToString(sym);
-  std::string string = typed ? std::string(text, static_cast<std::size_t>(length))
-                             : std::string(name != nullptr ? name : "");
-  AtkKeyEventStruct e{};
-  e.type = key.type == KeyPress ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-  e.state = key.state;
-  e.keyval = static_cast<guint>(sym);
-  e.length = length;
-  e.string = string.data();
-  e.keycode = static_cast<guint16>(key.keycode);
-  e.timestamp = static_cast<guint32>(key.time);
-  // A copy: a listener may remove itself.
-  const std::map<guint, KeyListener> listeners = g_keyListeners;
-  bool taken = false;
-  for (const auto& [id, l] : listeners) {
-    if (l.listener(&e, l.data)) taken = true;
-  }
-  return taken;
-}
+// --- What the window says ---------------------------------------------------------------
 
 void Bridge::BoxOpened(const std::string& caption, const std::string& text,
                        const std::string& button) {
@@ -732,39 +416,22 @@ int Bridge::OnXEvent(void* event, void* self) {
   if (e->type == KeyPress || e->type == KeyRelease) {
     // Keys of any of the launcher's windows (the menu and its box) reach the
     // readers before the menu; one a reader takes, the menu never sees.
-    if (b->OfferKey(e->xkey)) return 1;
+    if (atk::OfferKey(e->xkey)) return 1;
   }
   return 0;  // FLTK handles it as ever
 }
 
-AtkObject* Bridge::FocusObject(LabelId id) const {
-  if (id == 0) return menu_.object;
-  for (const auto& e : entries_) {
-    if (e->label == id) return e->object;
-  }
-  return menu_.object;
-}
+// --- Telling the changes ----------------------------------------------------------------
 
 void Bridge::Sync() {
   if (!dirty_ || syncing_ || !served_) return;
   dirty_ = false;
   syncing_ = true;
-  const std::string title = surface_.window()->label() ? surface_.window()->label() : "";
-  const accessible::Menu now =
-      accessible::Describe(form_, surface_, accessible::WindowState{title, WindowHoldsFocus(), box_});
   const accessible::Menu before = std::move(told_);
-  told_ = now;
-  for (const accessible::Event& e : accessible::Changes(before, now)) Tell(e);
-  // The entries of the same menu say when a box made them unavailable, or
-  // its closing available again.
-  if (before.items.size() == now.items.size()) {
-    for (std::size_t i = 0; i < now.items.size() && i < entries_.size(); ++i) {
-      if (before.items[i].unavailable != now.items[i].unavailable) {
-        api.atk_object_notify_state_change(entries_[i]->object, ATK_STATE_ENABLED,
-                                           !now.items[i].unavailable);
-      }
-    }
-  }
+  told_ = accessible::Describe(form_, surface_,
+                               accessible::WindowState{Title(), WindowHoldsFocus(), box_});
+  for (const accessible::Event& e : accessible::Changes(before, told_)) Tell(e);
+  TellAvailability(before);
   syncing_ = false;
 }
 
@@ -781,35 +448,63 @@ void Bridge::Tell(const accessible::Event& e) {
       OpenDialog();
       break;
     case K::WindowDeactivated:
-    case K::WindowActivated: {
-      const bool on = e.kind == K::WindowActivated;
-      api.g_signal_emit_by_name(frame_.object, on ? "activate" : "deactivate");
-      api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, on);
-      if (!on && focused_ != nullptr) {
-        AtkObject* was = focused_;
-        focused_ = nullptr;
-        api.atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
-      }
+    case K::WindowActivated:
+      TellActivation(e.kind == K::WindowActivated);
       break;
-    }
-    case K::FocusMoved: {
-      AtkObject* to = FocusObject(e.item);
-      if (focused_ != nullptr && focused_ != to) {
-        AtkObject* was = focused_;
-        focused_ = nullptr;
-        api.atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
-      }
-      focused_ = to;
-      api.atk_object_notify_state_change(to, ATK_STATE_FOCUSED, TRUE);
-      api.atk_focus_tracker_notify(to);
+    case K::FocusMoved:
+      TellFocus(FocusObject(e.item));
       break;
+  }
+}
+
+// The entries of the same menu say when a box made them unavailable, or
+// its closing available again.
+void Bridge::TellAvailability(const accessible::Menu& before) {
+  if (before.items.size() != told_.items.size()) return;
+  for (std::size_t i = 0; i < told_.items.size() && i < entries_.size(); ++i) {
+    const bool unavailable = told_.items[i].unavailable;
+    if (before.items[i].unavailable != unavailable) {
+      api.atk_object_notify_state_change(entries_[i]->object, ATK_STATE_ENABLED, !unavailable);
     }
   }
 }
 
+void Bridge::TellActivation(bool on) {
+  api.g_signal_emit_by_name(frame_.object, on ? "activate" : "deactivate");
+  api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, on);
+  if (!on && focused_ != nullptr) DropFocus();
+}
+
+void Bridge::TellFocus(AtkObject* to) {
+  if (focused_ != nullptr && focused_ != to) DropFocus();
+  focused_ = to;
+  api.atk_object_notify_state_change(to, ATK_STATE_FOCUSED, TRUE);
+  api.atk_focus_tracker_notify(to);
+}
+
+void Bridge::DropFocus() {
+  AtkObject* was = focused_;
+  focused_ = nullptr;
+  api.atk_object_notify_state_change(was, ATK_STATE_FOCUSED, FALSE);
+}
+
+AtkObject* Bridge::FocusObject(LabelId id) const {
+  if (id == 0) return menu_.object;
+  for (const auto& e : entries_) {
+    if (e->label == id) return e->object;
+  }
+  return menu_.object;
+}
+
+// A new menu: every old child goes, then every new one comes, and the
+// container takes the new menu's name.
 void Bridge::LoadEntries() {
-  // A new menu: every old child goes, then every new one comes, and the
-  // container takes the new menu's name.
+  DropEntries();
+  api.atk_object_set_name(menu_.object, told_.name.c_str());
+  AddEntries();
+}
+
+void Bridge::DropEntries() {
   std::vector<std::unique_ptr<Node>> old = std::move(entries_);
   entries_.clear();
   for (const auto& e : old) {
@@ -819,17 +514,17 @@ void Bridge::LoadEntries() {
     api.atk_object_notify_state_change(old[i]->object, ATK_STATE_DEFUNCT, TRUE);
     api.g_signal_emit_by_name(menu_.object, "children-changed::remove", static_cast<guint>(i),
                               old[i]->object);
-    Release(*old[i]);
+    atk::Release(*old[i]);
   }
-  api.atk_object_set_name(menu_.object, told_.name.c_str());
+}
+
+void Bridge::AddEntries() {
   for (std::size_t i = 0; i < told_.items.size(); ++i) {
     const accessible::Item& item = told_.items[i];
-    auto n = std::make_unique<Node>();
-    n->kind = Node::Kind::Entry;
+    std::unique_ptr<Node> n = NewNode(Kind::Entry, static_cast<int>(i));
     n->label = item.id;
-    n->index = static_cast<int>(i);
-    Make(item.role == accessible::Role::Heading ? TypeKind::Text : TypeKind::Button, *n, &menu_,
-         RoleOf(item.role), item.name, item.description);
+    atk::Make(*this, item.role == accessible::Role::Heading ? atk::Type::Text : atk::Type::Button,
+              *n, &menu_, RoleOf(item.role), item.name, item.description);
     entries_.push_back(std::move(n));
   }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -838,20 +533,18 @@ void Bridge::LoadEntries() {
   }
 }
 
+// The box as a dialog beside the frame, its text and its button, which has
+// the focus.
 void Bridge::OpenDialog() {
   if (dialog_ || !told_.box) return;  // boxes do not nest
-  dialog_ = std::make_unique<Node>();
-  dialog_->kind = Node::Kind::Dialog;
-  dialog_->index = 1;
-  Make(TypeKind::Window, *dialog_, &app_, ATK_ROLE_DIALOG, told_.box->caption, "");
-  dialogText_ = std::make_unique<Node>();
-  dialogText_->kind = Node::Kind::DialogText;
-  Make(TypeKind::Text, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, told_.box->text, "");
-  dialogButton_ = std::make_unique<Node>();
-  dialogButton_->kind = Node::Kind::DialogButton;
-  dialogButton_->index = 1;
-  Make(TypeKind::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON,
-       told_.box->button, "");
+  const accessible::Box& box = *told_.box;
+  dialog_ = NewNode(Kind::Dialog, 1);
+  atk::Make(*this, atk::Type::Window, *dialog_, &app_, ATK_ROLE_DIALOG, box.caption, "");
+  dialogText_ = NewNode(Kind::DialogText, 0);
+  atk::Make(*this, atk::Type::Text, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, box.text, "");
+  dialogButton_ = NewNode(Kind::DialogButton, 1);
+  atk::Make(*this, atk::Type::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON,
+            box.button, "");
   api.g_signal_emit_by_name(app_.object, "children-changed::add", 1u, dialog_->object);
   api.g_signal_emit_by_name(dialog_->object, "create");
   api.g_signal_emit_by_name(dialog_->object, "activate");
@@ -868,83 +561,15 @@ void Bridge::CloseDialog() {
   api.g_signal_emit_by_name(dialog->object, "destroy");
   api.atk_object_notify_state_change(dialog->object, ATK_STATE_DEFUNCT, TRUE);
   api.g_signal_emit_by_name(app_.object, "children-changed::remove", 1u, dialog->object);
-  Release(*text);
-  Release(*button);
-  Release(*dialog);
-}
-
-// --- GLib's context in FLTK's loop ------------------------------------------
-
-void Bridge::Wake(int, void*) {
-  // Only wakes the loop: the check that runs before the next wait dispatches.
-}
-
-void Bridge::WakeTimeout(void*) {}
-
-void Bridge::Iterate(void* self) {
-  auto* b = static_cast<Bridge*>(self);
-  if (b->inIteration_) return;  // a box opened from a handler GLib runs
-  b->inIteration_ = true;
-  b->Sync();
-  if (b->prepared_) {
-    b->Poll();
-    if (api.g_main_context_check(b->context_, b->priority_, b->fds_.data(),
-                                 static_cast<gint>(b->fds_.size()))) {
-      api.g_main_context_dispatch(b->context_);
-    }
-    b->prepared_ = false;
-    // What the dispatch did to the menu (a click) is told before the next wait.
-    b->Sync();
-  }
-  api.g_main_context_prepare(b->context_, &b->priority_);
-  gint timeout = -1;
-  for (;;) {
-    const gint n = api.g_main_context_query(b->context_, b->priority_, &timeout, b->fds_.data(),
-                                            static_cast<gint>(b->fds_.size()));
-    if (n <= static_cast<gint>(b->fds_.size())) {
-      b->fds_.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    b->fds_.resize(static_cast<std::size_t>(n));
-  }
-  b->prepared_ = true;
-
-  std::map<int, int> want;
-  for (const GPollFD& p : b->fds_) {
-    int mask = 0;
-    if (p.events & (G_IO_IN | G_IO_HUP | G_IO_ERR)) mask |= FL_READ;
-    if (p.events & G_IO_OUT) mask |= FL_WRITE;
-    if (p.events & G_IO_PRI) mask |= FL_EXCEPT;
-    if (mask != 0) want[p.fd] |= mask;
-  }
-  if (want != b->watched_) {
-    for (const auto& [fd, mask] : b->watched_) Fl::remove_fd(fd);
-    for (const auto& [fd, mask] : want) Fl::add_fd(fd, mask, Wake, b);
-    b->watched_ = std::move(want);
-  }
-  Fl::remove_timeout(WakeTimeout, b);
-  if (timeout >= 0) Fl::add_timeout(timeout / 1000.0, WakeTimeout, b);
-  b->inIteration_ = false;
-}
-
-void Bridge::Poll() {
-  for (GPollFD& p : fds_) p.revents = 0;
-  std::vector<pollfd> p(fds_.size());
-  for (std::size_t i = 0; i < fds_.size(); ++i) {
-    p[i].fd = fds_[i].fd;
-    p[i].events = static_cast<short>(fds_[i].events);
-  }
-  if (poll(p.data(), p.size(), 0) > 0) {
-    for (std::size_t i = 0; i < fds_.size(); ++i) {
-      fds_[i].revents = static_cast<gushort>(p[i].revents);
-    }
-  }
+  atk::Release(*text);
+  atk::Release(*button);
+  atk::Release(*dialog);
 }
 
 }  // namespace
 
 std::unique_ptr<AtkBridge> AtkBridge::Create(TMainForm& form, FltkForm& surface) {
-  if (g_bridge != nullptr || !LoadApi()) return nullptr;
+  if (g_bridge != nullptr || !atk::Load()) return nullptr;
   auto bridge = std::make_unique<Bridge>(form, surface);
   if (!bridge->Start()) return nullptr;
   return bridge;

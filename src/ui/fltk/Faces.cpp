@@ -49,23 +49,35 @@ void GiveBack(const unsigned char* data, std::size_t size) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+// Fills the memory file: a packed face is unpacked straight into its pages,
+// so that the face is never in the program's memory twice.
+bool Fill(int fd, const resources::Packed& file) {
+  if (file.packing == resources::Packing::kStored) {
+    for (std::size_t done = 0; done < file.size;) {
+      const ssize_t n = write(fd, file.bytes + done, file.size - done);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    GiveBack(file.bytes, file.size);
+    return true;
+  }
+  if (file.unpacked == 0 || ftruncate(fd, static_cast<off_t>(file.unpacked)) != 0) return false;
+  void* pages = mmap(nullptr, file.unpacked, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (pages == MAP_FAILED) return false;
+  const bool ok = resources::UnpackInto(file, static_cast<unsigned char*>(pages), file.unpacked);
+  munmap(pages, file.unpacked);
+  GiveBack(file.bytes, file.size);
+  return ok;
+}
+
 bool MakeFile(CarriedFace& face) {
-  // The faces are stored as they are: written from where they lie.
-  std::vector<unsigned char> buffer;
-  const resources::Bytes bytes = resources::Unpack(face.file, buffer);
-  if (bytes.size == 0) return false;
   const int fd = memfd_create("brenvale-face", MFD_CLOEXEC);
   if (fd < 0) return false;
-  for (std::size_t done = 0; done < bytes.size;) {
-    const ssize_t n = write(fd, bytes.data + done, bytes.size - done);
-    if (n <= 0) {
-      close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  if (!Fill(fd, face.file)) {
+    close(fd);
+    return false;
   }
   face.path = "/proc/self/fd/" + std::to_string(fd);
-  if (buffer.empty()) GiveBack(bytes.data, bytes.size);
   return true;
 }
 

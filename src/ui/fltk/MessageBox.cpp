@@ -152,20 +152,6 @@ class BoxWindow : public Fl_Window {
   std::string button;  // UTF-8
 };
 
-// Carriage returns (alone or before a line feed) break the line.
-std::string LineBreaks(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // One line: a button's text has no line breaks to keep.
 std::string OneLine(std::string text) {
   for (char& c : text) {
@@ -259,6 +245,20 @@ std::vector<std::string> BoxLines(const std::string& text, int width, double sca
   return lines;
 }
 
+std::string BoxText(const std::string& text) {
+  const std::string utf8 = ToDisplayUtf8(text);
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r') {
+      out += '\n';  // alone or before a line feed
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
+
 Fl_Window* OpenMessageBox() {
   return g_open;
 }
@@ -270,7 +270,7 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
                    double scale, const std::string& button) {
   // Boxes are the desktop's: its sans, whose configuration the menu alone never needs.
   UseDesktopFaces();
-  const std::string shown = LineBreaks(ToDisplayUtf8(text));
+  const std::string shown = BoxText(text);
   const std::string buttonText = OneLine(ToDisplayUtf8(button));
   int sx, sy, sw, sh;
   Fl::screen_xywh(sx, sy, sw, sh, 0);

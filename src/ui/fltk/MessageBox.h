@@ -19,6 +19,10 @@ namespace brenvale {
 void RunMessageBox(const std::string& caption, const std::string& text, Fl_Window* owner,
                    double scale = 1, const std::string& button = "OK");
 
+// A box's `text` (setup-file bytes) as the box shows it: UTF-8, with its
+// carriage returns, alone or before a line feed, as line breaks ('\n').
+std::string BoxText(const std::string& text);
+
 // `text` (UTF-8, '\n' breaking lines) broken into lines no wider than `width`
 // in the box's font at `scale`: at blanks where a word fits, anywhere where it does not.
 std::vector<std::string> BoxLines(const std::string& text, int width, double scale = 1);

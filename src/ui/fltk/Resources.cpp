@@ -2,17 +2,34 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
+#include "ui/fltk/Lz4Block.h"
+
 namespace brenvale::resources {
 
 Bytes Unpack(const Packed& file, std::vector<unsigned char>& buffer) {
-  if (file.unpacked == 0) return {file.bytes, file.size};
+  if (file.packing == Packing::kStored) return {file.bytes, file.size};
   buffer.resize(file.unpacked);
-  uLongf size = static_cast<uLongf>(buffer.size());
-  if (uncompress(buffer.data(), &size, file.bytes, static_cast<uLong>(file.size)) != Z_OK ||
-      size != buffer.size()) {
-    buffer.clear();
-  }
+  if (!UnpackInto(file, buffer.data(), buffer.size())) buffer.clear();
   return {buffer.data(), buffer.size()};
+}
+
+bool UnpackInto(const Packed& file, unsigned char* out, std::size_t size) {
+  if (size != file.unpacked) return false;
+  switch (file.packing) {
+    case Packing::kStored:
+      if (size != 0) std::memcpy(out, file.bytes, size);
+      return true;
+    case Packing::kZlib: {
+      uLongf got = static_cast<uLongf>(size);
+      return uncompress(out, &got, file.bytes, static_cast<uLong>(file.size)) == Z_OK &&
+             got == size;
+    }
+    case Packing::kLz4:
+      return Lz4Unpack(file.bytes, file.size, out, size);
+  }
+  return false;
 }
 
 std::vector<unsigned char> Unpack(const Packed& file) {

@@ -1,5 +1,6 @@
 // The artwork and the faces built into the program (generated from
-// resources/ by the build), the artwork packed with zlib, and their unpacking.
+// resources/ by the build): the artwork packed with zlib, the faces as LZ4
+// blocks, which unpack many times faster; and their unpacking.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +8,14 @@
 
 namespace brenvale::resources {
 
-// One carried file: its bytes packed with zlib, their number, and the size
-// unpacked; an unpacked size of 0 says the bytes are stored as they are.
+enum class Packing { kStored, kZlib, kLz4 };
+
+// One carried file: its bytes as packed, their number, and the size unpacked.
 struct Packed {
   const unsigned char* bytes;
   std::size_t size;
   std::size_t unpacked;
+  Packing packing;
 };
 
 extern const Packed kBackground;       // background.bmp
@@ -30,6 +33,9 @@ struct Bytes {
 Bytes Unpack(const Packed& file, std::vector<unsigned char>& buffer);
 // The same, always into a buffer of their own.
 std::vector<unsigned char> Unpack(const Packed& file);
+// Unpacks the file into the `size` bytes at `out` (a memory file's mapping,
+// say), which must be its size unpacked; false where it does not unpack.
+bool UnpackInto(const Packed& file, unsigned char* out, std::size_t size);
 
 // What fontconfig reads of each face, in the text form of its pattern.
 extern const char kSansRegularPattern[];

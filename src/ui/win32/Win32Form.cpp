@@ -8,6 +8,16 @@
 #include "platform/win32/WinText.h"
 
 namespace brenvale::win32 {
+
+// The window's picture as GDI takes it: a header and the bits it describes,
+// the brand's converted here and held for as long as the window is made.
+struct DibPicture {
+  BITMAPINFO brandInfo{};
+  std::vector<unsigned char> brandBits;
+  const BITMAPINFO* info = nullptr;  // nullptr: no picture, the window's colour shows
+  const void* bits = nullptr;
+};
+
 namespace {
 
 constexpr wchar_t kClassName[] = L"TMainForm";
@@ -57,6 +67,27 @@ const void* PictureBits(const BITMAPINFO* info) {
   return reinterpret_cast<const BYTE*>(info) + h.biSize + colours * sizeof(RGBQUAD);
 }
 
+// A brand's picture as GDI takes it: top-down 32-bit rows (BGRX), which need
+// no padding whatever the width.
+void BrandDib(const Image& img, DibPicture& out) {
+  BITMAPINFOHEADER& h = out.brandInfo.bmiHeader;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = img.width;
+  h.biHeight = -img.height;
+  h.biPlanes = 1;
+  h.biBitCount = 32;
+  h.biCompression = BI_RGB;
+  out.brandBits.resize(static_cast<std::size_t>(img.width) * img.height * 4);
+  for (std::size_t i = 0, n = static_cast<std::size_t>(img.width) * img.height; i < n; ++i) {
+    const unsigned char* p = &img.pixels[i * img.depth];
+    out.brandBits[4 * i] = p[2];
+    out.brandBits[4 * i + 1] = p[1];
+    out.brandBits[4 * i + 2] = p[0];
+  }
+  out.info = &out.brandInfo;
+  out.bits = out.brandBits.data();
+}
+
 }  // namespace
 
 Win32Form::Win32Form(HINSTANCE instance, std::string programFolder, WindowBrand brand)
@@ -79,6 +110,24 @@ Win32Form::~Win32Form() {
 }
 
 bool Win32Form::Create() {
+  if (!RegisterWindowClass()) return false;
+  DibPicture picture;
+  ChoosePicture(picture);
+  if (!MakeBuffers(picture)) return false;
+  // Borderless, listed in the taskbar under the application title.
+  hwnd_ = CreateWindowExW(WS_EX_APPWINDOW, kClassName, title_.c_str(), WS_POPUP, 0, 0, width_,
+                          height_, nullptr, nullptr, instance_, this);
+  if (hwnd_ == nullptr) return false;
+  descriptionFont_ =
+      CreateFontW(-look::kDescriptionPx, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                  Wide(look::kDescriptionFace).c_str());
+  // laDescription as a child window too, hidden, so that screen readers read it.
+  descriptionHwnd_ = MakeChild(descriptionText_, description_, 0);
+  return true;
+}
+
+bool Win32Form::RegisterWindowClass() {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Win32Form::WindowProc;
@@ -90,78 +139,54 @@ bool Win32Form::Create() {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kClassName;  // no background brush: the picture covers it all
   // A second window of the process (tests make many) finds the class there.
-  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
 
+void Win32Form::ChoosePicture(DibPicture& picture) {
+  // The window takes its size from the picture: the brand's where it has
+  // one, else the built-in bitmap resource.
+  if (brandPicture_) {
+    BrandDib(*brandPicture_, picture);
+    brandPicture_.reset();
+  } else if ((picture.info = PictureResource(instance_)) != nullptr) {
+    picture.bits = PictureBits(picture.info);
+  }
+  if (picture.info != nullptr) {
+    const BITMAPINFOHEADER& h = picture.info->bmiHeader;
+    width_ = h.biWidth;
+    height_ = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  }
+}
+
+bool Win32Form::MakeBuffers(const DibPicture& picture) {
   HDC screen = GetDC(nullptr);
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
   if (dpi_ <= 0) dpi_ = 96;
-
-  // The window takes its size from the picture: the brand's where it has
-  // one, else the built-in bitmap resource.
-  const BITMAPINFO* info = nullptr;
-  const void* bits = nullptr;
-  BITMAPINFO brandInfo{};
-  std::vector<unsigned char> brandBits;
-  if (brandPicture_) {
-    // Top-down 32-bit rows (BGRX) need no padding, whatever the width.
-    const Image& img = *brandPicture_;
-    brandInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    brandInfo.bmiHeader.biWidth = img.width;
-    brandInfo.bmiHeader.biHeight = -img.height;
-    brandInfo.bmiHeader.biPlanes = 1;
-    brandInfo.bmiHeader.biBitCount = 32;
-    brandInfo.bmiHeader.biCompression = BI_RGB;
-    brandBits.resize(static_cast<std::size_t>(img.width) * img.height * 4);
-    for (std::size_t i = 0, n = static_cast<std::size_t>(img.width) * img.height; i < n; ++i) {
-      const unsigned char* p = &img.pixels[i * img.depth];
-      brandBits[4 * i] = p[2];
-      brandBits[4 * i + 1] = p[1];
-      brandBits[4 * i + 2] = p[0];
-    }
-    info = &brandInfo;
-    bits = brandBits.data();
-    brandPicture_.reset();
-  } else if ((info = PictureResource(instance_)) != nullptr) {
-    bits = PictureBits(info);
-  }
-  if (info != nullptr) {
-    width_ = info->bmiHeader.biWidth;
-    height_ = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-  }
   bufferDc_ = CreateCompatibleDC(screen);
   buffer_ = CreateCompatibleBitmap(screen, width_, height_);
-  if (info != nullptr) picture_ = CreateCompatibleBitmap(screen, width_, height_);
+  if (picture.info != nullptr) picture_ = CreateCompatibleBitmap(screen, width_, height_);
   ReleaseDC(nullptr, screen);
   if (bufferDc_ == nullptr || buffer_ == nullptr) return false;
   oldBuffer_ = SelectObject(bufferDc_, buffer_);
   if (picture_ != nullptr) {
     // Decoded once (GDI reads the run-length encoding) into a bitmap of the screen's format.
     HGDIOBJ old = SelectObject(bufferDc_, picture_);
-    StretchDIBits(bufferDc_, 0, 0, width_, height_, 0, 0, width_, height_, bits, info,
-                  DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(bufferDc_, 0, 0, width_, height_, 0, 0, width_, height_, picture.bits,
+                  picture.info, DIB_RGB_COLORS, SRCCOPY);
     SelectObject(bufferDc_, old);
   }
-
-  // Borderless, listed in the taskbar under the application title.
-  hwnd_ = CreateWindowExW(WS_EX_APPWINDOW, kClassName, title_.c_str(), WS_POPUP, 0, 0, width_,
-                          height_, nullptr, nullptr, instance_, this);
-  if (hwnd_ == nullptr) return false;
-
-  descriptionFont_ =
-      CreateFontW(-look::kDescriptionPx, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                  Wide(look::kDescriptionFace).c_str());
-  // laDescription as a child window too, hidden, so that screen readers read it.
-  descriptionHwnd_ =
-      CreateWindowExW(0, L"STATIC", descriptionText_.c_str(), WS_CHILD | SS_LEFT, description_.left,
-                      description_.top, geometry::kDescription.width, geometry::kDescription.height,
-                      hwnd_, nullptr, instance_, nullptr);
-  if (descriptionHwnd_ != nullptr) {
-    staticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        descriptionHwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
-    SetWindowLongPtrW(descriptionHwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
   return true;
+}
+
+HWND Win32Form::MakeChild(const std::wstring& text, const RECT& r, DWORD visible) {
+  HWND child =
+      CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | visible | SS_LEFT, r.left, r.top,
+                      r.right - r.left, r.bottom - r.top, hwnd_, nullptr, instance_, nullptr);
+  if (child == nullptr) return nullptr;
+  staticProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
+  SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  return child;
 }
 
 void Win32Form::Show() {
@@ -240,16 +265,9 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;  // the background counts as erased; the picture paints over everything
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      Compose();
-      const RECT& r = ps.rcPaint;
-      BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, bufferDc_, r.left, r.top,
-             SRCCOPY);
-      EndPaint(hwnd_, &ps);
+    case WM_PAINT:
+      Paint();
       return 0;
-    }
     case WM_PRINTCLIENT:
       Compose();
       BitBlt(reinterpret_cast<HDC>(wp), 0, 0, width_, height_, bufferDc_, 0, 0, SRCCOPY);
@@ -261,43 +279,23 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
       MouseMoved(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
-    case WM_MOUSELEAVE: {
-      // Left for real where the pointer is off the window now; a window that
-      // came over it leaves it where it was.
-      tracking_ = false;
-      POINT p{};
-      RECT client{};
-      GetCursorPos(&p);
-      ScreenToClient(hwnd_, &p);
-      GetClientRect(hwnd_, &client);
-      cameBack_ = !PtInRect(&client, p);
+    case WM_MOUSELEAVE:
+      MouseLeft();
       return 0;
-    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      lastMove_ = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};  // the menu moves there first
-      if (form_ != nullptr) form_->ButtonDown(ButtonOf(msg), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-      return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      lastMove_ = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (form_ != nullptr) form_->ButtonUp(ButtonOf(msg), GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      ButtonChanged(msg, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
     case WM_CAPTURECHANGED:
       // Another window took the pointer; our own release says so too, with none.
       if (form_ != nullptr && reinterpret_cast<HWND>(lp) != hwnd_) form_->CaptureLost();
       return 0;
     case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT && form_ != nullptr) {
-        POINT p;
-        GetCursorPos(&p);
-        ScreenToClient(hwnd_, &p);
-        const bool hand = form_->ShapeAt(p.x, p.y) == PointerShape::Hand;
-        SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
-        return TRUE;
-      }
+      if (LOWORD(lp) == HTCLIENT && form_ != nullptr) return ShowShape();
       break;
     case WM_GETOBJECT: {
       LRESULT answer = 0;
@@ -310,29 +308,76 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       // Back from another window or a box: the focus is told again.
       Tell();
       break;
-    case kActivateEntry: {
-      const LabelId id = static_cast<LabelId>(wp);
-      if (form_ != nullptr && Find(id) != nullptr && IsWindowEnabled(hwnd_)) {
-        form_->Dispatch([form = form_, id] {
-          form->laItemMouseMove(id);
-          form->laItemMouseDown();
-        });
-      }
+    case kActivateEntry:
+      ActivateEntry(static_cast<LabelId>(wp));
       return 0;
-    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-      hwnd_ = nullptr;
-      descriptionHwnd_ = nullptr;
-      labels_.clear();
+      Destroyed();
       return 0;
     default:
       break;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void Win32Form::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  Compose();
+  const RECT& r = ps.rcPaint;
+  BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, bufferDc_, r.left, r.top, SRCCOPY);
+  EndPaint(hwnd_, &ps);
+}
+
+void Win32Form::MouseLeft() {
+  // Left for real where the pointer is off the window now; a window that
+  // came over it leaves it where it was.
+  tracking_ = false;
+  POINT p{};
+  RECT client{};
+  GetCursorPos(&p);
+  ScreenToClient(hwnd_, &p);
+  GetClientRect(hwnd_, &client);
+  cameBack_ = !PtInRect(&client, p);
+}
+
+void Win32Form::ButtonChanged(UINT msg, int x, int y) {
+  lastMove_ = POINT{x, y};  // the menu moves there first
+  if (form_ == nullptr) return;
+  const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+  if (down) {
+    form_->ButtonDown(ButtonOf(msg), x, y);
+  } else {
+    form_->ButtonUp(ButtonOf(msg), x, y);
+  }
+}
+
+LRESULT Win32Form::ShowShape() {
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(hwnd_, &p);
+  const bool hand = form_->ShapeAt(p.x, p.y) == PointerShape::Hand;
+  SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+  return TRUE;
+}
+
+void Win32Form::ActivateEntry(LabelId id) {
+  if (form_ != nullptr && Find(id) != nullptr && IsWindowEnabled(hwnd_)) {
+    form_->Dispatch([form = form_, id] {
+      form->laItemMouseMove(id);
+      form->laItemMouseDown();
+    });
+  }
+}
+
+void Win32Form::Destroyed() {
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  hwnd_ = nullptr;
+  descriptionHwnd_ = nullptr;
+  labels_.clear();
 }
 
 void Win32Form::MouseMoved(int x, int y) {
@@ -467,49 +512,55 @@ void Win32Form::Changed(const RECT& area) {
 void Win32Form::Compose() {
   if (!stale_) return;
   stale_ = false;
-  if (picture_ != nullptr) {
-    HDC pic = CreateCompatibleDC(bufferDc_);
-    HGDIOBJ old = SelectObject(pic, picture_);
-    BitBlt(bufferDc_, 0, 0, width_, height_, pic, 0, 0, SRCCOPY);
-    SelectObject(pic, old);
-    DeleteDC(pic);
-  } else {
+  // In the controls' creation order, the topmost last, as the pointer finds them.
+  DrawPicture();
+  SetBkMode(bufferDc_, TRANSPARENT);
+  SetTextColor(bufferDc_, kEntryRed);
+  if (panelVisible_) DrawPanel();
+  for (const Label& l : labels_) {
+    SelectObject(bufferDc_, Font(l.px, l.style));
+    RECT r = l.Bounds();
+    DrawTextW(bufferDc_, l.text.c_str(), static_cast<int>(l.text.size()), &r,
+              kLabelFormat | DT_NOCLIP);
+  }
+}
+
+void Win32Form::DrawPicture() {
+  if (picture_ == nullptr) {
     HBRUSH b = CreateSolidBrush(kFormColour);
     const RECT all{0, 0, width_, height_};
     FillRect(bufferDc_, &all, b);
     DeleteObject(b);
+    return;
   }
-  SetBkMode(bufferDc_, TRANSPARENT);
-  SetTextColor(bufferDc_, kEntryRed);
+  HDC pic = CreateCompatibleDC(bufferDc_);
+  HGDIOBJ old = SelectObject(pic, picture_);
+  BitBlt(bufferDc_, 0, 0, width_, height_, pic, 0, 0, SRCCOPY);
+  SelectObject(pic, old);
+  DeleteDC(pic);
+}
 
-  if (panelVisible_) {
-    // Word-wrapped to the box, measured first, then centred vertically and cut to the box.
-    SelectObject(bufferDc_, descriptionFont_);
-    RECT calc{0, 0, geometry::kDescription.width, 0};
-    DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &calc,
-              kDescriptionFormat | DT_CALCRECT);
-    const int h = calc.bottom - calc.top;
-    const int top = geometry::CentredTop(description_.top, geometry::kDescription.height, h);
-    const int saved = SaveDC(bufferDc_);
-    IntersectClipRect(bufferDc_, description_.left, description_.top, description_.right,
-                      description_.bottom);
-    RECT r{description_.left, top, description_.right, top + h};
-    DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &r,
-              kDescriptionFormat | DT_NOCLIP);
-    RestoreDC(bufferDc_, saved);
+void Win32Form::DrawPanel() {
+  // The description word-wrapped to the box, measured first, then centred
+  // vertically and cut to the box; then the two lines.
+  SelectObject(bufferDc_, descriptionFont_);
+  RECT calc{0, 0, geometry::kDescription.width, 0};
+  DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &calc,
+            kDescriptionFormat | DT_CALCRECT);
+  const int h = calc.bottom - calc.top;
+  const int top = geometry::CentredTop(description_.top, geometry::kDescription.height, h);
+  const int saved = SaveDC(bufferDc_);
+  IntersectClipRect(bufferDc_, description_.left, description_.top, description_.right,
+                    description_.bottom);
+  RECT r{description_.left, top, description_.right, top + h};
+  DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &r,
+            kDescriptionFormat | DT_NOCLIP);
+  RestoreDC(bufferDc_, saved);
 
-    HBRUSH red = CreateSolidBrush(kEntryRed);
-    FillRect(bufferDc_, &vert_, red);
-    if (horz_.right > horz_.left) FillRect(bufferDc_, &horz_, red);
-    DeleteObject(red);
-  }
-
-  for (const Label& l : labels_) {
-    SelectObject(bufferDc_, Font(l.px, l.style));
-    RECT r{l.left, l.top, l.left + l.size.Width, l.top + l.size.Height};
-    DrawTextW(bufferDc_, l.text.c_str(), static_cast<int>(l.text.size()), &r,
-              kLabelFormat | DT_NOCLIP);
-  }
+  HBRUSH red = CreateSolidBrush(kEntryRed);
+  FillRect(bufferDc_, &vert_, red);
+  if (horz_.right > horz_.left) FillRect(bufferDc_, &horz_, red);
+  DeleteObject(red);
 }
 
 void Win32Form::PaintFromBuffer(HWND child) {
@@ -533,23 +584,19 @@ LabelId Win32Form::CreateLabel(const LabelSpec& spec) {
   l.style = spec.style;
   l.size = Fit(l);
   // The child window carries the caption for screen readers; the newest lies on top.
-  l.hwnd = CreateWindowExW(0, L"STATIC", l.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, l.left,
-                           l.top, l.size.Width, l.size.Height, hwnd_, nullptr, instance_, nullptr);
+  l.hwnd = MakeChild(l.text, l.Bounds(), WS_VISIBLE);
   if (l.hwnd != nullptr) {
-    staticProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(l.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::ChildProc)));
-    SetWindowLongPtrW(l.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowPos(l.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   labels_.push_back(l);
-  Changed({l.left, l.top, l.left + l.size.Width, l.top + l.size.Height});
+  Changed(l.Bounds());
   return l.id;
 }
 
 void Win32Form::DestroyLabel(LabelId id) {
   for (auto it = labels_.begin(); it != labels_.end(); ++it) {
     if (it->id != id) continue;
-    Changed({it->left, it->top, it->left + it->size.Width, it->top + it->size.Height});
+    Changed(it->Bounds());
     // The child window takes no input, so no handler of its own is running.
     accessibility_.Forget(id);
     if (it->hwnd != nullptr) DestroyWindow(it->hwnd);
@@ -561,7 +608,7 @@ void Win32Form::DestroyLabel(LabelId id) {
 void Win32Form::SetLabelStyle(LabelId id, TFontStyles style) {
   Label* l = Find(id);
   if (l == nullptr) return;
-  RECT before{l->left, l->top, l->left + l->size.Width, l->top + l->size.Height};
+  const RECT before = l->Bounds();
   l->style = style;
   l->size = Fit(*l);
   if (l->hwnd != nullptr) {
@@ -569,7 +616,7 @@ void Win32Form::SetLabelStyle(LabelId id, TFontStyles style) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   Changed(before);
-  Changed({l->left, l->top, l->left + l->size.Width, l->top + l->size.Height});
+  Changed(l->Bounds());
 }
 
 TSize Win32Form::LabelSize(LabelId id) {

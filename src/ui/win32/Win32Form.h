@@ -35,6 +35,8 @@ struct WindowBrand {
   std::string title;  // UTF-8; empty: the built-in one
 };
 
+struct DibPicture;
+
 class Win32Form : public FormSurface, private AccessibleWindow {
  public:
   Win32Form(HINSTANCE instance, std::string programFolder, WindowBrand brand = {});
@@ -93,15 +95,34 @@ class Win32Form : public FormSurface, private AccessibleWindow {
     int left = 0, top = 0, px = 0;
     TFontStyles style = 0;
     TSize size;
+    RECT Bounds() const { return {left, top, left + size.Width, top + size.Height}; }
   };
+
+  // Create's steps: the window class, the picture (which gives the window
+  // its size), the back buffer, and the child windows that readers read.
+  bool RegisterWindowClass();
+  void ChoosePicture(DibPicture& picture);
+  bool MakeBuffers(const DibPicture& picture);
+  // A "Static" child window over `r` whose text is `text`; it paints from the
+  // back buffer and takes no pointer. `visible`: WS_VISIBLE or 0.
+  HWND MakeChild(const std::wstring& text, const RECT& r, DWORD visible);
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
-  void RunBox(const wchar_t* caption, const std::string& text, UINT type);
+  // What Handle hands the window's messages to.
+  void Paint();  // WM_PAINT: the invalid area from the back buffer
   // A WM_MOUSEMOVE: handed on when it is the pointer's own.
   void MouseMoved(int x, int y);
+  void MouseLeft();  // WM_MOUSELEAVE: whether the pointer left for real
+  // A button's press or release (`msg`: its WM_xBUTTONDOWN or WM_xBUTTONUP).
+  void ButtonChanged(UINT msg, int x, int y);
+  LRESULT ShowShape();  // WM_SETCURSOR over the client area: the shape the menu logic says
+  void ActivateEntry(LabelId id);  // a reader's activation, posted as kActivateEntry
+  void Destroyed();                // WM_NCDESTROY: the window and its children are gone
+
+  void RunBox(const wchar_t* caption, const std::string& text, UINT type);
 
   Label* Find(LabelId id);
   const Label* Find(LabelId id) const;
@@ -109,7 +130,10 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   int PointsToPx(int points) const;
   TSize Fit(const Label& label);
   void Changed(const RECT& area);
+  // Paints the whole back buffer anew once something has changed since the last time.
   void Compose();
+  void DrawPicture();
+  void DrawPanel();  // laDescription, shVert and shHorz
   void PaintFromBuffer(HWND child);
 
   HINSTANCE instance_;

@@ -1,0 +1,214 @@
+// The checker's command: its options, then one of its three ways to run:
+// the window that follows the folder (Live.h), one section as JSON, or the
+// check, with the launcher's window to measure on and to take previews of
+// (Preview.h) when there is a display.
+#include "checker/CheckCommand.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "brand/Brand.h"
+#include "checker/Checker.h"
+#include "checker/Live.h"
+#include "checker/Preview.h"
+#include "checker/WindowMeasure.h"
+#include "platform/posix/Paths.h"
+#include "ui/fltk/FltkForm.h"
+
+namespace brenvale {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: brenvale-check [--json] [--no-display] [FOLDER]\n"
+    "       brenvale-check --section FILE SECTION [FOLDER]\n"
+    "       brenvale-check --preview DIR [--scale S] [FOLDER]\n"
+    "       brenvale-check --live [--scale S] [FOLDER]\n"
+    "       brenvale-check --version\n"
+    "FOLDER is the distribution folder (default: the current one); FILE is a setup\n"
+    "file name relative to FOLDER, as a language link names it. S is the desktop's\n"
+    "scale the pictures or the window show (1, 1.25, 1.5, 2: Xft.dpi / 96); findings\n"
+    "are the same at every scale. --live shows the launcher's window for FOLDER and\n"
+    "follows its files as they are saved, printing the findings again at each change;\n"
+    "Esc in the window or Ctrl+C ends it.\n";
+
+struct CheckOptions {
+  std::string folder = ".";  // ends in '/' once read
+  bool json = false, display = true, live = false;
+  bool sectionMode = false;
+  std::string sectionFile, section;
+  std::string previewDir;  // "" no previews
+  bool scaleGiven = false;
+  double scale = 1;
+};
+
+// A scale as the option gives it; false for anything but a plain number from 0.5 to 4.
+bool ParseScale(const std::string& text, double& scale) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != text.npos) {
+    return false;
+  }
+  char* end = nullptr;
+  scale = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && scale >= 0.5 && scale <= 4;
+}
+
+// The words of the command line. When the command ends here, its exit
+// status: 0 after --help or --version, 2 (the usage on `err`) for words it
+// does not take.
+std::optional<int> ReadArguments(const std::vector<std::string>& args, std::ostream& out,
+                                 std::ostream& err, CheckOptions& o) {
+  bool folderGiven = false;
+  const auto usage = [&err] {
+    err << kUsage;
+    return 2;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::size_t left = args.size() - i - 1;  // words after this one
+    if (a == "--json") {
+      o.json = true;
+    } else if (a == "--live") {
+      o.live = true;
+    } else if (a == "--no-display") {
+      o.display = false;
+    } else if (a == "--section" && left >= 2) {
+      o.sectionMode = true;
+      o.sectionFile = args[++i];
+      o.section = args[++i];
+    } else if (a == "--preview" && left >= 1) {
+      o.previewDir = args[++i];
+    } else if (a == "--scale" && left >= 1) {
+      if (!ParseScale(args[++i], o.scale)) return usage();
+      o.scaleGiven = true;
+    } else if (a == "--help" || a == "-h") {
+      out << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      out << "brenvale-check " BRENVALE_VERSION "\n";
+      return 0;
+    } else if ((!a.empty() && a[0] == '-' && a != "-") || folderGiven) {
+      return usage();
+    } else {
+      o.folder = a;
+      folderGiven = true;
+    }
+  }
+  return std::nullopt;
+}
+
+// The options, and the ways they may go together.
+std::optional<int> ParseCheckOptions(const std::vector<std::string>& args, std::ostream& out,
+                                     std::ostream& err, CheckOptions& o) {
+  if (const auto status = ReadArguments(args, out, err, o)) return status;
+  if (!o.folder.empty() && o.folder.back() != '/') o.folder += '/';
+  // A scale is for pictures or the window; the live window reports as text alone.
+  const bool scaleWithoutPictures = o.scaleGiven && o.previewDir.empty() && !o.live;
+  const bool liveWithAnother =
+      o.live && (o.json || !o.display || o.sectionMode || !o.previewDir.empty());
+  if (scaleWithoutPictures || liveWithAnother) {
+    err << kUsage;
+    return 2;
+  }
+  return std::nullopt;
+}
+
+// Geometry is measured with the launcher's own window and fonts, at scale 1
+// whatever the desktop's: findings never depend on the author's screen. No
+// window without a display.
+struct Surfaces {
+  std::unique_ptr<FltkForm> measured;
+  std::unique_ptr<FltkForm> scaled;  // the previews' window at another scale, if asked for
+  DescriptionMeasure describe;
+};
+
+Surfaces OpenSurfaces(const CheckOptions& o) {
+  Surfaces s;
+  if (!o.display || !OpenDisplay()) return s;
+  // The artwork of the launcher in the folder: its picture's size is the window's.
+  const std::optional<Brand> brand = ReadBrandFile(o.folder + "brenvale");
+  const Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, "");
+  s.measured = std::make_unique<FltkForm>(artwork, 1.0);
+  // The pictures at another scale come from a window of that scale.
+  if (!o.previewDir.empty() && o.scale != 1) {
+    s.scaled = std::make_unique<FltkForm>(artwork, o.scale);
+  }
+  s.describe = DescriptionMeasureOf(*s.measured);
+  return s;
+}
+
+// The previews' folder made ready, when they are asked for. False, the
+// reason on `err`, when they cannot be taken.
+bool PreparePreviews(const CheckOptions& o, const Surfaces& s, std::ostream& err,
+                     std::unique_ptr<Previews>& previews) {
+  if (o.previewDir.empty()) return true;
+  if (!s.measured) {
+    err << "brenvale-check: --preview needs an X display (see README)\n";
+    return false;
+  }
+  previews = std::make_unique<Previews>(o.previewDir, s.scaled ? *s.scaled : *s.measured);
+  std::string error;
+  if (!previews->Prepare(error)) {
+    err << "brenvale-check: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+// The check, its previews taken as it goes. False, the reason on `err`,
+// when the folder cannot be read or the previews cannot be written.
+bool Check(const CheckOptions& o, const Surfaces& s, std::ostream& err, Report& report) {
+  std::unique_ptr<Previews> previews;
+  if (!PreparePreviews(o, s, err, previews)) return false;
+  MenuShown shown;
+  if (previews) {
+    shown = [&previews](const MenuModel& model, TMainForm& form) { previews->Shoot(model, form); };
+  }
+  // A walk of its own shoots the scaled window; the findings are those at scale 1.
+  report = CheckFolder(o.folder, s.measured.get(), s.describe, s.scaled ? MenuShown() : shown);
+  if (s.scaled && report.readable) CheckFolder(o.folder, s.scaled.get(), s.describe, shown);
+  if (!report.readable) {
+    err << "brenvale-check: " << o.folder << ": cannot read this folder\n";
+    return false;
+  }
+  std::string error;
+  if (previews && !previews->Finish(report, error)) {
+    err << "brenvale-check: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+void PrintReport(const CheckOptions& o, const Report& report, std::ostream& out) {
+  if (o.json) {
+    out << ModelJson(report);
+    return;
+  }
+  out << FormatFindings(report);
+  if (!report.geometryChecked) {
+    out << "brenvale-check: note: no display: places, sizes and fitting were not checked\n";
+  }
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CheckOptions o;
+  if (const auto status = ParseCheckOptions(args, out, err, o)) return *status;
+  if (o.live) {
+    LiveOptions live;
+    live.folder = o.folder;
+    if (o.scaleGiven) live.scale = o.scale;
+    return RunLive(live, out, err);
+  }
+  if (o.sectionMode) {
+    out << SectionJson(ResolveCase(o.folder + SlashPath(o.sectionFile)), o.section);
+    return 0;
+  }
+  const Surfaces surfaces = OpenSurfaces(o);
+  Report report;
+  if (!Check(o, surfaces, err, report)) return 2;
+  PrintReport(o, report, out);
+  return report.findings.empty() ? 0 : 1;
+}
+
+}  // namespace brenvale

@@ -1,0 +1,272 @@
+#include "image/Survey.h"
+
+#include <dirent.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "image/FileStream.h"
+#include "image/ImageRules.h"
+#include "image/ImageText.h"
+#include "platform/posix/AtomicFile.h"
+
+namespace brenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The running system's own files, by their path without links.
+bool IsSystemPath(const std::string& real) {
+  for (const char* top : {"/proc", "/sys", "/dev"}) {
+    const std::size_t n = std::strlen(top);
+    if (real.compare(0, n, top) == 0 && (real.size() == n || real[n] == '/')) return true;
+  }
+  return false;
+}
+
+// "/proc" of "/proc/1234/root".
+std::string SystemTop(const std::string& real) {
+  return real.substr(0, real.find('/', 1));
+}
+
+// The same for a folder wherever such a file system is mounted.
+bool OnSystemFileSystem(const std::string& path) {
+  constexpr long kProc = 0x9fa0, kSysfs = 0x62656572, kDevpts = 0x1cd1;
+  struct statfs fs {};
+  if (statfs(path.c_str(), &fs) != 0) return false;
+  const auto type = static_cast<long>(fs.f_type);
+  return type == kProc || type == kSysfs || type == kDevpts;
+}
+
+// Whether `real` is `folder` or lies inside it (both without links).
+bool Inside(const std::string& real, const std::string& folder) {
+  return real.compare(0, folder.size(), folder) == 0 &&
+         (real.size() == folder.size() || real[folder.size()] == '/' || folder == "/");
+}
+
+void Attributes(IsoNode* node, const struct stat& st, bool folder) {
+  iso_node_set_permissions(node, DiscMode(st.st_mode, folder));
+  iso_node_set_uid(node, 0);
+  iso_node_set_gid(node, 0);
+  iso_node_set_mtime(node, st.st_mtime);
+  iso_node_set_atime(node, st.st_atime);
+  iso_node_set_ctime(node, st.st_ctime);
+}
+
+}  // namespace
+
+bool IsSystemFolder(const std::string& path, const std::string& real) {
+  return IsSystemPath(real) || OnSystemFileSystem(path);
+}
+
+void Survey::Start(const std::string& abs, const struct stat& st) {
+  IsoDir* root = iso_image_get_root(image_);
+  Attributes(reinterpret_cast<IsoNode*>(root), st, true);
+  ancestors_.push_back({st.st_dev, st.st_ino});
+  root_ = abs;
+  Walk(abs, abs, "", root, false);
+  ancestors_.clear();
+}
+
+// `dir`: where the folder's entries go in the tree; nullptr once one of the
+// folders above it could not go there.
+void Survey::Walk(const std::string& abs, const std::string& real, const std::string& rel,
+                  IsoDir* dir, bool pathWarned) {
+  std::vector<std::string> names;
+  if (!ReadNames(abs, rel, names)) return;
+  std::map<std::string, std::string> folded;  // Windows's form of each name -> the first name
+  for (const std::string& name : names) {
+    Entry e;
+    e.name = name;
+    e.rel = rel.empty() ? name : rel + "/" + name;
+    e.abs = abs + "/" + name;
+    e.real = real == "/" ? "/" + name : real + "/" + name;
+    e.add = dir != nullptr;
+    Visit(e, dir, pathWarned, folded);
+  }
+}
+
+// The folder's names in a fixed order, without "." and "..".
+bool Survey::ReadNames(const std::string& abs, const std::string& rel,
+                       std::vector<std::string>& names) {
+  DIR* d = opendir(abs.c_str());
+  if (d == nullptr) {
+    problems.push_back({rel, std::string("the folder cannot be read: ") + std::strerror(errno)});
+    return false;
+  }
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+void Survey::Visit(Entry& e, IsoDir* dir, bool pathWarned,
+                   std::map<std::string, std::string>& folded) {
+  CheckName(e, folded);
+  if (lstat(e.abs.c_str(), &e.st) != 0) {
+    problems.push_back({e.rel, std::string("cannot be read: ") + std::strerror(errno)});
+    return;
+  }
+  if (S_ISLNK(e.st.st_mode) && !FollowLink(e)) return;
+  const bool folder = S_ISDIR(e.st.st_mode);
+  if (!folder && !S_ISREG(e.st.st_mode)) {
+    problems.push_back(
+        {e.rel, FileKindOf(e.st.st_mode) + ", not a file or a folder: a disc holds no such thing"});
+    return;
+  }
+  const bool warned = WarnLongPath(e, folder, pathWarned);
+  if (folder) {
+    EnterFolder(e, dir, warned);
+  } else {
+    TakeFile(e, dir);
+  }
+}
+
+// What Joliet and Windows make of the name.
+void Survey::CheckName(Entry& e, std::map<std::string, std::string>& folded) {
+  const std::string why = JolietNameProblem(e.name);
+  if (!why.empty()) {
+    problems.push_back({e.rel, why});
+    e.nameHeld = false;
+    e.add = false;
+    return;
+  }
+  const std::string windows = WindowsNameProblem(e.name);
+  if (!windows.empty()) warnings.push_back({e.rel, windows});
+  const auto [it, fresh] = folded.emplace(WindowsFold(e.name), e.name);
+  if (!fresh) {
+    warnings.push_back({e.rel, "differs from " + Quoted(it->second) +
+                                   " only in letter case, which Windows ignores: "
+                                   "people on Windows reach only one of the two"});
+  }
+}
+
+// Joliet has no symbolic links, so Windows would not see the entry at all:
+// the disc holds what the link names, for both platforms. False when it
+// names nothing that may go on the disc.
+bool Survey::FollowLink(Entry& e) {
+  char target[4096];
+  const ssize_t n = readlink(e.abs.c_str(), target, sizeof target - 1);
+  const std::string to(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (stat(e.abs.c_str(), &e.st) != 0) {
+    problems.push_back({e.rel, errno == ELOOP ? "a symbolic link to " + Quoted(to) +
+                                                    " in a circle of links: it names nothing"
+                                              : "a symbolic link to " + Quoted(to) +
+                                                    ", which does not exist: it names nothing"});
+    return false;
+  }
+  std::error_code ec;
+  e.real = fs::canonical(e.abs, ec).string();
+  if (IsSystemPath(e.real)) {
+    problems.push_back({e.rel, "a symbolic link to " + Quoted(to) + ", which leads into " +
+                                   SystemTop(e.real) +
+                                   ", the running system's own files: they change as "
+                                   "they are read, and a disc cannot hold them"});
+    return false;
+  }
+  if (!Inside(e.real, root_)) {
+    warnings.push_back({e.rel, "a symbolic link to " + Quoted(to) + ", outside the folder (" +
+                                   Quoted(e.real) +
+                                   "): the disc holds a copy of it, for Windows (Joliet "
+                                   "has no links) and Linux alike; make sure it belongs "
+                                   "on the medium"});
+  } else {
+    notes.push_back({e.rel, "a symbolic link to " + Quoted(to) +
+                                ": the disc holds a copy of what it names, for Windows "
+                                "(Joliet has no links) and Linux alike"});
+  }
+  return true;
+}
+
+// A path too long for Windows programs, said once for the first entry that
+// reaches it, not for everything below. Whether it has been said now.
+bool Survey::WarnLongPath(const Entry& e, bool folder, bool pathWarned) {
+  if (pathWarned || !e.nameHeld || !IsValidUtf8(e.rel)) return pathWarned;
+  const std::size_t length = 3 + Utf16Length(e.rel);  // "D:\" first
+  if (length <= kWindowsPathMax) return false;
+  warnings.push_back({e.rel, "its path on the disc is " + std::to_string(length) +
+                                 " characters long with the drive (D:\\...), and Windows programs "
+                                 "open paths of up to " +
+                                 std::to_string(kWindowsPathMax) +
+                                 ": people on Windows cannot open " +
+                                 (folder ? "what is in it" : "it")});
+  return true;
+}
+
+void Survey::EnterFolder(Entry& e, IsoDir* dir, bool pathWarned) {
+  if (IsSystemFolder(e.abs, e.real)) {
+    problems.push_back({e.rel, "a folder of the running system's own files (" + Quoted(e.real) +
+                                   "): they change as they are read, and a disc cannot "
+                                   "hold them"});
+    return;
+  }
+  const std::pair<dev_t, ino_t> id{e.st.st_dev, e.st.st_ino};
+  if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) {
+    problems.push_back({e.rel,
+                        "a symbolic link to a folder that holds it: the disc "
+                        "would never end"});
+    return;
+  }
+  IsoNode* node = e.add ? Add(dir, e) : nullptr;
+  ++folders;
+  ancestors_.push_back(id);
+  Walk(e.abs, e.real, e.rel, node != nullptr ? reinterpret_cast<IsoDir*>(node) : nullptr,
+       pathWarned);
+  ancestors_.pop_back();
+}
+
+void Survey::TakeFile(Entry& e, IsoDir* dir) {
+  const auto size = static_cast<std::uint64_t>(e.st.st_size);
+  if (size > kMaxFileBytes) {
+    problems.push_back({e.rel, Thousands(size) +
+                                   " bytes: ISO 9660 holds files of up to 4 GiB less one "
+                                   "byte (" +
+                                   Thousands(kMaxFileBytes) + "); split it into smaller files"});
+    e.add = false;
+  }
+  // Without waiting: it may have become a pipe since it was looked at.
+  std::string unreadable;
+  const int fd = OpenRegularFile(e.abs, &e.st, unreadable);
+  if (fd < 0) {
+    problems.push_back({e.rel, unreadable});
+    e.add = false;
+  } else {
+    close(fd);
+  }
+  ++files;
+  bytes += size;
+  if (e.add) Add(dir, e);
+}
+
+// Nothing is added once something has been refused: that image is not written.
+IsoNode* Survey::Add(IsoDir* dir, const Entry& e) {
+  if (!problems.empty()) return nullptr;
+  IsoNode* node = nullptr;
+  int r = ISO_OUT_OF_MEM;
+  if (S_ISDIR(e.st.st_mode)) {
+    IsoDir* made = nullptr;
+    r = iso_image_add_new_dir(image_, dir, e.name.c_str(), &made);
+    node = reinterpret_cast<IsoNode*>(made);
+  } else if (IsoStream* stream = NewFileStream(e.abs, e.rel, e.st)) {
+    // The file takes the stream's reference.
+    IsoFile* made = nullptr;
+    r = iso_image_add_new_file(image_, dir, e.name.c_str(), stream, &made);
+    if (r < 0) iso_stream_unref(stream);
+    node = reinterpret_cast<IsoNode*>(made);
+  }
+  if (r < 0 || node == nullptr) {
+    problems.push_back({e.rel, std::string("libisofs cannot add it: ") + iso_error_to_msg(r)});
+    return nullptr;
+  }
+  Attributes(node, e.st, S_ISDIR(e.st.st_mode));
+  return node;
+}
+
+}  // namespace brenvale

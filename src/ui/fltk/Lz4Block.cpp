@@ -1,0 +1,41 @@
+#include "ui/fltk/Lz4Block.h"
+
+#include <cstring>
+
+namespace brenvale::resources {
+
+bool Lz4Unpack(const unsigned char* in, std::size_t n, unsigned char* out, std::size_t size) {
+  std::size_t i = 0, o = 0;
+  // A length of 15 in the token goes on in bytes of 255, up to one that is less.
+  auto length = [&](std::size_t base, std::size_t& len) {
+    len = base;
+    if (base != 15) return true;
+    for (;;) {
+      if (i >= n) return false;
+      const unsigned char b = in[i++];
+      len += b;
+      if (b != 255) return true;
+    }
+  };
+  while (i < n) {
+    const unsigned token = in[i++];
+    std::size_t literals = 0;
+    if (!length(token >> 4, literals) || literals > n - i || literals > size - o) return false;
+    if (literals != 0) std::memcpy(out + o, in + i, literals);
+    i += literals;
+    o += literals;
+    if (i == n) break;  // the last sequence holds literals only
+    if (n - i < 2) return false;
+    const std::size_t offset = in[i] | static_cast<std::size_t>(in[i + 1]) << 8;
+    i += 2;
+    std::size_t match = 0;
+    if (offset == 0 || offset > o || !length(token & 15, match)) return false;
+    match += 4;
+    if (match > size - o) return false;
+    // Byte by byte: a match may overlap what it copies, repeating it.
+    for (const std::size_t end = o + match; o < end; ++o) out[o] = out[o - offset];
+  }
+  return o == size;
+}
+
+}  // namespace brenvale::resources
