@@ -6,12 +6,12 @@
 # file's first pages (the headers), and the dynamic loader then reads its
 # writable data (.dynamic, the GOT, what relocations write), which the
 # default layout puts at the file's end; the program's first act, reading the
-# rest of its file in order (src/main_fltk.cpp), comes only after that. With
-# the data right after the headers, the loader's read continues the kernel's
-# and the program's continues the loader's: one sequential read of the whole
-# file. The zero-filled .bss goes to a segment of its own at the end, since
-# the kernel writes zeros into the last file page of a segment that has one,
-# which would read that page out of turn.
+# rest of its file in order (src/platform/posix/OwnFileReadAhead.cpp), comes
+# only after that. With the data right after the headers, the loader's read
+# continues the kernel's and the program's continues the loader's: one
+# sequential read of the whole file. The zero-filled .bss goes to a segment
+# of its own at the end, since the kernel writes zeros into the last file
+# page of a segment that has one, which would read that page out of turn.
 #
 # Where the compiler's linker does not print a script laid out as GNU ld's for
 # ELF, the default layout stands. The script is cut as text, not as a CMake

@@ -88,7 +88,8 @@ target_link_libraries(brenvale_ui PUBLIC
   Threads::Threads m ${CMAKE_DL_LIBS})
 
 add_executable(brenvale src/main_fltk.cpp)
-target_link_libraries(brenvale PRIVATE brenvale_ui brenvale_own_brand brenvale_platform)
+target_link_libraries(brenvale PRIVATE brenvale_read_ahead brenvale_ui brenvale_own_brand
+  brenvale_platform)
 target_compile_definitions(brenvale PRIVATE BRENVALE_WEBSITE="${BRENVALE_WEBSITE}"
   BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_options(brenvale PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)

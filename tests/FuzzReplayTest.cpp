@@ -2,51 +2,31 @@
 // ever crashed on (fuzz/regressions/), in the ordinary and sanitizer builds.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace brenvale::fuzz {
-int FuzzIniReader(const std::uint8_t* data, std::size_t size);
-int FuzzSession(const std::uint8_t* data, std::size_t size);
-}  // namespace brenvale::fuzz
+#include "FuzzReplay.h"
 
 namespace brenvale {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
+// The demo's and the checker fixture's setup files, then the target's regressions.
 std::vector<std::string> Inputs(const std::string& target) {
-  const fs::path root = BRENVALE_SOURCE_DIR;
+  const std::filesystem::path root = BRENVALE_SOURCE_DIR;
   std::vector<std::string> out;
-  for (const fs::path& dir : {root / "examples/demo", root / "tests/checker/fixture",
-                              root / "fuzz/regressions" / target}) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-      if (e.is_regular_file() && (e.path().extension() == ".ini" || dir.filename() == target)) {
-        out.push_back(Read(e.path()));
-      }
-    }
+  for (const char* folder : {"examples/demo", "tests/checker/fixture"}) {
+    for (std::string& in : test::FilesIn(root / folder, ".ini")) out.push_back(std::move(in));
   }
+  for (std::string& in : test::Regressions(target)) out.push_back(std::move(in));
   return out;
 }
 
 TEST(FuzzReplay, IniReader) {
   const auto inputs = Inputs("ini");
   ASSERT_GE(inputs.size(), 5u);
-  for (const std::string& in : inputs) {
-    fuzz::FuzzIniReader(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
-  }
+  for (const std::string& in : inputs) test::Replay(fuzz::FuzzIniReader, in);
 }
 
 TEST(FuzzReplay, Session) {
@@ -57,7 +37,7 @@ TEST(FuzzReplay, Session) {
   for (int i = 0; i < 600; ++i) actions += static_cast<char>(i * 7 + i / 6);
   for (const std::string& in : inputs) {
     const std::string session = in + "\n%%\n" + inputs.front() + "\n%%\n" + actions;
-    fuzz::FuzzSession(reinterpret_cast<const std::uint8_t*>(session.data()), session.size());
+    test::Replay(fuzz::FuzzSession, session);
   }
 }
 

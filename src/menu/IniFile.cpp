@@ -33,10 +33,129 @@ IniKey MakeKey(std::string_view name, std::string_view raw, int line) {
   return {name, v, line, cut};
 }
 
+// How many times `c` occurs in `bytes`.
+std::size_t CountOf(std::string_view bytes, char c) {
+  std::size_t n = 0;
+  for (const char *p = bytes.data(), *end = p + bytes.size();
+       (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))));
+       ++p) {
+    ++n;
+  }
+  return n;
+}
+
+// Calls `read(line, lineNo)` for each line of `bytes`, without its line break.
+// A run of CR and LF characters ends one line; LFs (or lone CRs) are counted
+// for line numbers, so that editors' numbering matches.
+template <class Read>
+void ForEachLine(std::string_view bytes, Read&& read) {
+  int lineNo = 1;
+  std::size_t pos = 0;
+  const std::size_t n = bytes.size();
+  while (pos < n) {
+    std::size_t end = pos;
+    while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    read(bytes.substr(pos, end - pos), lineNo);
+    pos = end;
+    while (pos < n && (bytes[pos] == '\r' || bytes[pos] == '\n')) {
+      if (bytes[pos] == '\n' || pos + 1 >= n || bytes[pos + 1] != '\n') ++lineNo;
+      ++pos;
+    }
+  }
+}
+
 // Sections of up to this many keys are looked up by scanning; longer ones by hash.
 constexpr std::size_t kScanLimit = 16;
 
 }  // namespace
+
+// Reads a file's lines one after the other into its sections, and the keys
+// of them all into one list, a run for each section.
+class IniFile::Builder {
+ public:
+  // Every header holds a '[' and every key an '=', each on a line of its own:
+  // counting them first sizes the lists once, so a big file is not copied
+  // again and again as they grow, and a hostile one reserves no more than its
+  // lines could fill.
+  Builder(IniFile& ini, std::string_view bytes) : ini_(ini) {
+    const std::size_t lines = CountOf(bytes, '\n') + CountOf(bytes, '\r') + 1;
+    const std::size_t headers = std::min(CountOf(bytes, '['), lines);
+    ini_.sections_.reserve(headers);
+    std::size_t slots = 16;
+    while (slots < 2 * headers) slots *= 2;
+    ini_.index_.assign(slots, 0);
+    keys_.reserve(std::min(CountOf(bytes, '='), lines));
+    firstKey_.reserve(headers);
+  }
+
+  // One line, its blanks trimmed.
+  void Line(std::string_view body, int lineNo) {
+    if (body.empty() || body.front() == ';') return;  // blank line or comment
+    // A '[' line runs to its last ']'; one without any ']' is no header but
+    // an ordinary line, so the section above goes on.
+    const std::size_t close = body.front() == '[' ? body.rfind(']') : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      Header(Trim(body.substr(1, close - 1)), lineNo);
+    } else {
+      KeyLine(body, lineNo);
+    }
+  }
+
+  // Points each section at its run of the finished list of keys.
+  void Finish() {
+    auto all = std::make_shared<const std::vector<IniKey>>(std::move(keys_));
+    for (std::size_t k = 0; k < ini_.sections_.size(); ++k) {
+      ini_.sections_[k].keys.first_ = all->data() + firstKey_[k];
+    }
+    ini_.keys_ = std::move(all);
+  }
+
+ private:
+  void Header(std::string_view name, int lineNo) {
+    seenHeader_ = true;
+    ini_.sections_.push_back({name, lineNo, {}});
+    if (ini_.IndexNewest()) {
+      current_ = ini_.sections_.size() - 1;
+      firstKey_.push_back(keys_.size());
+    } else {
+      ini_.sections_.pop_back();
+      Ignore(lineNo, IniIgnoredLine::Why::DuplicateSection);
+      current_ = kNowhere;
+    }
+  }
+
+  void KeyLine(std::string_view body, int lineNo) {
+    // Kept for the authoring tools: a header that lost its ']' is a likely slip.
+    if (body.front() == '[') Ignore(lineNo, IniIgnoredLine::Why::BrokenHeader);
+    const std::size_t eq = body.find('=');
+    if (eq == std::string_view::npos) {
+      if (body.front() != '[') Ignore(lineNo, IniIgnoredLine::Why::NoEquals);
+      return;
+    }
+    const std::string_view name = Trim(body.substr(0, eq));
+    if (name.empty()) {
+      Ignore(lineNo, IniIgnoredLine::Why::EmptyKeyName);
+    } else if (current_ == kNowhere) {
+      if (!seenHeader_) Ignore(lineNo, IniIgnoredLine::Why::OutsideSection);
+    } else {
+      // A section's keys follow its header, so they form one run of the list.
+      keys_.push_back(MakeKey(name, body.substr(eq + 1), lineNo));
+      ++ini_.sections_[current_].keys.count_;
+    }
+  }
+
+  void Ignore(int lineNo, IniIgnoredLine::Why why) { ini_.ignored_.push_back({lineNo, why}); }
+
+  // Where key lines go: a section, or nowhere (before the first header, under
+  // a repeated header).
+  static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+  IniFile& ini_;
+  std::vector<IniKey> keys_;
+  std::vector<std::size_t> firstKey_;  // where each section's run begins in `keys_`
+  std::size_t current_ = kNowhere;
+  bool seenHeader_ = false;  // keys under a repeated header are that header's finding
+};
 
 std::size_t IniFile::FoldHash::operator()(std::string_view s) const {
   // FNV-1a over the folded bytes, in 64 bits whatever the width of size_t.
@@ -76,97 +195,10 @@ IniFile IniFile::Build(std::shared_ptr<const std::string> data) {
   IniFile ini;
   ini.bytes_ = std::move(data);
   std::string_view bytes = *ini.bytes_;
-  // Every header holds a '[' and every key an '=', each on a line of its own:
-  // counting them first sizes the lists once, so a big file is not copied
-  // again and again as they grow, and a hostile one reserves no more than its
-  // lines could fill.
-  const auto count = [&](char c) {
-    std::size_t n = 0;
-    for (const char *p = bytes.data(), *end = p + bytes.size();
-         (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))));
-         ++p) {
-      ++n;
-    }
-    return n;
-  };
-  const std::size_t lines = count('\n') + count('\r') + 1;
-  const std::size_t headers = std::min(count('['), lines);
-  const std::size_t equals = std::min(count('='), lines);
-  ini.sections_.reserve(headers);
-  std::size_t slots = 16;
-  while (slots < 2 * headers) slots *= 2;
-  ini.index_.assign(slots, 0);
+  Builder builder(ini, bytes);
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a UTF-8 byte-order mark
-
-  std::vector<IniKey> keys;
-  keys.reserve(equals);
-  std::vector<std::size_t> firstKey;  // where each section's run begins in `keys`
-  firstKey.reserve(headers);
-
-  // Where key lines go: a section, or nowhere (before the first header, under a
-  // repeated header).
-  constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
-  std::size_t current = kNowhere;
-  bool seenHeader = false;  // keys under a repeated header are that header's finding
-  int lineNo = 1;
-  std::size_t pos = 0;
-  const std::size_t n = bytes.size();
-  while (pos < n) {
-    std::size_t end = pos;
-    while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    const std::string_view line = bytes.substr(pos, end - pos);
-    const std::string_view body = Trim(line);
-
-    auto ignore = [&](IniIgnoredLine::Why why) { ini.ignored_.push_back({lineNo, why}); };
-
-    // A '[' line runs to its last ']'; one without any ']' is no header but
-    // an ordinary line, so the section above goes on.
-    const std::size_t close =
-        !body.empty() && body.front() == '[' ? body.rfind(']') : std::string_view::npos;
-    if (body.empty() || body.front() == ';') {
-      // blank line or comment
-    } else if (close != std::string_view::npos) {
-      seenHeader = true;
-      const std::string_view name = Trim(body.substr(1, close - 1));
-      ini.sections_.push_back({name, lineNo, {}});
-      if (ini.IndexNewest()) {
-        current = ini.sections_.size() - 1;
-        firstKey.push_back(keys.size());
-      } else {
-        ini.sections_.pop_back();
-        ignore(IniIgnoredLine::Why::DuplicateSection);
-        current = kNowhere;
-      }
-    } else {
-      // Kept for the authoring tools: a header that lost its ']' is a likely slip.
-      if (body.front() == '[') ignore(IniIgnoredLine::Why::BrokenHeader);
-      const std::size_t eq = body.find('=');
-      if (eq == std::string_view::npos) {
-        if (body.front() != '[') ignore(IniIgnoredLine::Why::NoEquals);
-      } else if (Trim(body.substr(0, eq)).empty()) {
-        ignore(IniIgnoredLine::Why::EmptyKeyName);
-      } else if (current == kNowhere) {
-        if (!seenHeader) ignore(IniIgnoredLine::Why::OutsideSection);
-      } else {
-        // A section's keys follow its header, so they form one run of the list.
-        keys.push_back(MakeKey(Trim(body.substr(0, eq)), body.substr(eq + 1), lineNo));
-        ++ini.sections_[current].keys.count_;
-      }
-    }
-
-    // A run of CR and LF characters ends one line; count LFs (or lone CRs) for
-    // line numbers so that editors' numbering matches.
-    pos = end;
-    while (pos < n && (bytes[pos] == '\r' || bytes[pos] == '\n')) {
-      if (bytes[pos] == '\n' || pos + 1 >= n || bytes[pos + 1] != '\n') ++lineNo;
-      ++pos;
-    }
-  }
-  auto all = std::make_shared<const std::vector<IniKey>>(std::move(keys));
-  for (std::size_t k = 0; k < ini.sections_.size(); ++k) {
-    ini.sections_[k].keys.first_ = all->data() + firstKey[k];
-  }
-  ini.keys_ = std::move(all);
+  ForEachLine(bytes, [&](std::string_view line, int lineNo) { builder.Line(Trim(line), lineNo); });
+  builder.Finish();
   return ini;
 }
 

@@ -101,6 +101,7 @@ class IniFile {
 
  private:
   static IniFile Build(std::shared_ptr<const std::string> data);
+  class Builder;  // the one pass over the lines that Build makes
 
   struct FoldHash {
     std::size_t operator()(std::string_view s) const;

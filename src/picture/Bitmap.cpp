@@ -56,6 +56,87 @@ std::optional<DibHeader> ReadDibHeader(const unsigned char* d, std::size_t size,
 
 constexpr const char kCutShort[] = "damaged BMP (pixels or colour table cut short)";
 
+// Where a bitmap's parts begin in its bytes, each found whole within them.
+struct DibLayout {
+  std::size_t table = 0;   // the colour table
+  std::size_t pixels = 0;  // the first stored row
+  std::size_t stride = 0;  // bytes a stored row, padded to four
+  std::size_t mask = 0;    // an icon's AND mask, after the pixels
+  std::size_t maskStride = 0;
+};
+
+// `pixelOffset` 0: the pixels follow the colour table.
+std::optional<DibLayout> LayOut(const DibHeader& h, std::size_t size, std::size_t pixelOffset,
+                                bool icon) {
+  DibLayout at;
+  at.table = h.headerSize;
+  if (at.table > size) return std::nullopt;
+  const std::size_t tableEnd = at.table + std::size_t{h.colours} * 4;
+  at.pixels = pixelOffset == 0 ? tableEnd : pixelOffset;
+  const auto height = static_cast<std::size_t>(h.height);
+  at.stride = ((static_cast<std::size_t>(h.width) * h.bpp + 31) / 32) * 4;
+  at.maskStride = ((static_cast<std::size_t>(h.width) + 31) / 32) * 4;
+  at.mask = at.pixels + at.stride * height;
+  const std::size_t need = at.mask + (icon ? at.maskStride * height : 0);
+  if (tableEnd > size || need > size) return std::nullopt;
+  return at;
+}
+
+// The colour table as RGB, looked up once a pixel: the launcher decodes its
+// picture before the window can show. Four bytes a colour, R, G, B and a
+// spare, so that a pixel is one store; the spare lands on the next pixel's
+// first byte, written next (the image has one byte more for the last pixel's).
+struct Palette {
+  unsigned char rgbx[256 * 4] = {};
+};
+
+Palette ReadPalette(const unsigned char* table, std::size_t colours) {
+  Palette p;
+  for (std::size_t i = 0; i < colours; ++i) {
+    const unsigned char* bgr = table + i * 4;
+    p.rgbx[i * 4] = bgr[2];
+    p.rgbx[i * 4 + 1] = bgr[1];
+    p.rgbx[i * 4 + 2] = bgr[0];
+  }
+  return p;
+}
+
+// A picture's 8-bit row, the usual case, in one lookup and copy a pixel;
+// false where the table ends before a pixel's colour.
+bool PaletteRow(const unsigned char* row, int width, std::size_t colours, const Palette& palette,
+                unsigned char* out) {
+  for (int x = 0; x < width; ++x, out += 3) {
+    const unsigned index = row[x];
+    if (index >= colours) return false;
+    std::memcpy(out, palette.rgbx + index * 4, 4);
+  }
+  return true;
+}
+
+// Any other row: 24 or 32 bits a pixel, or an icon's, which is four bytes a
+// pixel with its alpha from the 32-bit pixel or from the mask (none: 255).
+bool PixelRow(const unsigned char* row, const unsigned char* mask, int width, unsigned bpp,
+              std::size_t colours, const Palette& palette, int depth, unsigned char* out) {
+  const unsigned step = bpp / 8;
+  for (int x = 0; x < width; ++x, out += depth) {
+    unsigned char a = 255;
+    if (bpp == 8) {
+      const unsigned index = row[x];
+      if (index >= colours) return false;  // the table ends before the pixel's colour
+      std::memcpy(out, palette.rgbx + index * 4, 3);
+    } else {
+      const unsigned char* bgr = row + x * step;
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+      if (bpp == 32) a = bgr[3];
+    }
+    if (mask != nullptr && bpp != 32 && (mask[x / 8] & (0x80 >> (x % 8)))) a = 0;
+    if (depth == 4) out[3] = a;
+  }
+  return true;
+}
+
 // A device-independent bitmap: info header, colour table, pixels; `icon`
 // means the height is doubled and an AND mask follows the pixels.
 // `pixelOffset` 0: the pixels follow the colour table.
@@ -63,78 +144,31 @@ std::optional<Image> DecodeDib(const unsigned char* d, std::size_t size, std::si
                                bool icon, bool alpha, std::string& why) {
   const std::optional<DibHeader> h = ReadDibHeader(d, size, icon, alpha, why);
   if (!h) return std::nullopt;
+  const std::optional<DibLayout> at = LayOut(*h, size, pixelOffset, icon);
+  if (!at) {
+    why = kCutShort;
+    return std::nullopt;
+  }
   const int width = h->width;
   const int height = static_cast<int>(h->height);
-  const unsigned bpp = h->bpp;
-  const std::size_t table = h->headerSize;
-  const std::size_t colours = h->colours;
-  if (table > size) {
-    why = kCutShort;
-    return std::nullopt;
-  }
-  if (pixelOffset == 0) pixelOffset = table + colours * 4;
-  const std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
-  const std::size_t maskStride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
-  const std::size_t need = pixelOffset + stride * height + (icon ? maskStride * height : 0);
-  if (table + colours * 4 > size || need > size) {
-    why = kCutShort;
-    return std::nullopt;
-  }
-
   Image img;
   img.width = width;
   img.height = height;
-  img.depth = (icon || bpp == 32) ? 4 : 3;
-  img.pixels.resize(static_cast<std::size_t>(width) * height * img.depth + 1);
-  // The colour table as RGB, looked up once a pixel: the launcher decodes its
-  // picture before the window can show.
-  // Four bytes a colour, R, G, B and a spare, so that a pixel is one store;
-  // the spare lands on the next pixel's first byte, written next (the
-  // buffer has one byte more for the last pixel's).
-  unsigned char palette[256 * 4] = {};
-  for (std::size_t i = 0; i < colours; ++i) {
-    const unsigned char* bgr = d + table + i * 4;
-    palette[i * 4] = bgr[2];
-    palette[i * 4 + 1] = bgr[1];
-    palette[i * 4 + 2] = bgr[0];
-  }
-  const unsigned step = bpp / 8;
-  unsigned char* out = img.pixels.data();
+  img.depth = (icon || h->bpp == 32) ? 4 : 3;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * img.depth;
+  img.pixels.resize(rowBytes * height + 1);
+  const Palette palette = ReadPalette(d + at->table, h->colours);
   for (int y = 0; y < height; ++y) {
     const int srcRow = h->bottomUp ? height - 1 - y : y;
-    const unsigned char* row = d + pixelOffset + stride * srcRow;
-    const unsigned char* mask =
-        icon ? d + pixelOffset + stride * height + maskStride * srcRow : nullptr;
-    if (bpp == 8 && mask == nullptr) {
-      // A picture's rows, the usual case, in one lookup and copy a pixel.
-      for (int x = 0; x < width; ++x, out += 3) {
-        const unsigned index = row[x];
-        if (index >= colours) {
-          why = kCutShort;
-          return std::nullopt;
-        }
-        std::memcpy(out, palette + index * 4, 4);
-      }
-      continue;
-    }
-    for (int x = 0; x < width; ++x, out += img.depth) {
-      unsigned char a = 255;
-      if (bpp == 8) {
-        const unsigned index = row[x];
-        if (index >= colours) {
-          why = kCutShort;  // the table ends before the pixel's colour
-          return std::nullopt;
-        }
-        std::memcpy(out, palette + index * 4, 3);
-      } else {
-        const unsigned char* bgr = row + x * step;
-        out[0] = bgr[2];
-        out[1] = bgr[1];
-        out[2] = bgr[0];
-        if (bpp == 32) a = bgr[3];
-      }
-      if (mask != nullptr && bpp != 32 && (mask[x / 8] & (0x80 >> (x % 8)))) a = 0;
-      if (img.depth == 4) out[3] = a;
+    const unsigned char* row = d + at->pixels + at->stride * srcRow;
+    const unsigned char* mask = icon ? d + at->mask + at->maskStride * srcRow : nullptr;
+    unsigned char* out = img.pixels.data() + rowBytes * y;
+    const bool whole = h->bpp == 8 && mask == nullptr
+                           ? PaletteRow(row, width, h->colours, palette, out)
+                           : PixelRow(row, mask, width, h->bpp, h->colours, palette, img.depth, out);
+    if (!whole) {
+      why = kCutShort;
+      return std::nullopt;
     }
   }
   img.pixels.pop_back();

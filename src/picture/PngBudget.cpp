@@ -4,6 +4,7 @@
 #include "picture/PngBudget.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "picture/Bitmap.h"
@@ -223,6 +224,100 @@ std::uint32_t BigEndian32(const unsigned char* p) {
   return false;
 }
 
+// One chunk of a PNG file: its type, and its body of `length` bytes.
+struct Chunk {
+  const unsigned char* type = nullptr;
+  const unsigned char* body = nullptr;
+  std::uint32_t length = 0;
+  bool Is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+};
+
+// The chunk at `at` (its length, type and CRC there), `at` moved past it;
+// false where it runs past the end of the file.
+bool NextChunk(const unsigned char* data, std::size_t size, std::size_t& at, Chunk& chunk) {
+  const std::uint32_t length = BigEndian32(data + at);
+  if (length > 0x7FFFFFFFu || length > size - at - 12) return false;
+  chunk.type = data + at + 4;
+  chunk.body = data + at + 8;
+  chunk.length = length;
+  at += 12 + static_cast<std::size_t>(length);
+  return true;
+}
+
+// The IHDR chunk, which comes first: `need`, the bytes its pixel stream
+// inflates to, or false with the refusal said.
+bool ReadHeader(const Chunk& chunk, std::uint64_t& need, std::string* refusal) {
+  if (!chunk.Is("IHDR") || chunk.length != 13) {
+    return Refuse(refusal, "damaged PNG: it does not begin with IHDR");
+  }
+  const unsigned char* body = chunk.body;
+  const std::uint32_t w = BigEndian32(body), h = BigEndian32(body + 4);
+  if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
+    return Refuse(refusal, "PNG of no size, or wider or taller than ", kMaxPictureSide, " pixels");
+  }
+  need = PngPixelStreamSize(w, h, body[8], body[9], body[12]);
+  if (need == 0 || body[10] != 0 || body[11] != 0) {
+    return Refuse(refusal, "damaged PNG: its header names no kind of picture PNG has");
+  }
+  return true;
+}
+
+// The zlib stream of a chunk that decoders may inflate (zTXt, iCCP, a
+// compressed iTXt): keyword, NUL, then (iTXt) a flag, the method, a language
+// tag and a translated keyword. None for another chunk, for one not
+// compressed, and for one whose fields run to its end.
+std::optional<Piece> CompressedStream(const Chunk& chunk) {
+  const bool text = chunk.Is("zTXt"), profile = chunk.Is("iCCP"), international = chunk.Is("iTXt");
+  if (!text && !profile && !international) return std::nullopt;
+  const unsigned char* end = chunk.body + chunk.length;
+  const unsigned char* p =
+      static_cast<const unsigned char*>(std::memchr(chunk.body, 0, chunk.length));
+  if (p == nullptr) return std::nullopt;
+  ++p;
+  // Only method 0 is zlib; no decoder inflates another.
+  if (international) {
+    if (end - p < 2 || p[0] != 1 || p[1] != 0) return std::nullopt;  // not compressed
+    p += 2;
+    for (int field = 0; field < 2 && p != nullptr; ++field) {
+      p = static_cast<const unsigned char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+      if (p != nullptr) ++p;
+    }
+    if (p == nullptr) return std::nullopt;
+  } else {
+    if (p == end || *p != 0) return std::nullopt;
+    ++p;
+  }
+  return Piece{p, static_cast<std::size_t>(end - p)};
+}
+
+// One compressed text or colour-profile stream, measured against what is
+// left of the budget they share; `metadata` is what they have spent so far.
+bool MetadataWithin(const Piece& stream, std::uint64_t& metadata, std::string* refusal) {
+  const Inflated r = InflatedSize(&stream, 1, kPngMetadataBudget - metadata);
+  if (r.status == Inflated::kOver) {
+    return Refuse(refusal, "PNG whose text and colour-profile chunks inflate to more than ",
+                  kPngMetadataBudget >> 20, " MiB");
+  }
+  if (r.status == Inflated::kMalformed) {
+    return Refuse(refusal, "damaged PNG: a compressed text or colour-profile chunk is malformed");
+  }
+  metadata += r.bytes;
+  return true;
+}
+
+// The pixel stream, over all the IDAT chunks, against what the header's size needs.
+bool PixelsWithin(const std::vector<Piece>& pixels, std::uint64_t need, std::string* refusal) {
+  const Inflated r = InflatedSize(pixels.data(), pixels.size(), PngPixelStreamBudget(need));
+  if (r.status == Inflated::kOver) {
+    return Refuse(refusal, "damaged PNG: its pixels inflate to more than the ", need,
+                  " bytes its size needs");
+  }
+  if (r.status == Inflated::kMalformed) {
+    return Refuse(refusal, "damaged PNG: its pixel data is not a valid zlib stream");
+  }
+  return true;
+}
+
 }  // namespace
 
 Inflated InflatedSize(const Piece* pieces, std::size_t count, std::uint64_t limit) {
@@ -333,76 +428,23 @@ bool PngWithinBudget(const unsigned char* data, std::size_t size, std::string* r
   std::uint64_t need = 0, metadata = 0;
   bool header = false;
   for (std::size_t at = 8; at + 12 <= size;) {
-    const std::uint32_t length = BigEndian32(data + at);
-    if (length > 0x7FFFFFFFu || length > size - at - 12) {
+    Chunk chunk;
+    if (!NextChunk(data, size, at, chunk)) {
       return Refuse(refusal, "damaged PNG: a chunk runs past the end of the file");
     }
-    const unsigned char* type = data + at + 4;
-    const unsigned char* body = data + at + 8;
-    at += 12 + static_cast<std::size_t>(length);
-    const auto is = [&](const char* name) { return std::memcmp(type, name, 4) == 0; };
     if (!header) {
-      if (!is("IHDR") || length != 13) return Refuse(refusal, "damaged PNG: it does not begin with IHDR");
-      const std::uint32_t w = BigEndian32(body), h = BigEndian32(body + 4);
-      if (w == 0 || h == 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
-        return Refuse(refusal, "PNG of no size, or wider or taller than ", kMaxPictureSide,
-                      " pixels");
-      }
-      need = PngPixelStreamSize(w, h, body[8], body[9], body[12]);
-      if (need == 0 || body[10] != 0 || body[11] != 0) {
-        return Refuse(refusal, "damaged PNG: its header names no kind of picture PNG has");
-      }
+      if (!ReadHeader(chunk, need, refusal)) return false;
       header = true;
-      continue;
+    } else if (chunk.Is("IEND")) {
+      break;
+    } else if (chunk.Is("IDAT")) {
+      pixels.push_back({chunk.body, chunk.length});
+    } else if (const std::optional<Piece> stream = CompressedStream(chunk)) {
+      if (!MetadataWithin(*stream, metadata, refusal)) return false;
     }
-    if (is("IEND")) break;
-    if (is("IDAT")) {
-      pixels.push_back({body, length});
-      continue;
-    }
-    // The compressed chunks that decoders may inflate: keyword, NUL, then
-    // (iTXt) a flag, the method, a language tag and a translated keyword.
-    const bool text = is("zTXt"), profile = is("iCCP"), international = is("iTXt");
-    if (!text && !profile && !international) continue;
-    const unsigned char* end = body + length;
-    const unsigned char* p = static_cast<const unsigned char*>(std::memchr(body, 0, length));
-    if (p == nullptr) continue;
-    ++p;
-    // Only method 0 is zlib; no decoder inflates another.
-    if (international) {
-      if (end - p < 2 || p[0] != 1 || p[1] != 0) continue;  // not compressed
-      p += 2;
-      for (int field = 0; field < 2 && p != nullptr; ++field) {
-        p = static_cast<const unsigned char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
-        if (p != nullptr) ++p;
-      }
-      if (p == nullptr) continue;
-    } else {
-      if (p == end || *p != 0) continue;
-      ++p;
-    }
-    const Piece stream{p, static_cast<std::size_t>(end - p)};
-    const Inflated r = InflatedSize(&stream, 1, kPngMetadataBudget - metadata);
-    if (r.status == Inflated::kOver) {
-      return Refuse(refusal, "PNG whose text and colour-profile chunks inflate to more than ",
-                    kPngMetadataBudget >> 20, " MiB");
-    }
-    if (r.status == Inflated::kMalformed) {
-      return Refuse(refusal, "damaged PNG: a compressed text or colour-profile chunk is malformed");
-    }
-    metadata += r.bytes;
   }
   if (!header) return Refuse(refusal, "damaged PNG: it does not begin with IHDR");
-  const std::uint64_t budget = PngPixelStreamBudget(need);
-  const Inflated r = InflatedSize(pixels.data(), pixels.size(), budget);
-  if (r.status == Inflated::kOver) {
-    return Refuse(refusal, "damaged PNG: its pixels inflate to more than the ", need,
-                  " bytes its size needs");
-  }
-  if (r.status == Inflated::kMalformed) {
-    return Refuse(refusal, "damaged PNG: its pixel data is not a valid zlib stream");
-  }
-  return true;
+  return PixelsWithin(pixels, need, refusal);
 }
 
 }  // namespace brenvale

@@ -4,46 +4,22 @@
 // crashed on (fuzz/regressions/pe, fuzz/regressions/picture).
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FuzzReplay.h"
 #include "picture/BadArtwork.h"
 #include "picture/PngKinds.h"
-
-namespace brenvale::fuzz {
-int FuzzPeResources(const std::uint8_t* data, std::size_t size);
-int FuzzPictures(const std::uint8_t* data, std::size_t size);
-}  // namespace brenvale::fuzz
 
 namespace brenvale {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-std::vector<std::string> Regressions(const std::string& target) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& e :
-       fs::directory_iterator(fs::path(BRENVALE_SOURCE_DIR) / "fuzz/regressions" / target, ec)) {
-    if (e.is_regular_file()) out.push_back(Read(e.path()));
-  }
-  return out;
-}
-template <class Bytes>
-void Replay(int (*target)(const std::uint8_t*, std::size_t), const Bytes& in) {
-  target(reinterpret_cast<const std::uint8_t*>(in.data()), in.size());
-}
+using test::ReadBytes;
+using test::Regressions;
+using test::Replay;
 
 TEST(FuzzReplay, PeResources) {
   std::vector<std::string> inputs = Regressions("pe");
@@ -59,10 +35,10 @@ TEST(FuzzReplay, PeResources) {
 }
 
 TEST(FuzzReplay, Pictures) {
-  const fs::path root = BRENVALE_SOURCE_DIR;
+  const std::filesystem::path root = BRENVALE_SOURCE_DIR;
   std::vector<std::string> inputs = Regressions("picture");
   for (const char* f : {"resources/background.bmp", "resources/brenvale.ico", "docs/layout.png"}) {
-    inputs.push_back(Read(root / f));
+    inputs.push_back(ReadBytes(root / f));
     ASSERT_GT(inputs.back().size(), 100u) << f;
   }
   for (const test::PngKind& k : test::kPngKinds) inputs.push_back(test::WritePng(k));

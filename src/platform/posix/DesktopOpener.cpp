@@ -74,6 +74,26 @@ void CloseDescriptorsExcept(int keep) {
   _exit(127);
 }
 
+// fork() with a close-on-exec pipe from the child to us, which `report` is
+// left holding: its write end in the child (0 returned), its read end in the
+// parent (the child's pid). -1 with errno where no pipe or no child could be
+// made, nothing left open.
+pid_t ForkReporting(int& report) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int e = errno;
+    close(fds[0]);
+    close(fds[1]);
+    errno = e;
+    return -1;
+  }
+  close(pid == 0 ? fds[0] : fds[1]);
+  report = pid == 0 ? fds[1] : fds[0];
+  return pid;
+}
+
 }  // namespace
 
 int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std::string& workingDir,
@@ -84,34 +104,27 @@ int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std:
   args.push_back(nullptr);
   const char* wd = workingDir.empty() ? nullptr : workingDir.c_str();
 
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
-  const pid_t middle = fork();
-  if (middle < 0) {
-    const int e = errno;
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    return e;
-  }
+  int report = -1;
+  const pid_t middle = ForkReporting(report);
+  if (middle < 0) return errno;
   if (middle == 0) {
-    close(pipeFds[0]);
     const pid_t child = fork();
     if (child < 0) {
-      Send(pipeFds[1], 'E', errno);
+      Send(report, 'E', errno);
       _exit(1);
     }
-    if (child == 0) RunChild(args.data(), searchPath, wd, pipeFds[1]);
+    if (child == 0) RunChild(args.data(), searchPath, wd, report);
     if (waitMs > 0) {
       const long long deadline = NowMs() + waitMs;
       int status = 0;
       while (true) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
-          Send(pipeFds[1], 'S', status);
+          Send(report, 'S', status);
           break;
         }
         if (done < 0 || NowMs() >= deadline) {
-          Send(pipeFds[1], 'R', 0);
+          Send(report, 'R', 0);
           break;
         }
         const timespec tick{0, 5 * 1000 * 1000};
@@ -121,19 +134,18 @@ int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std:
     _exit(0);
   }
 
-  close(pipeFds[1]);
   int execErrno = 0;
   bool exited = false;
   int status = 0;
   Report r{};
   while (true) {
-    const ssize_t n = read(pipeFds[0], &r, sizeof r);
+    const ssize_t n = read(report, &r, sizeof r);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof r)) break;
     if (r.kind == 'E') execErrno = r.value;
     if (r.kind == 'S') exited = true, status = r.value;
   }
-  close(pipeFds[0]);
+  close(report);
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
 
@@ -314,27 +326,33 @@ std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
   return out;
 }
 
+// A ScriptStart's argument vectors for exec, pointing into its strings, which
+// stay where they are while these are used.
+struct ScriptArgv {
+  explicit ScriptArgv(const ScriptStart& s) : direct(ArgvOf(s.direct)) {
+    for (const std::vector<std::string>& t : s.terminals) terms.push_back(ArgvOf(t));
+  }
+  std::vector<std::vector<char*>> terms;
+  std::vector<char*> direct;
+};
+
 // Starts `argv` as its own session in `workingDir`; its pid, or -1 with the
 // exec's errno in `err`.
 pid_t StartChild(char* const* argv, const char* workingDir, int& err) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
+  int report = -1;
+  const pid_t pid = ForkReporting(report);
+  if (pid == 0) RunChild(argv, false, workingDir, report);
+  if (pid < 0) {
     err = errno;
     return -1;
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    RunChild(argv, false, workingDir, fds[1]);
-  }
-  err = pid < 0 ? errno : 0;
-  close(fds[1]);
+  err = 0;
   Report r{};
   ssize_t n = 0;
-  while (pid > 0 && (n = read(fds[0], &r, sizeof r)) < 0 && errno == EINTR) {
+  while ((n = read(report, &r, sizeof r)) < 0 && errno == EINTR) {
   }
-  close(fds[0]);
-  if (pid > 0 && n == static_cast<ssize_t>(sizeof r) && r.kind == 'E') {
+  close(report);
+  if (n == static_cast<ssize_t>(sizeof r) && r.kind == 'E') {
     err = r.value;
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -355,8 +373,7 @@ bool GiveUp(const char* sign) {
 // Works through the terminals, then the direct start, and reports 'G' (value
 // 1: started without a terminal) or 'E' (the direct start's errno) on
 // `report`, which the launcher may have stopped reading.
-[[noreturn]] void RunScriptStart(const ScriptStart& s, const std::vector<std::vector<char*>>& terms,
-                                 char* const* direct, int report) {
+[[noreturn]] void RunScriptStart(const ScriptStart& s, const ScriptArgv& argv, int report) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGCHLD, SIG_DFL);  // its terminals are waited for
   // The launcher's descriptors, its X connection among them, are not kept
@@ -365,10 +382,10 @@ bool GiveUp(const char* sign) {
   const char* wd = s.workingDir.empty() ? nullptr : s.workingDir.c_str();
   Send(report, 'R', 0);
   bool started = false;
-  for (std::size_t i = 0; i < terms.size() && !started; ++i) {
+  for (std::size_t i = 0; i < argv.terms.size() && !started; ++i) {
     const char* sign = i < s.signs.size() ? s.signs[i].c_str() : "";
     int err = 0;
-    const pid_t pid = StartChild(terms[i].data(), wd, err);
+    const pid_t pid = StartChild(argv.terms[i].data(), wd, err);
     if (pid < 0) continue;  // one that cannot be started is no terminal
     const long long deadline = NowMs() + s.signMs;
     bool running = true;
@@ -400,7 +417,7 @@ bool GiveUp(const char* sign) {
     Send(report, 'G', 0);
   } else {
     int err = 0;
-    if (StartChild(direct, wd, err) < 0) {
+    if (StartChild(argv.direct.data(), wd, err) < 0) {
       Send(report, 'E', err);
     } else {
       Send(report, 'G', 1);
@@ -433,58 +450,59 @@ void MakeSignFolder(ScriptStart& s) {
   s.gone = name + "/x";
 }
 
-}  // namespace
-
-int DesktopOpener::StartScript(const std::vector<std::string>& program,
-                               const std::string& workingDir) const {
+// The terminals on `searchPath` that may start `program`, each with its
+// sign, and the direct start after them.
+ScriptStart PlanScriptStart(const std::vector<std::string>& program, const std::string& workingDir,
+                            const std::string& searchPath, int signMs) {
   ScriptStart s;
   s.workingDir = workingDir;
   s.direct = program;
-  s.signMs = signWaitMs_;
+  s.signMs = signMs;
   MakeSignFolder(s);
-  const char* path = getenv("PATH");
-  s.terminals = TerminalCommands(
-      program, s.root.empty() ? std::string() : s.live + "/",
-      terminalPath_ ? *terminalPath_ : std::string(path != nullptr ? path : ""), workingDir);
-  std::vector<std::vector<char*>> terms;
-  for (std::size_t i = 0; i < s.terminals.size(); ++i) {
-    terms.push_back(ArgvOf(s.terminals[i]));
-    if (s.root.empty()) continue;
+  s.terminals = TerminalCommands(program, s.root.empty() ? std::string() : s.live + "/",
+                                 searchPath, workingDir);
+  for (std::size_t i = 0; i < s.terminals.size() && !s.root.empty(); ++i) {
     s.signs.push_back(s.live + "/" + std::to_string(i));
     s.goneSigns.push_back(s.gone + "/" + std::to_string(i));
   }
-  std::vector<char*> direct = ArgvOf(s.direct);
+  return s;
+}
 
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return StartResult(errno);
-  const pid_t middle = fork();
+// Starts the worker that runs `s`, adopted by init: no zombie of ours,
+// whatever it starts. The pipe it reports on, or -1 with the errno in `err`.
+int StartWorker(const ScriptStart& s, const ScriptArgv& argv, int& err) {
+  int report = -1;
+  const pid_t middle = ForkReporting(report);
   if (middle == 0) {
-    // The worker is adopted by init: no zombie of ours, whatever it starts.
-    close(fds[0]);
     const pid_t worker = fork();
-    if (worker == 0) RunScriptStart(s, terms, direct.data(), fds[1]);
+    if (worker == 0) RunScriptStart(s, argv, report);
     _exit(worker < 0 ? 1 : 0);
   }
-  const int forkErr = middle < 0 ? errno : 0;
-  close(fds[1]);
-  if (middle > 0) {
-    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  if (middle < 0) {
+    err = errno;
+    return -1;
   }
-  // The answer is awaited a moment only, as the menu takes no input
-  // meanwhile: a terminal still undecided then is left to the worker, which
-  // goes on to the next one, or to the direct start, by itself.
-  bool heard = false;  // the worker runs
-  int result = forkErr != 0 ? StartResult(forkErr) : kOpenOk;
-  const long long deadline = NowMs() + decideWaitMs_;
-  while (middle > 0) {
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return report;
+}
+
+// The worker's answer, awaited `waitMs` at most, as the menu takes no input
+// meanwhile: a terminal still undecided then is left to the worker, which
+// goes on to the next one, or to the direct start, by itself. `heard`: the
+// worker runs. Closes `report`.
+int AwaitWorker(int report, int waitMs, bool& heard) {
+  heard = false;
+  int result = kOpenOk;
+  const long long deadline = NowMs() + waitMs;
+  while (true) {
     const long long left = deadline - NowMs();
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{report, POLLIN, 0};
     const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     Report r{};
-    const ssize_t n = read(fds[0], &r, sizeof r);
+    const ssize_t n = read(report, &r, sizeof r);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof r)) {
       if (!heard) result = kOutOfMemory;  // no worker could be made
@@ -497,7 +515,25 @@ int DesktopOpener::StartScript(const std::vector<std::string>& program,
       break;
     }
   }
-  close(fds[0]);
+  close(report);
+  return result;
+}
+
+}  // namespace
+
+int DesktopOpener::StartScript(const std::vector<std::string>& program,
+                               const std::string& workingDir) const {
+  const char* path = getenv("PATH");
+  const ScriptStart s =
+      PlanScriptStart(program, workingDir,
+                      terminalPath_ ? *terminalPath_ : std::string(path != nullptr ? path : ""),
+                      signWaitMs_);
+  const ScriptArgv argv(s);
+  int err = 0;
+  const int report = StartWorker(s, argv, err);
+  bool heard = false;
+  const int result = report < 0 ? StartResult(err) : AwaitWorker(report, decideWaitMs_, heard);
+  // No worker is left to remove the sign folder.
   if (!heard && result != kOpenOk && !s.root.empty()) {
     rmdir(s.live.c_str());
     rmdir(s.root.c_str());

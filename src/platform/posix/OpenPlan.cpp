@@ -160,42 +160,111 @@ std::string LocalPath(const std::string& target, const std::string& workingDir) 
   return workingDir + SlashPath(link);
 }
 
-OpenPlan PlanOpen(const std::string& target, const std::string& workingDir, bool execBits) {
-  OpenPlan plan;
-  if (HasUrlScheme(target)) {
-    plan.kind = OpenPlan::Kind::Address;
-    plan.path = target;
-    plan.result = kOpenOk;
-    plan.why = "an address: handed to the desktop's opener";
-    return plan;
-  }
-  if (target.empty()) return Missing(target, kFileNotFound, "no file is named");
+namespace {
 
+OpenPlan AddressPlan(const std::string& target) {
+  OpenPlan plan;
+  plan.kind = OpenPlan::Kind::Address;
+  plan.path = target;
+  plan.result = kOpenOk;
+  plan.why = "an address: handed to the desktop's opener";
+  return plan;
+}
+
+// The local path a target names, before its letter case is resolved.
+std::string WrittenPath(const std::string& target, const std::string& workingDir) {
   std::string path = LocalPath(target, workingDir);
   // Relative paths count from the working directory the target runs in.
   if (path[0] != '/' && !workingDir.empty()) path = workingDir + path;
   if (path[0] == '-') path = "./" + path;  // never taken as an option
-  const std::string written = path;
-  path = ResolveCase(path);
-  // A name found in its UTF-8 form is how Windows media look here: no slip.
-  plan.letterCaseOnly = path != written && EqualsIgnoreCase(path, written);
+  return path;
+}
 
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    struct stat folder {};
-    const bool folderThere = stat(FolderOf(path).c_str(), &folder) == 0;
-    struct stat link {};
-    // The symbolic link is there, but not what it points to.
-    const bool dangling = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    OpenPlan m = Missing(path, folderThere ? kFileNotFound : kPathNotFound,
-                         dangling      ? "a symbolic link to something that does not exist"
-                         : folderThere ? "no such file"
-                                       : "no such folder");
-    m.letterCaseOnly = plan.letterCaseOnly;
-    return m;
+// Nothing at `path`: which of its parts is missing.
+OpenPlan NotThere(const std::string& path, bool letterCaseOnly) {
+  struct stat folder {};
+  const bool folderThere = stat(FolderOf(path).c_str(), &folder) == 0;
+  struct stat link {};
+  // The symbolic link is there, but not what it points to.
+  const bool dangling = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  OpenPlan m = Missing(path, folderThere ? kFileNotFound : kPathNotFound,
+                       dangling      ? "a symbolic link to something that does not exist"
+                       : folderThere ? "no such file"
+                                     : "no such folder");
+  m.letterCaseOnly = letterCaseOnly;
+  return m;
+}
+
+// A shell script, `executable` when we may execute it.
+void PlanShellScript(OpenPlan& plan, bool executable) {
+  plan.kind = OpenPlan::Kind::ShellScript;
+  // Without its bit, or without a "#!" line for the kernel, run by the
+  // shell, as autorun.sh itself is: "/bin/sh SCRIPT".
+  if (!executable || plan.head != OpenPlan::Head::Script) plan.runner = "/bin/sh";
+  plan.why = std::string("a shell script: started") +
+             (plan.runner.empty() ? "" : " as \"/bin/sh SCRIPT\"") +
+             " in a terminal window, without arguments (directly where no terminal can show it)";
+}
+
+// An ELF program without its exec bit: a dynamically linked one runs through
+// its loader, as "LOADER PROGRAM"; a static one cannot run.
+void PlanThroughLoader(OpenPlan& plan, const std::string& head) {
+  const std::string loader = ElfInterpreter(head);
+  if (LoaderRuns(loader, plan.path)) {
+    plan.kind = OpenPlan::Kind::Program;
+    plan.runner = loader;
+    plan.why = "a program without permission to run: started through its loader " + loader +
+               ", without arguments";
+  } else {
+    plan.why =
+        std::string("a program without permission to run, ") +
+        (loader.empty() ? "which names no loader" : "whose loader " + loader + " cannot run it") +
+        ": handed to the desktop's opener";
   }
+}
+
+// A regular file, planned as a document so far: what its first bytes and
+// its exec bit make of it.
+void PlanRegularFile(OpenPlan& plan, bool execBits) {
+  const std::string head = Head(plan.path);
+  plan.head = HeadOf(head);
+  if (head.rfind("MZ", 0) == 0) {
+    plan.windowsProgram = true;
+    plan.why = "a Windows program: handed to the desktop's opener";
+    return;
+  }
+  const bool executable = execBits && access(plan.path.c_str(), X_OK) == 0;
+  if (plan.head != OpenPlan::Head::Elf && IsShellScript(head, plan.path)) {
+    // An ELF program named *.sh is still a program: it never gets a terminal.
+    PlanShellScript(plan, executable);
+  } else if (plan.head != OpenPlan::Head::Other && executable) {
+    // A program is a regular file we may execute that starts as one: an ELF
+    // header or a "#!" line.
+    plan.kind = OpenPlan::Kind::Program;
+    plan.why = "a program: started directly, without arguments";
+  } else if (plan.head == OpenPlan::Head::Elf) {
+    PlanThroughLoader(plan, head);
+  } else if (plan.head == OpenPlan::Head::Script) {
+    plan.why = "a script without permission to run: handed to the desktop's opener";
+  }
+}
+
+}  // namespace
+
+OpenPlan PlanOpen(const std::string& target, const std::string& workingDir, bool execBits) {
+  if (HasUrlScheme(target)) return AddressPlan(target);
+  if (target.empty()) return Missing(target, kFileNotFound, "no file is named");
+  const std::string written = WrittenPath(target, workingDir);
+  const std::string path = ResolveCase(written);
+  // A name found in its UTF-8 form is how Windows media look here: no slip.
+  const bool letterCaseOnly = path != written && EqualsIgnoreCase(path, written);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return NotThere(path, letterCaseOnly);
+
+  OpenPlan plan;
   plan.path = path;
   plan.result = kOpenOk;
+  plan.letterCaseOnly = letterCaseOnly;
   if (S_ISDIR(st.st_mode)) {
     plan.kind = OpenPlan::Kind::Folder;
     plan.why = "a folder: handed to the desktop's opener";
@@ -205,48 +274,7 @@ OpenPlan PlanOpen(const std::string& target, const std::string& workingDir, bool
   plan.why = "a document: handed to the desktop's opener";
   // What Windows would run: here the desktop's opener gets it, and may not.
   plan.windowsProgram = HasWindowsProgramSuffix(path);
-  if (!S_ISREG(st.st_mode)) return plan;
-  const std::string head = Head(path);
-  plan.head = HeadOf(head);
-  if (head.rfind("MZ", 0) == 0) {
-    plan.windowsProgram = true;
-    plan.why = "a Windows program: handed to the desktop's opener";
-    return plan;
-  }
-  const bool executable = execBits && access(path.c_str(), X_OK) == 0;
-  const bool shellScript = plan.head != OpenPlan::Head::Elf && IsShellScript(head, path);
-  if (shellScript) {
-    // An ELF program named *.sh is still a program: it never gets a terminal.
-    plan.kind = OpenPlan::Kind::ShellScript;
-    // Without its bit, or without a "#!" line for the kernel, run by the
-    // shell, as autorun.sh itself is: "/bin/sh SCRIPT".
-    if (!executable || plan.head != OpenPlan::Head::Script) plan.runner = "/bin/sh";
-    plan.why = std::string("a shell script: started") +
-               (plan.runner.empty() ? "" : " as \"/bin/sh SCRIPT\"") +
-               " in a terminal window, without arguments (directly where no terminal can show it)";
-  } else if (plan.head != OpenPlan::Head::Other && executable) {
-    // A program is a regular file we may execute that starts as one: an ELF
-    // header or a "#!" line.
-    plan.kind = OpenPlan::Kind::Program;
-    plan.why = "a program: started directly, without arguments";
-  } else if (plan.head == OpenPlan::Head::Elf) {
-    // A dynamically linked program runs through its loader without the bit,
-    // as "LOADER PROGRAM"; a static one cannot run.
-    const std::string loader = ElfInterpreter(head);
-    if (LoaderRuns(loader, path)) {
-      plan.kind = OpenPlan::Kind::Program;
-      plan.runner = loader;
-      plan.why = "a program without permission to run: started through its loader " + loader +
-                 ", without arguments";
-    } else {
-      plan.why =
-          std::string("a program without permission to run, ") +
-          (loader.empty() ? "which names no loader" : "whose loader " + loader + " cannot run it") +
-          ": handed to the desktop's opener";
-    }
-  } else if (plan.head == OpenPlan::Head::Script) {
-    plan.why = "a script without permission to run: handed to the desktop's opener";
-  }
+  if (S_ISREG(st.st_mode)) PlanRegularFile(plan, execBits);
   return plan;
 }
 

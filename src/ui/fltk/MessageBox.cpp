@@ -152,6 +152,86 @@ class BoxWindow : public Fl_Window {
   std::string button;  // UTF-8
 };
 
+// One line: a button's text has no line breaks to keep.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  }
+  return text;
+}
+
+// Where the box's parts go.
+struct BoxLayout {
+  std::vector<std::string> lines;
+  int textW = 0, textH = 0;
+  int buttonW = 0;
+  int w = 0, h = 0;  // the whole box, frame left out
+};
+
+// What does not fit is cut, and the last line shown says so.
+void CutToLines(std::vector<std::string>& lines, int maxLines, int width) {
+  if (static_cast<int>(lines.size()) <= maxLines) return;
+  lines.resize(static_cast<std::size_t>(maxLines));
+  std::string& last = lines.back();
+  while (!last.empty() && Width(last + "\xE2\x80\xA6") > width) {
+    last.erase(PreviousCharacter(last, last.size()));
+  }
+  last += "\xE2\x80\xA6";
+}
+
+// The box for a screen of `sw` x `sh`: the whole box, frame included, fits it.
+BoxLayout LayOutBox(const std::string& shown, const std::string& buttonText, const Metrics& m,
+                    double scale, int sw, int sh) {
+  BoxLayout b;
+  const int textRoom = std::max(80, std::min(m.maxTextWidth, sw - m.frame - m.margin * 3 - m.icon));
+  b.lines = BoxLines(shown, textRoom, scale);
+  fl_font(kFace, m.px);
+  const int lineH = fl_height();
+  CutToLines(b.lines, std::max(1, (sh - m.frame - m.margin * 3 - m.buttonH) / lineH), textRoom);
+  int tw = 0;
+  for (const std::string& l : b.lines) tw = std::max(tw, Width(l));
+  b.textW = std::min(std::max(tw, static_cast<int>(std::lround(200 * (scale > 0 ? scale : 1)))),
+                     textRoom);
+  b.textH = std::max(m.icon, lineH * static_cast<int>(b.lines.size()));
+  // A longer word than "OK" widens the button, and the box where it must,
+  // as far as the screen allows; the rest of a still longer one is cut.
+  b.buttonW =
+      std::min(std::max(m.buttonW, Width(buttonText) + m.margin * 2), sw - m.frame - m.margin * 2);
+  b.w = std::max(m.margin * 3 + m.icon + b.textW, b.buttonW + m.margin * 2);
+  b.h = m.margin * 3 + b.textH + m.buttonH;
+  return b;
+}
+
+// The stop icon, the text and the button, into `box` as `b` places them
+// (the text takes `b`'s lines).
+void AddParts(BoxWindow& box, BoxLayout& b, const Metrics& m) {
+  new StopIcon(m.margin, m.margin, m.icon);
+  new PlainText(m.margin * 2 + m.icon, m.margin, b.textW, b.textH, std::move(b.lines), m.px);
+  auto* ok = new PlainButton((b.w - b.buttonW) / 2, b.h - m.margin - m.buttonH, b.buttonW,
+                             m.buttonH, box.button, m.px);
+  ok->callback([](Fl_Widget* button, void*) { button->window()->hide(); });
+  box.end();
+}
+
+// Shows `box` as a dialog of `owner` and returns when it has been closed,
+// with the box on record as the one open meanwhile.
+void RunModal(BoxWindow& box, Fl_Window* owner) {
+  // Boxes do not nest here, but keep the outer one's record if they ever do.
+  Fl_Window* outer = g_open;
+  std::string outerText = std::move(g_openText);
+  g_open = &box;
+  g_openText = box.text;
+  box.show();
+  MakeDialogOf(&box, owner);
+  // Not wait_for_expose(): it never returns for a box hidden before its
+  // first expose (a window manager's close, or a test closing every box).
+  while (box.shown() && !box.drawn) Fl::wait();
+  if (box.shown()) TakeFocus(&box);
+  while (box.shown()) Fl::wait();
+  g_open = outer;
+  g_openText = std::move(outerText);
+}
+
 }  // namespace
 
 std::vector<std::string> BoxLines(const std::string& text, int width, double scale) {
@@ -191,69 +271,21 @@ void RunMessageBox(const std::string& caption, const std::string& text, Fl_Windo
   // Boxes are the desktop's: its sans, whose configuration the menu alone never needs.
   UseDesktopFaces();
   const std::string shown = BoxText(text);
-  // One line: a button's text has no line breaks to keep.
-  std::string buttonText = ToDisplayUtf8(button);
-  for (char& c : buttonText) {
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  }
+  const std::string buttonText = OneLine(ToDisplayUtf8(button));
   int sx, sy, sw, sh;
   Fl::screen_xywh(sx, sy, sw, sh, 0);
   const Metrics m = Scaled(scale);
-
-  // The whole box, frame included, fits the screen.
-  const int textRoom = std::max(80, std::min(m.maxTextWidth, sw - m.frame - m.margin * 3 - m.icon));
-  std::vector<std::string> lines = BoxLines(shown, textRoom, scale);
-  fl_font(kFace, m.px);
-  const int lineH = fl_height();
-  const int maxLines = std::max(1, (sh - m.frame - m.margin * 3 - m.buttonH) / lineH);
-  if (static_cast<int>(lines.size()) > maxLines) {
-    // What does not fit is cut, and the last line shown says so.
-    lines.resize(static_cast<std::size_t>(maxLines));
-    std::string& last = lines.back();
-    while (!last.empty() && Width(last + "\xE2\x80\xA6") > textRoom) {
-      last.erase(PreviousCharacter(last, last.size()));
-    }
-    last += "\xE2\x80\xA6";
-  }
-  int tw = 0;
-  for (const std::string& l : lines) tw = std::max(tw, Width(l));
-  tw = std::min(std::max(tw, static_cast<int>(std::lround(200 * (scale > 0 ? scale : 1)))),
-                textRoom);
-  const int th = std::max(m.icon, lineH * static_cast<int>(lines.size()));
-  // A longer word than "OK" widens the button, and the box where it must,
-  // as far as the screen allows; the rest of a still longer one is cut.
-  const int buttonW =
-      std::min(std::max(m.buttonW, Width(buttonText) + m.margin * 2), sw - m.frame - m.margin * 2);
-  const int w = std::max(m.margin * 3 + m.icon + tw, buttonW + m.margin * 2);
-  const int h = m.margin * 3 + th + m.buttonH;
+  BoxLayout layout = LayOutBox(shown, buttonText, m, scale, sw, sh);
+  const int w = layout.w, h = layout.h;
   BoxWindow box(w, h, nullptr);
   box.copy_label(caption.c_str());
   box.text = shown;
   box.button = buttonText;
-  new StopIcon(m.margin, m.margin, m.icon);
-  new PlainText(m.margin * 2 + m.icon, m.margin, tw, th, std::move(lines), m.px);
-  auto* ok = new PlainButton((w - buttonW) / 2, h - m.margin - m.buttonH, buttonW, m.buttonH,
-                             buttonText, m.px);
-  ok->callback([](Fl_Widget* b, void*) { b->window()->hide(); });
-  box.end();
+  AddParts(box, layout, m);
   box.set_modal();
   box.size_range(w, h, w, h);
   box.position(sx + (sw - w) / 2, sy + (sh - h) / 2);
-
-  // Boxes do not nest here, but keep the outer one's record if they ever do.
-  Fl_Window* outer = g_open;
-  std::string outerText = std::move(g_openText);
-  g_open = &box;
-  g_openText = shown;
-  box.show();
-  MakeDialogOf(&box, owner);
-  // Not wait_for_expose(): it never returns for a box hidden before its
-  // first expose (a window manager's close, or a test closing every box).
-  while (box.shown() && !box.drawn) Fl::wait();
-  if (box.shown()) TakeFocus(&box);
-  while (box.shown()) Fl::wait();
-  g_open = outer;
-  g_openText = std::move(outerText);
+  RunModal(box, owner);
 }
 
 }  // namespace brenvale
