@@ -407,6 +407,9 @@ bool PlanRewrite(const Bytes& image, const Headers& h, Plan& plan, std::string& 
   // Sections all empty at address 0 would put the tree there, and a resource
   // directory at RVA 0 is read as none: the copy would lose every resource.
   if (plan.movedRva == 0) return Refuse(error, "the resources would be at RVA 0, which names none");
+  // Past 32 bits the address would be cut short where it is written, and
+  // the tree would land at another, RVA 0 among them.
+  if (plan.movedRva > 0xFFFFFFFFu) return Refuse(error, "the image would be too large");
   return CheckPointersIntoMoved(image, h, plan, error);
 }
 

@@ -409,6 +409,14 @@ TEST(PeResources, ImagesThatCannotBeRewrittenSafelyAreRefused) {
          Put32(b, Header(false, 0) + 16, 0);
        },
        "the resources would be at RVA 0"},
+      // Found by fuzzing too: a last section reaching to 4 GiB put the new
+      // .rsrc at an address that, cut to 32 bits, was 0.
+      {"a last section that reaches to 4 GiB",
+       [](Bytes& b) {
+         b = MakeImage({false, {{".text", Code(), 0x60000020}}, {}});
+         Put32(b, Header(false, 0) + 8, 0xFFFFF000);
+       },
+       "the image would be too large"},
   };
   ASSERT_EQ(SectionAt(MakeImage(Linked(false)), false, 2).rawPointer, kReloc);
   for (const Damage& c : cases) {
