@@ -410,6 +410,11 @@ bool PlanRewrite(const Bytes& image, const Headers& h, Plan& plan, std::string& 
   // Past 32 bits the address would be cut short where it is written, and
   // the tree would land at another, RVA 0 among them.
   if (plan.movedRva > 0xFFFFFFFFu) return Refuse(error, "the image would be too large");
+  // The headers are in the file: a SizeOfHeaders past its end would place
+  // the rewritten part there, padding the copy with that many zeros.
+  if (plan.movedFile > image.size()) {
+    return Refuse(error, "SizeOfHeaders " + Hex(h.sizeOfHeaders) + " reaches past the end of the file");
+  }
   return CheckPointersIntoMoved(image, h, plan, error);
 }
 
