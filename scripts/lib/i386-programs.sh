@@ -27,23 +27,23 @@ i386_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# The interpreter of the first enabled binfmt_misc entry that takes 32-bit
-# x86 executables (the kernel tries the newest entry first), or nothing.
+# The interpreter that starts 32-bit x86 executables through binfmt_misc, or
+# nothing. The kernel tries the newest entry first, and entries show no order:
+# ours, registered last, is taken where it is enabled, else any other.
 i386_emulator() {
-  local e newest="" newest_time=0
+  local e other=""
   for e in "$i386_binfmt_dir"/*; do
     case ${e##*/} in register | status) continue ;; esac
     [ -r "$e" ] || continue
     grep -qx enabled "$e" && grep -qx 'magic 7f454c4601010100000000000000000002000300' "$e" ||
       continue
-    # Entries carry no order of their own: ours is named so that it is known.
     if [ "${e##*/}" = brenvale-i386 ]; then
       sed -n 's/^interpreter //p' "$e"
       return
     fi
-    newest=$(sed -n 's/^interpreter //p' "$e")
+    other=$(sed -n 's/^interpreter //p' "$e")
   done
-  [ -n "$newest" ] && echo "$newest"
+  if [ -n "$other" ]; then echo "$other"; fi
 }
 
 # Prints the path of Debian 13's qemu-i386, fetched and checked once.

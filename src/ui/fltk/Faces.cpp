@@ -49,18 +49,9 @@ void GiveBack(const unsigned char* data, std::size_t size) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
-// Fills the memory file: a packed face is unpacked straight into its pages,
-// so that the face is never in the program's memory twice.
+// Fills the memory file: the face is unpacked straight into its pages, so
+// that it is never in the program's memory twice.
 bool Fill(int fd, const resources::Packed& file) {
-  if (file.packing == resources::Packing::kStored) {
-    for (std::size_t done = 0; done < file.size;) {
-      const ssize_t n = write(fd, file.bytes + done, file.size - done);
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    GiveBack(file.bytes, file.size);
-    return true;
-  }
   if (file.unpacked == 0 || ftruncate(fd, static_cast<off_t>(file.unpacked)) != 0) return false;
   void* pages = mmap(nullptr, file.unpacked, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (pages == MAP_FAILED) return false;
