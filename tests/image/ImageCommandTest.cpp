@@ -307,10 +307,10 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
         "medium/b: error: a symbolic link to " + std::string(kLq) + "a" + kRq}},
       {"a link to a folder above it",
        [](const TempFolder& t, const std::string& m) {
-         t.MakeDir("medium/docs");
-         fs::create_symlink("..", m + "docs/up");
+         t.MakeDir("medium/docs/more");
+         fs::create_symlink("..", m + "docs/more/up");
        },
-       {"medium/docs/up: error: a symbolic link to a folder that holds it"}},
+       {"medium/docs/more/up: error: a symbolic link to a folder that holds it"}},
       {"a named pipe",
        [](const TempFolder&, const std::string& m) {
          ASSERT_EQ(mkfifo((m + "pipe").c_str(), 0644), 0);
