@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,6 +378,209 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
     EXPECT_FALSE(fs::exists(t.path() + c.output));
     EXPECT_EQ(Entries(t.path() + "out"), std::vector<std::string>{});
   }
+}
+
+// Links made by a test, removed (the links themselves, never what they
+// name) before the test's folder goes: its clean-up changes the mode of what
+// it finds, and through a link to "/" that would be the machine's root.
+class Links {
+ public:
+  Links() = default;
+  Links(const Links&) = delete;
+  Links& operator=(const Links&) = delete;
+  ~Links() {
+    for (const std::string& at : made_) unlink(at.c_str());
+  }
+  void Make(const std::string& target, const std::string& at) {
+    fs::create_symlink(target, at);
+    made_.push_back(at);
+  }
+
+ private:
+  std::vector<std::string> made_;
+};
+
+// A link is judged by where it leads, step by step, before anything is read
+// through it: /proc/self/root and /proc/self/cwd lead to "/" or anywhere
+// once resolved, and the walk through them read the whole machine. Each is
+// refused at once, alone, and nothing is written.
+TEST(ImageCommand, LinksAreJudgedByWhereTheyLeadBeforeTheyAreFollowed) {
+  const struct {
+    const char* name;
+    std::string at;      // in the medium
+    std::string target;  // "MEDIUM" and "PARENT" stand for those folders' paths
+    std::string said;    // after "a symbolic link to “TARGET”"; the same stand-ins
+  } cases[] = {
+      {"/proc/self/root", "root", "/proc/self/root",
+       ", which leads into /proc, the running system's own files"},
+      {"/proc/self/cwd", "docs/cwd", "/proc/self/cwd", ", which leads into /proc"},
+      {"/proc by a relative path", "docs/proc",
+       "../../../../../../../../../../../../../../../../proc/self/root", ", which leads into /proc"},
+      {"a link outside that leads into /proc", "via", "../via-proc", ", which leads into /proc"},
+      {"/", "slash", "/", ", a folder that holds the medium: the disc would hold it"},
+      {"the medium's parent", "up", "PARENT", ", a folder that holds the medium"},
+      {"a relative .. chain above the medium", "docs/more/up", "../../../..",
+       ", which leads to \xE2\x80\x9CGRANDPARENT\xE2\x80\x9D, a folder that holds the medium"},
+      {"..", "parent", "..", ", which leads to \xE2\x80\x9CPARENT\xE2\x80\x9D, a folder that holds"},
+      {"the medium itself", "itself", "MEDIUM",
+       ", the medium folder itself: the disc would hold itself without end"},
+      {"the medium itself by .", "docs/here", "..",
+       ", which leads to \xE2\x80\x9CMEDIUM\xE2\x80\x9D, the medium folder itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    Links links;
+    const std::string parent = fs::canonical(t.path()).string();
+    const std::string medium = t.MakeDir("medium/docs/more");
+    const std::string mediumPath = parent + "/medium";
+    t.Write("medium/Readme.txt", "read me\n");
+    links.Make("/proc/self", t.path() + "via-proc");
+    const auto put = [&](std::string text) {
+      for (const auto& [from, to] :
+           {std::pair<std::string, std::string>{"GRANDPARENT", fs::path(parent).parent_path()},
+            {"MEDIUM", mediumPath},
+            {"PARENT", parent}}) {
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) {
+          text.replace(at, from.size(), to);
+        }
+      }
+      return text;
+    };
+    links.Make(put(c.target), mediumPath + "/" + c.at);
+    const std::string image = t.path() + "out.iso";
+    const Ran r = RunProgram({kExe, mediumPath, image}, t.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string expected = mediumPath + "/" + c.at + ": error: a symbolic link to " + kLq +
+                                 put(c.target) + kRq + put(c.said);
+    EXPECT_TRUE(Has(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
+    // Refused at once: nothing of what it leads to was read.
+    std::size_t errors = 0;
+    for (std::size_t at = 0; (at = r.err.find(": error: ", at)) != std::string::npos; ++at) ++errors;
+    EXPECT_EQ(errors, 1u) << r.err;
+    EXPECT_TRUE(Has(r.err, "refused: 1 thing above cannot go on the disc")) << r.err;
+    EXPECT_FALSE(fs::exists(image));
+  }
+}
+
+// Every path below `dir`, folders and files, relative to it.
+std::set<std::string> TreeOf(const std::string& dir) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    out.insert(it->path().lexically_relative(dir).string());
+  }
+  return out;
+}
+
+// A reader's listing as relative paths: "./" or "/" in front, a trailing
+// "/" and Joliet's ";1" dropped, the root itself left out.
+std::set<std::string> Paths(const std::string& listing) {
+  std::set<std::string> out;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("./", 0) == 0) line.erase(0, 2);
+    while (!line.empty() && line[0] == '/') line.erase(0, 1);
+    while (!line.empty() && line.back() == '/') line.pop_back();
+    if (line.size() > 2 && line.compare(line.size() - 2, 2, ";1") == 0) line.resize(line.size() - 2);
+    if (!line.empty() && line != ".") out.insert(line);
+  }
+  return out;
+}
+
+// isoinfo -l's listing: "Directory listing of /a/b/" and then one line per
+// entry, its name after the extent's "]  " ("." and ".." have none).
+std::set<std::string> IsoinfoListing(const std::string& listing) {
+  std::set<std::string> out;
+  std::istringstream lines(listing);
+  std::string dir;
+  const std::string head = "Directory listing of ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(head, 0) == 0) {
+      dir = line.substr(head.size());
+      continue;
+    }
+    const std::size_t at = line.find("]  ");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 3);
+    if (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty()) out.insert((dir + name).substr(1));
+  }
+  return out;
+}
+
+// A medium whose folders go ten deep (ISO 9660 itself holds eight), read
+// back by every reader that shares no code with the command: libarchive
+// (which desktops' archive managers use) refused it with "Invalid Rockridge
+// RE", isoinfo and fuseiso showed a stray folder at the root, while libisofs
+// relocated the deep folders. Each reader now gives the folder's own tree.
+TEST(ImageCommand, DeepFoldersReadAsTheyAreByEveryReader) {
+  TempFolder t;
+  std::string deep = "medium";
+  for (int level = 1; level <= 10; ++level) {
+    deep += "/level " + std::to_string(level);
+    if (level == 5) t.Write(deep + "/half way.txt", "five folders down\n");
+  }
+  t.Write(deep + "/leaf.txt", "ten folders down\n");
+  t.Write(deep + "/\xC3\x9C" "bersicht.txt", "also ten down\n");
+  t.MakeDir(deep + "/empty");
+  t.Write("medium/Readme.txt", "read me\n");
+  const std::string medium = t.path() + "medium", image = t.path() + "deep.iso";
+  const Ran made = RunProgram({kExe, medium, image}, t.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::set<std::string> tree = TreeOf(medium);
+  ASSERT_EQ(tree.size(), 15u);
+  const std::vector<std::pair<std::string, std::string>> utf8 = {{"LC_ALL", "C.UTF-8"}};
+
+  ASSERT_TRUE(fs::exists(BSDTAR)) << "bsdtar is not installed (scripts/install-deps.sh)";
+  const Ran tar = RunProgram({BSDTAR, "-tf", image}, t.path(), false, utf8);
+  EXPECT_EQ(tar.status, 0) << tar.err;
+  EXPECT_EQ(Paths(tar.out), tree) << "bsdtar -tf:\n" << tar.out;
+  const std::string untarred = t.MakeDir("untarred");
+  const Ran x = RunProgram({BSDTAR, "-xf", image, "-C", untarred}, t.path(), false, utf8);
+  EXPECT_EQ(x.status, 0) << x.err;
+  EXPECT_EQ(TreeOf(untarred), tree);
+  EXPECT_EQ(ReadFile(untarred + "/" + deep.substr(7) + "/leaf.txt"), "ten folders down\n");
+
+  ASSERT_TRUE(fs::exists(ISOINFO)) << "isoinfo is not installed (scripts/install-deps.sh)";
+  const Ran found = RunProgram({ISOINFO, "-R", "-f", "-i", image}, t.path(), false, utf8);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(Paths(found.out), tree) << "isoinfo -R -f:\n" << found.out;
+  const Ran listed = RunProgram({ISOINFO, "-R", "-l", "-i", image}, t.path(), false, utf8);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(IsoinfoListing(listed.out), tree) << "isoinfo -R -l:\n" << listed.out;
+
+  // osirrox, xorriso's extraction, and the Joliet tree that Windows reads.
+  const std::string extracted = t.path() + "extracted";
+  const Ran osirrox = RunProgram({XORRISO, "-abort_on", "NEVER", "-charset", "UTF-8", "-osirrox",
+                                  "on", "-indev", image, "-extract", "/", extracted},
+                                 t.path());
+  EXPECT_EQ(osirrox.status, 0) << osirrox.err;
+  EXPECT_EQ(TreeOf(extracted), tree);
+  std::set<std::string> joliet;
+  for (const auto& [path, l] : ListTree(image, true, t.path())) {
+    if (path != "/") joliet.insert(path.substr(1));
+  }
+  EXPECT_EQ(joliet, tree);
+
+  // Mounted with fuseiso, as the guide's check of an image does.
+  ASSERT_TRUE(fs::exists("/dev/fuse")) << "no /dev/fuse: this machine cannot mount the image";
+  ASSERT_TRUE(fs::exists(FUSEISO)) << "fuseiso is not installed (scripts/install-deps.sh)";
+  const std::string mnt = t.MakeDir("mnt");
+  const Ran mount = RunProgram({FUSEISO, image, mnt}, t.path());
+  ASSERT_EQ(mount.status, 0) << mount.err;
+  std::set<std::string> mounted;
+  for (int tries = 0; tries < 200 && mounted.empty(); ++tries) {
+    mounted = TreeOf(mnt);
+    if (mounted.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string leaf = ReadFile(mnt + "/" + deep.substr(7) + "/leaf.txt");
+  if (RunProgram({FUSERMOUNT, "-u", mnt}, t.path()).status != 0) {
+    RunProgram({FUSERMOUNT, "-u", "-z", mnt}, t.path());
+  }
+  EXPECT_EQ(mounted, tree);
+  EXPECT_EQ(leaf, "ten folders down\n");
 }
 
 TEST(ImageCommand, UsageAndFoldersItCannotRead) {
