@@ -2,6 +2,7 @@
 // and from their volume descriptors' bytes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +25,7 @@
 
 #include "NotAFile.h"
 #include "TempFolder.h"
+#include "image/ImageRules.h"
 #include "image/ImageTools.h"
 
 namespace brenvale::test {
@@ -234,6 +238,77 @@ TEST_F(ReadBack, LabelInBothTrees) {
     EXPECT_EQ(VolumeId(image, false), c.iso);
     EXPECT_EQ(VolumeId(image, true), c.joliet);
     for (const std::string& s : c.said) EXPECT_TRUE(Has(r.err, s)) << r.err;
+  }
+}
+
+// ID_FS_LABEL_ENC of `blkid -p -o udev`, its \xNN escapes undone: the label
+// that udev gives the desktops, which mount the disc by it.
+std::string UdevLabel(const std::string& image, const std::string& scratch) {
+  const Ran r = RunProgram({BLKID, "-p", "-o", "udev", image}, scratch, false,
+                           {{"LC_ALL", "C.UTF-8"}});
+  const std::string key = "ID_FS_LABEL_ENC=";
+  const std::size_t at = r.out.find(key);
+  if (at == std::string::npos) return "(no label: " + r.out + r.err + ")";
+  const std::string enc = r.out.substr(at + key.size(), r.out.find('\n', at) - at - key.size());
+  std::string out;
+  for (std::size_t i = 0; i < enc.size(); ++i) {
+    if (enc[i] == '\\' && i + 3 < enc.size() && enc[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(enc.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += enc[i];
+    }
+  }
+  return out;
+}
+
+// Windows shows the Joliet label, 16 characters; Linux what udev makes of
+// both descriptors: Joliet's 16 characters and then the rest of the ISO 9660
+// id, upper-cased. The command says both, and warns where they differ.
+TEST(ImageCommand, LabelsAsWindowsAndLinuxShowThem) {
+  ASSERT_TRUE(fs::exists(BLKID)) << "blkid is not installed (util-linux)";
+  const struct {
+    const char* name;
+    std::string label, windows, linuxShows;
+  } cases[] = {
+      {"short", "Short", "Short", "Short"},
+      {"exactly 16", "Sixteen Chars 16", "Sixteen Chars 16", "Sixteen Chars 16"},
+      {"17", "Seventeen chars X", "Seventeen chars", "Seventeen chars X"},
+      {"long", "Setup Disc 2024 Edition", "Setup Disc 2024", "Setup Disc 2024 EDITION"},
+      {"past 32", "Brenvale Demonstration Medium 2024 Edition", "Brenvale Demonst",
+       "Brenvale DemonstRATION_MEDIUM_20"},
+      {"non-ASCII, short", "\xC3\x9C" "bersicht", "\xC3\x9C" "bersicht", "\xC3\x9C" "bersicht"},
+      {"non-ASCII, long", "\xC3\x9C" "bersicht und Installation", "\xC3\x9C" "bersicht und In",
+       "\xC3\x9C" "bersicht und InSTALLATION"},
+      {"non-ASCII past 16", "Disc f\xC3\xBCr Kunden \xC3\xA0 Gen\xC3\xA8ve",
+       "Disc f\xC3\xBCr Kunden", "Disc f\xC3\xBCr Kunden __GEN_VE"},
+      {"characters Joliet forbids", "Setup: Teil 1/2 und mehr", "Setup_ Teil 1_2",
+       "Setup_ Teil 1_2 UND_MEHR"},
+  };
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = t.path() + "label.iso";
+    const Ran r = RunProgram({kExe, "--label", c.label, t.path() + "medium", image}, t.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(VolumeId(image, true), c.windows);
+    EXPECT_EQ(UdevLabel(image, t.path()), c.linuxShows);
+    const VolumeLabels labels = MakeVolumeLabels(c.label);
+    EXPECT_EQ(labels.joliet, c.windows);
+    EXPECT_EQ(labels.linuxLabel, c.linuxShows) << "the command's own reckoning";
+    const bool differ = c.windows != c.linuxShows;
+    EXPECT_EQ(Has(r.err, "warning: label " + std::string(kLq) + c.label + kRq +
+                             ": Windows shows the disc as " + kLq + c.windows + kRq +
+                             " and Linux as " + kLq + c.linuxShows + kRq),
+              differ)
+        << r.err;
+    EXPECT_TRUE(Has(r.out, "label " + std::string(kLq) + c.windows + kRq +
+                               (differ ? " on Windows, " + std::string(kLq) + c.linuxShows + kRq +
+                                             " on Linux, "
+                                       : ", ")))
+        << r.out;
+    fs::remove(image);
   }
 }
 
@@ -581,6 +656,101 @@ TEST(ImageCommand, DeepFoldersReadAsTheyAreByEveryReader) {
   }
   EXPECT_EQ(mounted, tree);
   EXPECT_EQ(leaf, "ten folders down\n");
+}
+
+// A folder made afresh: files of two ages (one later than the epoch below),
+// a hard link, a symbolic link, folders ten deep and an empty one.
+void MakeReproducibleMedium(const std::string& medium, std::int64_t epoch) {
+  fs::create_directories(medium + "/docs");
+  std::ofstream(medium + "/a.txt") << "the first file\n";
+  std::ofstream(medium + "/docs/b.txt") << "a later file\n";
+  fs::create_hard_link(medium + "/a.txt", medium + "/hard.txt");
+  fs::create_symlink("docs/b.txt", medium + "/link.txt");
+  std::string deep = medium;
+  for (int i = 0; i < 10; ++i) deep += "/d" + std::to_string(i);
+  fs::create_directories(deep);
+  std::ofstream(deep + "/deep.txt") << "deep\n";
+  fs::create_directories(medium + "/empty");
+  // Each time set on the entry itself, a link's own included, never through it.
+  const auto set = [](const std::string& path, std::int64_t when) {
+    const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  };
+  for (const std::string& path : TreeOf(medium)) set(medium + "/" + path, epoch - 86400 * 400);
+  set(medium + "/docs/b.txt", epoch + 3600);
+  set(medium, epoch - 86400);
+}
+
+// With SOURCE_DATE_EPOCH two images of the same folder are the same bytes,
+// made in two processes, of two copies of it (other inodes, other change and
+// access times), in two time zones: the volume's times are the epoch, file
+// times are clamped to it, and file numbers come from the tree.
+TEST(ImageCommand, SourceDateEpochMakesTheSameImage) {
+  TempFolder t;
+  constexpr std::int64_t kEpoch = 1700000000;  // 2023-11-14 22:13:20 UTC
+  MakeReproducibleMedium(t.path() + "one", kEpoch);
+  MakeReproducibleMedium(t.path() + "two", kEpoch);
+  const std::string epoch = std::to_string(kEpoch);
+  const auto make = [&](const std::string& folder, const std::string& image, const char* tz) {
+    const Ran r = RunProgram({kExe, "--label", "Reproducible", t.path() + folder, t.path() + image},
+                             t.path(), false, {{"SOURCE_DATE_EPOCH", epoch}, {"TZ", tz}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadFile(t.path() + image);
+  };
+  const std::string first = make("one", "1.iso", "UTC0");
+  ASSERT_GT(first.size(), 32768u);
+  EXPECT_TRUE(first == make("one", "2.iso", "UTC0")) << "the same folder, made again";
+  EXPECT_TRUE(first == make("two", "3.iso", "XYZ-9:30")) << "a copy, in another time zone";
+
+  // The primary descriptor's creation, modification and effective times: the
+  // epoch in UTC; no expiration.
+  const std::size_t pvd = 16 * 2048;
+  EXPECT_EQ(first.substr(pvd + 813, 17), std::string("2023111422132000") + '\0');
+  EXPECT_EQ(first.substr(pvd + 830, 17), std::string("2023111422132000") + '\0');
+  EXPECT_EQ(first.substr(pvd + 847, 16), std::string("0000000000000000"));
+  EXPECT_EQ(first.substr(pvd + 864, 17), std::string("2023111422132000") + '\0');
+  // A file keeps its own time up to the epoch, and a later one is clamped.
+  const std::string copy = t.path() + "extracted";
+  const Ran x = RunProgram({XORRISO, "-abort_on", "NEVER", "-osirrox", "on", "-indev",
+                            t.path() + "1.iso", "-extract", "/", copy},
+                           t.path());
+  ASSERT_EQ(x.status, 0) << x.err;
+  struct stat st {};
+  ASSERT_EQ(lstat((copy + "/a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, kEpoch - 86400 * 400);
+  ASSERT_EQ(lstat((copy + "/docs/b.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, kEpoch);
+  EXPECT_EQ(ReadFile(copy + "/link.txt"), "a later file\n");
+
+  // Without it, the image is made all the same (its times the clock's).
+  const Ran plain = RunProgram({kExe, t.path() + "one", t.path() + "4.iso"}, t.path());
+  EXPECT_EQ(plain.status, 0) << plain.err;
+}
+
+// A SOURCE_DATE_EPOCH that is no time the image can hold stops the command
+// before it reads the folder, as reproducible builds ask.
+TEST(ImageCommand, AMalformedSourceDateEpochIsAUsageError) {
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  for (const char* value : {"", "soon", "-1", "1.5", "0x10", " 1700000000", "5869584000",
+                            "99999999999999999999"}) {
+    SCOPED_TRACE(value);
+    const Ran r = RunProgram({kExe, t.path() + "medium", t.path() + "out.iso"}, t.path(), false,
+                             {{"SOURCE_DATE_EPOCH", value}});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(Has(r.err, "SOURCE_DATE_EPOCH=" + std::string(value) +
+                               " is not a time the image can hold"))
+        << r.err;
+    EXPECT_FALSE(Has(r.err, "note: the check had no display")) << "refused before the check";
+    EXPECT_FALSE(fs::exists(t.path() + "out.iso"));
+  }
+  for (const char* value : {"0", "5869583999"}) {
+    SCOPED_TRACE(value);
+    const Ran r = RunProgram({kExe, t.path() + "medium", t.path() + "out.iso"}, t.path(), false,
+                             {{"SOURCE_DATE_EPOCH", value}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove(t.path() + "out.iso");
+  }
 }
 
 TEST(ImageCommand, UsageAndFoldersItCannotRead) {
