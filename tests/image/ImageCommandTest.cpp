@@ -312,6 +312,25 @@ TEST(ImageCommand, LabelsAsWindowsAndLinuxShowThem) {
   }
 }
 
+// Removes every symbolic link below `dir` (the links, not what they name)
+// before the folder's clean-up, which changes the mode of what it finds: a
+// link to /dev/null left /dev/null open to root alone.
+void RemoveLinks(const std::string& dir) {
+  std::vector<fs::path> links;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_symlink(ec)) links.push_back(it->path());
+  }
+  for (const fs::path& link : links) unlink(link.c_str());
+}
+
+// RemoveLinks on leaving a scope, however it is left.
+struct LinksRemoved {
+  std::string dir;
+  ~LinksRemoved() { RemoveLinks(dir); }
+};
+
 // Each a folder that the disc cannot carry as it is, or an image that cannot
 // go where it is asked: refused, with the file named, and nothing written.
 TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
@@ -431,6 +450,7 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder t;
+    const LinksRemoved gone{t.path()};
     const std::string medium = t.MakeDir("medium") + "/";
     t.Write("medium/setup.ini", "[MainMenu0]\nCaption=Read me\nLink=Readme.txt\n");
     t.Write("medium/Readme.txt", "read me\n");
