@@ -294,7 +294,10 @@ std::string Images(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " image" : " images");
 }
 
-std::vector<unsigned char> LoadIcon(const std::string& path, std::string& summary) {
+// `drawnHere`: the copy is the Linux launcher, which draws its window's icon
+// itself; Windows draws an exe's icon whatever its images are.
+std::vector<unsigned char> LoadIcon(const std::string& path, bool drawnHere,
+                                    std::string& summary) {
   std::vector<unsigned char> b = ReadWhole(path, kMaxBrandIcon);
   int w = 0, h = 0;
   if (b.size() >= 4 && U16(&b[0]) == 0 && U16(&b[2]) == 1) {
@@ -302,11 +305,13 @@ std::vector<unsigned char> LoadIcon(const std::string& path, std::string& summar
     const std::size_t drawn = DecodeIco(b.data(), b.size(), &why).size();
     if (drawn == 0) throw Refusal{path + ": " + why};
     // The copy carries every image of the file (an exe's icon group, or the
-    // whole file in the brand), also those the Linux launcher cannot draw,
-    // such as the PNG-compressed 256 x 256 one that Windows shows large.
+    // whole file in the brand), also those that the Linux launcher cannot
+    // draw, such as the PNG-compressed 256 x 256 one that Windows shows large.
     const std::size_t carried = ReadIcoDirectory(b.data(), b.size())->size();
     summary += "icon of " + Images(carried);
-    if (drawn < carried) summary += " of which the Linux launcher draws " + std::to_string(drawn);
+    if (drawnHere && drawn < carried) {
+      summary += " of which the launcher draws " + std::to_string(drawn);
+    }
     summary += ", ";
     return b;
   }
@@ -422,7 +427,7 @@ std::vector<unsigned char> PictureFor(const std::vector<unsigned char>& exe,
 Given ReadGiven(const Options& o, const std::vector<unsigned char>& exe, std::string& summary) {
   Given given;
   if (o.picturePath) given.picture = PictureFor(exe, *o.picturePath, summary);
-  if (o.iconPath) given.icon = LoadIcon(*o.iconPath, summary);
+  if (o.iconPath) given.icon = LoadIcon(*o.iconPath, KindOf(exe) == ExeKind::kElf, summary);
   if (o.site) {
     if (!IsWebAddress(*o.site)) {
       throw Refusal{"--site " + *o.site +

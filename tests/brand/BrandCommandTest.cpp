@@ -449,8 +449,8 @@ std::string IcoWith(std::size_t dibs, std::size_t pngs) {
 
 // Icon images carry no resolution (as the built-in icon's and as icon tools
 // expect; 72 dpi there drew a warning for each image), and the summary counts
-// the images the exe then carries: a PNG-compressed one among them too, which
-// only Windows draws.
+// the images the copy then carries, a PNG-compressed one among them too,
+// which Windows draws and the Linux launcher does not.
 TEST_F(BrandCommand, TheIconsImagesAreCountedAsTheExeCarriesThem) {
   const std::vector<unsigned char> ico = EncodeIco(Gradient(40, 30, true));
   ASSERT_EQ(ico[4], 8);
@@ -473,8 +473,7 @@ TEST_F(BrandCommand, TheIconsImagesAreCountedAsTheExeCarriesThem) {
       {"a PNG", "icon.png", Png(Gradient(40, 30, true)), 8,
        "(icon of 8 images from 40 x 30 PNG)"},
       {"an ICO of bitmaps", "plain.ico", IcoWith(5, 0), 5, "(icon of 5 images)"},
-      {"an ICO with a PNG-compressed image", "six.ico", IcoWith(5, 1), 6,
-       "(icon of 6 images of which the Linux launcher draws 5)"},
+      {"an ICO with a PNG-compressed image", "six.ico", IcoWith(5, 1), 6, "(icon of 6 images)"},
       {"an ICO of one image", "one.ico", IcoWith(1, 0), 1, "(icon of 1 image)"},
   };
   for (const auto& c : cases) {
@@ -493,6 +492,15 @@ TEST_F(BrandCommand, TheIconsImagesAreCountedAsTheExeCarriesThem) {
     for (const auto& [key, r] : res) icons += key.first == pe::kRtIcon && ids.count(key.second);
     EXPECT_EQ(icons, c.carried);
   }
+  // The Linux launcher carries the whole file and draws what it decodes.
+  dir_.Write("brenvale", FakeElf(), 0755);
+  ASSERT_EQ(Run({"--icon", P("six.ico"), P("brenvale"), P("branded")}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("(icon of 6 images of which the launcher draws 5)"), std::string::npos)
+      << out_.str();
+  const auto brand = ReadBrandFile(P("branded"));
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(Str(brand->icon), IcoWith(5, 1));
+  EXPECT_EQ(DecodeIco(brand->icon.data(), brand->icon.size()).size(), 5u);
 }
 
 TEST_F(BrandCommand, RebrandingAnExeKeepsWhatIsNotGiven) {
