@@ -296,8 +296,7 @@ std::string Images(std::size_t n) {
 
 // `drawnHere`: the copy is the Linux launcher, which draws its window's icon
 // itself; Windows draws an exe's icon whatever its images are.
-std::vector<unsigned char> LoadIcon(const std::string& path, bool drawnHere,
-                                    std::string& summary) {
+std::vector<unsigned char> LoadIcon(const std::string& path, bool drawnHere, std::string& summary) {
   std::vector<unsigned char> b = ReadWhole(path, kMaxBrandIcon);
   int w = 0, h = 0;
   if (b.size() >= 4 && U16(&b[0]) == 0 && U16(&b[2]) == 1) {

@@ -60,8 +60,7 @@ std::string Changed(const FileData* d) {
   if (now.st_size != d->st.st_size) {
     return "changed while the image was made: " +
            Thousands(static_cast<std::uint64_t>(now.st_size)) + " bytes now, " +
-           Thousands(static_cast<std::uint64_t>(d->st.st_size)) +
-           " when the folder was surveyed";
+           Thousands(static_cast<std::uint64_t>(d->st.st_size)) + " when the folder was surveyed";
   }
   if (!SameTime(now.st_mtim, d->st.st_mtim) || !SameTime(now.st_ctim, d->st.st_ctim)) {
     return "changed while the image was made: written to since the folder was surveyed";

@@ -115,12 +115,12 @@ void PrintWritten(const ImageOptions& options, const VolumeLabels& labels, const
   std::snprintf(time, sizeof time, "%.1f s", seconds);
   out << "brenvale-image: wrote " << options.ShownOutput() << ": " << Mebibytes(written) << " ("
       << Thousands(written) << " bytes), label " << Quoted(labels.joliet)
-      << (labels.linuxLabel == labels.joliet ? ""
-                                             : " on Windows, " + Quoted(labels.linuxLabel) +
-                                                   " on Linux")
-      << ", " << survey.files
-      << (survey.files == 1 ? " file" : " files") << " in " << survey.folders + 1
-      << (survey.folders == 0 ? " folder" : " folders") << ", in " << time << "\n";
+      << (labels.linuxLabel == labels.joliet
+              ? ""
+              : " on Windows, " + Quoted(labels.linuxLabel) + " on Linux")
+      << ", " << survey.files << (survey.files == 1 ? " file" : " files") << " in "
+      << survey.folders + 1 << (survey.folders == 0 ? " folder" : " folders") << ", in " << time
+      << "\n";
 }
 
 }  // namespace

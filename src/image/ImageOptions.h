@@ -39,7 +39,6 @@ std::optional<int> ParseImageOptions(const std::vector<std::string>& args, std::
 // Reads SOURCE_DATE_EPOCH (`value`, nullptr when unset) into `options`.
 // When it is malformed, or past what ISO 9660 dates hold, the exit status
 // 2 after the error on `err`, as reproducible builds ask.
-std::optional<int> ReadSourceDateEpoch(const char* value, std::ostream& err,
-                                       ImageOptions& options);
+std::optional<int> ReadSourceDateEpoch(const char* value, std::ostream& err, ImageOptions& options);
 
 }  // namespace brenvale

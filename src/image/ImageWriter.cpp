@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -153,8 +153,7 @@ std::string StreamImage(IsoImage* image, AtomicFile& file, std::ostream& err,
   if (r < 0 || bs == nullptr) return std::string("libisofs: ") + iso_error_to_msg(r);
 
   const auto total = static_cast<std::uint64_t>(bs->get_size(bs));
-  Progress progress(err, total, !options.quiet && (total > kProgressAbove || terminal),
-                    terminal);
+  Progress progress(err, total, !options.quiet && (total > kProgressAbove || terminal), terminal);
   std::string failure = CopyStream(bs, total, file, progress, written);
   if (!failure.empty()) bs->cancel(bs);
   // The generator's thread ends on its own after the last block, or after a cancel.
@@ -180,8 +179,9 @@ std::string PrintWriteFailures(const ImageOptions& options, std::ostream& err) {
     err << "brenvale-image: libisofs: " << Escaped(m) << "\n";
   }
   if (files.empty()) return "";
-  return files.size() == 1 ? "1 file above did not read as it was surveyed"
-                           : Thousands(files.size()) + " files above did not read as they were surveyed";
+  return files.size() == 1
+             ? "1 file above did not read as it was surveyed"
+             : Thousands(files.size()) + " files above did not read as they were surveyed";
 }
 
 }  // namespace

@@ -48,6 +48,65 @@ bool Inside(const std::string& real, const std::string& folder) {
          (real.size() == folder.size() || real[folder.size()] == '/' || folder == "/");
 }
 
+// Where a link leads, judged at each step as the kernel resolves it (its
+// text, then each link met on the way): the canonical target alone would
+// hide /proc/self/root behind "/". `dir`: the link's folder, without links.
+struct LinkEnd {
+  std::string target;  // without links; "" when a step names nothing (stat says why)
+  std::string system;  // the first step into the running system's own files, or ""
+};
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) out.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+LinkEnd ResolveLink(const std::string& dir, const std::string& text) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit
+  std::vector<std::string> done = Components(dir);
+  std::vector<std::string> todo = Components(text);  // backwards: the next one last
+  std::reverse(todo.begin(), todo.end());
+  if (!text.empty() && text[0] == '/') done.clear();
+  int links = 1;
+  const auto joined = [&done] {
+    std::string path;
+    for (const std::string& c : done) path += "/" + c;
+    return path.empty() ? "/" : path;
+  };
+  while (!todo.empty()) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!done.empty()) done.pop_back();
+      continue;
+    }
+    done.push_back(name);
+    const std::string path = joined();
+    struct stat st {};
+    if (IsSystemPath(path)) return {"", SystemTop(path)};
+    if (lstat(path.c_str(), &st) != 0) return {};
+    if (!S_ISLNK(st.st_mode)) {
+      if (S_ISDIR(st.st_mode) && OnSystemFileSystem(path)) return {"", path};
+      continue;
+    }
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0 || ++links > kMaxLinks) return {};
+    const std::string to(target, static_cast<std::size_t>(n));
+    done.pop_back();
+    if (to[0] == '/') done.clear();
+    std::vector<std::string> more = Components(to);
+    todo.insert(todo.end(), more.rbegin(), more.rend());
+  }
+  return {joined(), ""};
+}
+
 constexpr const char* kHoldsIt =
     "a symbolic link to a folder that holds it: the disc would never end";
 
@@ -142,69 +201,6 @@ void Survey::CheckName(Entry& e, std::map<std::string, std::string>& folded) {
   }
 }
 
-namespace {
-
-// Where a link leads, judged at each step as the kernel resolves it (its
-// text, then each link met on the way): the canonical target alone would
-// hide /proc/self/root behind "/". `dir`: the link's folder, without links.
-struct LinkEnd {
-  std::string target;  // without links; "" when a step names nothing (stat says why)
-  std::string system;  // the first step into the running system's own files, or ""
-};
-
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> out;
-  for (std::size_t at = 0; at <= path.size();) {
-    const std::size_t end = std::min(path.find('/', at), path.size());
-    if (end > at) out.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
-LinkEnd ResolveLink(const std::string& dir, const std::string& text) {
-  constexpr int kMaxLinks = 40;  // the kernel's own limit
-  std::vector<std::string> done = Components(dir);
-  std::vector<std::string> todo = Components(text);  // backwards: the next one last
-  std::reverse(todo.begin(), todo.end());
-  if (!text.empty() && text[0] == '/') done.clear();
-  int links = 1;
-  const auto joined = [&done] {
-    std::string path;
-    for (const std::string& c : done) path += "/" + c;
-    return path.empty() ? "/" : path;
-  };
-  while (!todo.empty()) {
-    const std::string name = todo.back();
-    todo.pop_back();
-    if (name == ".") continue;
-    if (name == "..") {
-      if (!done.empty()) done.pop_back();
-      continue;
-    }
-    done.push_back(name);
-    const std::string path = joined();
-    struct stat st {};
-    if (IsSystemPath(path)) return {"", SystemTop(path)};
-    if (lstat(path.c_str(), &st) != 0) return {};
-    if (!S_ISLNK(st.st_mode)) {
-      if (S_ISDIR(st.st_mode) && OnSystemFileSystem(path)) return {"", path};
-      continue;
-    }
-    char target[4096];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    if (n <= 0 || ++links > kMaxLinks) return {};
-    const std::string to(target, static_cast<std::size_t>(n));
-    done.pop_back();
-    if (to[0] == '/') done.clear();
-    std::vector<std::string> more = Components(to);
-    todo.insert(todo.end(), more.rbegin(), more.rend());
-  }
-  return {joined(), ""};
-}
-
-}  // namespace
-
 // Joliet has no symbolic links, so Windows would not see the entry at all:
 // the disc holds what the link names, for both platforms. False when it
 // names nothing that may go on the disc: a link is judged by where it leads
@@ -249,9 +245,8 @@ bool Survey::FollowLink(Entry& e) {
                                    "has no links) and Linux alike; make sure it belongs "
                                    "on the medium"});
   } else {
-    notes.push_back({e.rel, link +
-                                ": the disc holds a copy of what it names, for Windows "
-                                "(Joliet has no links) and Linux alike"});
+    notes.push_back({e.rel, link + ": the disc holds a copy of what it names, for Windows "
+                                   "(Joliet has no links) and Linux alike"});
   }
   return true;
 }

@@ -74,8 +74,8 @@ class Survey {
 
   IsoImage* image_;
   std::optional<std::int64_t> epoch_;
-  std::string root_;                                // the folder without links
-  std::vector<std::pair<dev_t, ino_t>> ancestors_;  // folders on the way down, links followed
+  std::string root_;                                  // the folder without links
+  std::vector<std::pair<dev_t, ino_t>> ancestors_;    // folders on the way down, links followed
   std::map<std::pair<dev_t, ino_t>, ino_t> serials_;  // each file's number, in the walk's order
 };
 

@@ -412,7 +412,8 @@ TEST_F(BrandCommand, AnExeCarriesItsBrandInItsResources) {
 }
 
 std::uint32_t U32At(const std::vector<unsigned char>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 // An ICO of the images `EncodeIco` makes of a gradient, the first `dibs` of
@@ -470,8 +471,7 @@ TEST_F(BrandCommand, TheIconsImagesAreCountedAsTheExeCarriesThem) {
     std::size_t carried;
     std::string said;
   } cases[] = {
-      {"a PNG", "icon.png", Png(Gradient(40, 30, true)), 8,
-       "(icon of 8 images from 40 x 30 PNG)"},
+      {"a PNG", "icon.png", Png(Gradient(40, 30, true)), 8, "(icon of 8 images from 40 x 30 PNG)"},
       {"an ICO of bitmaps", "plain.ico", IcoWith(5, 0), 5, "(icon of 5 images)"},
       {"an ICO with a PNG-compressed image", "six.ico", IcoWith(5, 1), 6, "(icon of 6 images)"},
       {"an ICO of one image", "one.ico", IcoWith(1, 0), 1, "(icon of 1 image)"},

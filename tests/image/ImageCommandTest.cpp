@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -244,8 +244,8 @@ TEST_F(ReadBack, LabelInBothTrees) {
 // ID_FS_LABEL_ENC of `blkid -p -o udev`, its \xNN escapes undone: the label
 // that udev gives the desktops, which mount the disc by it.
 std::string UdevLabel(const std::string& image, const std::string& scratch) {
-  const Ran r = RunProgram({BLKID, "-p", "-o", "udev", image}, scratch, false,
-                           {{"LC_ALL", "C.UTF-8"}});
+  const Ran r =
+      RunProgram({BLKID, "-p", "-o", "udev", image}, scratch, false, {{"LC_ALL", "C.UTF-8"}});
   const std::string key = "ID_FS_LABEL_ENC=";
   const std::size_t at = r.out.find(key);
   if (at == std::string::npos) return "(no label: " + r.out + r.err + ")";
@@ -277,9 +277,20 @@ TEST(ImageCommand, LabelsAsWindowsAndLinuxShowThem) {
       {"long", "Setup Disc 2024 Edition", "Setup Disc 2024", "Setup Disc 2024 EDITION"},
       {"past 32", "Brenvale Demonstration Medium 2024 Edition", "Brenvale Demonst",
        "Brenvale DemonstRATION_MEDIUM_20"},
-      {"non-ASCII, short", "\xC3\x9C" "bersicht", "\xC3\x9C" "bersicht", "\xC3\x9C" "bersicht"},
-      {"non-ASCII, long", "\xC3\x9C" "bersicht und Installation", "\xC3\x9C" "bersicht und In",
-       "\xC3\x9C" "bersicht und InSTALLATION"},
+      {"non-ASCII, short",
+       "\xC3\x9C"
+       "bersicht",
+       "\xC3\x9C"
+       "bersicht",
+       "\xC3\x9C"
+       "bersicht"},
+      {"non-ASCII, long",
+       "\xC3\x9C"
+       "bersicht und Installation",
+       "\xC3\x9C"
+       "bersicht und In",
+       "\xC3\x9C"
+       "bersicht und InSTALLATION"},
       {"non-ASCII past 16", "Disc f\xC3\xBCr Kunden \xC3\xA0 Gen\xC3\xA8ve",
        "Disc f\xC3\xBCr Kunden", "Disc f\xC3\xBCr Kunden __GEN_VE"},
       {"characters Joliet forbids", "Setup: Teil 1/2 und mehr", "Setup_ Teil 1_2",
@@ -303,10 +314,10 @@ TEST(ImageCommand, LabelsAsWindowsAndLinuxShowThem) {
                              " and Linux as " + kLq + c.linuxShows + kRq),
               differ)
         << r.err;
-    EXPECT_TRUE(Has(r.out, "label " + std::string(kLq) + c.windows + kRq +
-                               (differ ? " on Windows, " + std::string(kLq) + c.linuxShows + kRq +
-                                             " on Linux, "
-                                       : ", ")))
+    EXPECT_TRUE(Has(
+        r.out, "label " + std::string(kLq) + c.windows + kRq +
+                   (differ ? " on Windows, " + std::string(kLq) + c.linuxShows + kRq + " on Linux, "
+                           : ", ")))
         << r.out;
     fs::remove(image);
   }
@@ -510,13 +521,15 @@ TEST(ImageCommand, LinksAreJudgedByWhereTheyLeadBeforeTheyAreFollowed) {
        ", which leads into /proc, the running system's own files"},
       {"/proc/self/cwd", "docs/cwd", "/proc/self/cwd", ", which leads into /proc"},
       {"/proc by a relative path", "docs/proc",
-       "../../../../../../../../../../../../../../../../proc/self/root", ", which leads into /proc"},
+       "../../../../../../../../../../../../../../../../proc/self/root",
+       ", which leads into /proc"},
       {"a link outside that leads into /proc", "via", "../via-proc", ", which leads into /proc"},
       {"/", "slash", "/", ", a folder that holds the medium: the disc would hold it"},
       {"the medium's parent", "up", "PARENT", ", a folder that holds the medium"},
       {"a relative .. chain above the medium", "docs/more/up", "../../../..",
        ", which leads to \xE2\x80\x9CGRANDPARENT\xE2\x80\x9D, a folder that holds the medium"},
-      {"..", "parent", "..", ", which leads to \xE2\x80\x9CPARENT\xE2\x80\x9D, a folder that holds"},
+      {"..", "parent", "..",
+       ", which leads to \xE2\x80\x9CPARENT\xE2\x80\x9D, a folder that holds"},
       {"the medium itself", "itself", "MEDIUM",
        ", the medium folder itself: the disc would hold itself without end"},
       {"the medium itself by .", "docs/here", "..",
@@ -551,7 +564,8 @@ TEST(ImageCommand, LinksAreJudgedByWhereTheyLeadBeforeTheyAreFollowed) {
     EXPECT_TRUE(Has(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
     // Refused at once: nothing of what it leads to was read.
     std::size_t errors = 0;
-    for (std::size_t at = 0; (at = r.err.find(": error: ", at)) != std::string::npos; ++at) ++errors;
+    for (std::size_t at = 0; (at = r.err.find(": error: ", at)) != std::string::npos; ++at)
+      ++errors;
     EXPECT_EQ(errors, 1u) << r.err;
     EXPECT_TRUE(Has(r.err, "refused: 1 thing above cannot go on the disc")) << r.err;
     EXPECT_FALSE(fs::exists(image));
@@ -578,7 +592,8 @@ std::set<std::string> Paths(const std::string& listing) {
     if (line.rfind("./", 0) == 0) line.erase(0, 2);
     while (!line.empty() && line[0] == '/') line.erase(0, 1);
     while (!line.empty() && line.back() == '/') line.pop_back();
-    if (line.size() > 2 && line.compare(line.size() - 2, 2, ";1") == 0) line.resize(line.size() - 2);
+    if (line.size() > 2 && line.compare(line.size() - 2, 2, ";1") == 0)
+      line.resize(line.size() - 2);
     if (!line.empty() && line != ".") out.insert(line);
   }
   return out;
@@ -618,7 +633,10 @@ TEST(ImageCommand, DeepFoldersReadAsTheyAreByEveryReader) {
     if (level == 5) t.Write(deep + "/half way.txt", "five folders down\n");
   }
   t.Write(deep + "/leaf.txt", "ten folders down\n");
-  t.Write(deep + "/\xC3\x9C" "bersicht.txt", "also ten down\n");
+  t.Write(deep +
+              "/\xC3\x9C"
+              "bersicht.txt",
+          "also ten down\n");
   t.MakeDir(deep + "/empty");
   t.Write("medium/Readme.txt", "read me\n");
   const std::string medium = t.path() + "medium", image = t.path() + "deep.iso";
@@ -693,7 +711,8 @@ void MakeReproducibleMedium(const std::string& medium, std::int64_t epoch) {
   fs::create_directories(medium + "/empty");
   // Each time set on the entry itself, a link's own included, never through it.
   const auto set = [](const std::string& path, std::int64_t when) {
-    const struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+    const struct timespec times[2] = {{static_cast<time_t>(when), 0},
+                                      {static_cast<time_t>(when), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
   };
   for (const std::string& path : TreeOf(medium)) set(medium + "/" + path, epoch - 86400 * 400);
@@ -752,14 +771,14 @@ TEST(ImageCommand, SourceDateEpochMakesTheSameImage) {
 TEST(ImageCommand, AMalformedSourceDateEpochIsAUsageError) {
   TempFolder t;
   t.Write("medium/Readme.txt", "read me\n");
-  for (const char* value : {"", "soon", "-1", "1.5", "0x10", " 1700000000", "5869584000",
-                            "99999999999999999999"}) {
+  for (const char* value :
+       {"", "soon", "-1", "1.5", "0x10", " 1700000000", "5869584000", "99999999999999999999"}) {
     SCOPED_TRACE(value);
     const Ran r = RunProgram({kExe, t.path() + "medium", t.path() + "out.iso"}, t.path(), false,
                              {{"SOURCE_DATE_EPOCH", value}});
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_TRUE(Has(r.err, "SOURCE_DATE_EPOCH=" + std::string(value) +
-                               " is not a time the image can hold"))
+    EXPECT_TRUE(
+        Has(r.err, "SOURCE_DATE_EPOCH=" + std::string(value) + " is not a time the image can hold"))
         << r.err;
     EXPECT_FALSE(Has(r.err, "note: the check had no display")) << "refused before the check";
     EXPECT_FALSE(fs::exists(t.path() + "out.iso"));

@@ -1,8 +1,8 @@
 // The image command's steps in-process: what the command line holds once it
 // is read, where the volume label comes from, and the files as the image
 // reads them, changed between the survey and the write.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,8 +264,9 @@ TEST(ImageWriter, AFileChangedBetweenSurveyAndWriteStopsTheImage) {
     off_t size;  // the file's size at the write
     std::string said;
   } cases[] = {
-      {"cut", 1000, "big.bin: error: changed while the image was made: 1,000 bytes now, "
-                    "300,000 when the folder was surveyed"},
+      {"cut", 1000,
+       "big.bin: error: changed while the image was made: 1,000 bytes now, "
+       "300,000 when the folder was surveyed"},
       {"grown", 400000, "big.bin: error: changed while the image was made: 400,000 bytes now"},
   };
   for (const auto& c : cases) {
