@@ -30,7 +30,7 @@ struct FileData {
   int fd = -1;
   std::uint64_t offset = 0;  // read since the open
   bool ended = false;        // the end reached and the file found as surveyed
-  ino_t serial = 0;
+  ino_t serial = 0;          // NumberFileStreams's
 };
 
 FileData* Data(IsoStream* s) {
@@ -200,8 +200,7 @@ int OpenRegularFile(const std::string& path, const struct stat* expected, std::s
   return -1;
 }
 
-IsoStream* NewFileStream(const std::string& path, const std::string& rel, const struct stat& st,
-                         ino_t serial) {
+IsoStream* NewFileStream(const std::string& path, const std::string& rel, const struct stat& st) {
   // libisofs frees the struct with free() once its last reference goes.
   auto* stream = static_cast<StreamLayout*>(std::malloc(sizeof(StreamLayout)));
   if (stream == nullptr) return nullptr;
@@ -210,11 +209,26 @@ IsoStream* NewFileStream(const std::string& path, const std::string& rel, const 
     std::free(stream);
     return nullptr;
   }
-  d->serial = serial;
   stream->klass = &kFileClass;
   stream->refcount = 1;
   stream->data = d;
   return reinterpret_cast<IsoStream*>(stream);
+}
+
+void NumberFileStreams(const std::vector<IsoStream*>& streams) {
+  std::vector<std::size_t> order(streams.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto id = [&streams](std::size_t i) {
+    const struct stat& st = Data(streams[i])->st;
+    return std::pair{st.st_dev, st.st_ino};
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&id](std::size_t a, std::size_t b) { return id(a) < id(b); });
+  ino_t first = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || id(order[k]) != id(order[k - 1])) first = order[k] + 1;
+    Data(streams[order[k]])->serial = first;
+  }
 }
 
 std::vector<std::pair<std::string, std::string>> TakeStreamFailures() {

@@ -123,6 +123,8 @@ void Survey::Start(const std::string& abs, const struct stat& st) {
   root_ = abs;
   Walk(abs, abs, "", root, false);
   ancestors_.clear();
+  NumberFileStreams(streams_);
+  streams_ = {};
 }
 
 // `dir`: where the folder's entries go in the tree; nullptr once one of the
@@ -270,12 +272,6 @@ void Survey::Attributes(IsoNode* node, const struct stat& st, bool folder) const
   iso_node_set_ctime(node, st.st_ctime);
 }
 
-// The file's number: the next one the first time the walk meets it.
-ino_t Survey::SerialOf(const struct stat& st) {
-  const ino_t next = serials_.size() + 1;
-  return serials_.emplace(std::pair{st.st_dev, st.st_ino}, next).first->second;
-}
-
 // Whether the folder `st` is one that the walk is in.
 bool Survey::HoldsIt(const struct stat& st) const {
   const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
@@ -349,11 +345,15 @@ IsoNode* Survey::Add(IsoDir* dir, const Entry& e) {
     IsoDir* made = nullptr;
     r = iso_image_add_new_dir(image_, dir, e.name.c_str(), &made);
     node = reinterpret_cast<IsoNode*>(made);
-  } else if (IsoStream* stream = NewFileStream(e.abs, e.rel, e.st, SerialOf(e.st))) {
+  } else if (IsoStream* stream = NewFileStream(e.abs, e.rel, e.st)) {
     // The file takes the stream's reference.
     IsoFile* made = nullptr;
     r = iso_image_add_new_file(image_, dir, e.name.c_str(), stream, &made);
-    if (r < 0) iso_stream_unref(stream);
+    if (r < 0) {
+      iso_stream_unref(stream);
+    } else {
+      streams_.push_back(stream);
+    }
     node = reinterpret_cast<IsoNode*>(made);
   }
   if (r < 0 || node == nullptr) {

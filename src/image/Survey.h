@@ -64,7 +64,6 @@ class Survey {
   void CheckName(Entry& e, std::map<std::string, std::string>& folded);
   bool FollowLink(Entry& e);
   bool HoldsIt(const struct stat& st) const;
-  ino_t SerialOf(const struct stat& st);
   bool WarnLongPath(const Entry& e, bool folder, bool pathWarned);
   void EnterFolder(Entry& e, IsoDir* dir, bool pathWarned);
   void TakeFile(Entry& e, IsoDir* dir);
@@ -74,9 +73,9 @@ class Survey {
 
   IsoImage* image_;
   std::optional<std::int64_t> epoch_;
-  std::string root_;                                  // the folder without links
-  std::vector<std::pair<dev_t, ino_t>> ancestors_;    // folders on the way down, links followed
-  std::map<std::pair<dev_t, ino_t>, ino_t> serials_;  // each file's number, in the walk's order
+  std::string root_;                                // the folder without links
+  std::vector<std::pair<dev_t, ino_t>> ancestors_;  // folders on the way down, links followed
+  std::vector<IsoStream*> streams_;                 // the files added, in the walk's order
 };
 
 }  // namespace brenvale

@@ -221,7 +221,7 @@ TEST(FileStream, AFileThatChangedSinceTheSurveyIsAnError) {
     const std::string path = t.Write("data.bin", std::string(5000, 'a'));
     const struct stat st = Surveyed(path);
     TakeStreamFailures();
-    IsoStream* stream = NewFileStream(path, "docs/data.bin", st, 1);
+    IsoStream* stream = NewFileStream(path, "docs/data.bin", st);
     ASSERT_NE(stream, nullptr);
     if (c.beforeOpen) c.beforeOpen(path);
     int failed = iso_stream_open(stream);
