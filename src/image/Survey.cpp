@@ -210,7 +210,12 @@ void Survey::CheckName(Entry& e, std::map<std::string, std::string>& folded) {
 bool Survey::FollowLink(Entry& e) {
   char target[4096];
   const ssize_t n = readlink(e.abs.c_str(), target, sizeof target - 1);
-  const std::string to(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (n <= 0) {  // no longer a link since it was looked at
+    problems.push_back({e.rel, std::string("cannot be read: ") +
+                                   (n < 0 ? std::strerror(errno) : "an empty link")});
+    return false;
+  }
+  const std::string to(target, static_cast<std::size_t>(n));
   const std::string link = "a symbolic link to " + Quoted(to);
   const std::size_t slash = e.real.rfind('/');
   const LinkEnd end = ResolveLink(slash == 0 ? "/" : e.real.substr(0, slash), to);
