@@ -19,6 +19,7 @@ packages=(
   wine wine64 wine32:i386 qemu-user-static curl ca-certificates xz-utils gpgv debian-archive-keyring
   python3-pefile osslsigncode openssl
   libisofs-dev libjte-dev libacl1-dev libbz2-dev xorriso fuseiso fuse3
+  libarchive-tools genisoimage
   python3-fusepy
 )
 

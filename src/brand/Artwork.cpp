@@ -19,8 +19,10 @@ void Rgba(const Image& img, int x, int y, unsigned char out[4]) {
   out[3] = img.depth == 4 ? p[3] : 255;
 }
 
-// BITMAPINFOHEADER for a bottom-up image of `bpp` bits.
-void PutInfoHeader(std::vector<unsigned char>& o, int w, int h, int bpp, std::uint32_t dataSize) {
+// BITMAPINFOHEADER for a bottom-up image of `bpp` bits, `perMetre` pixels
+// a metre each way.
+void PutInfoHeader(std::vector<unsigned char>& o, int w, int h, int bpp, std::uint32_t dataSize,
+                   std::uint32_t perMetre) {
   Append32(o, 40);
   Append32(o, static_cast<std::uint32_t>(w));
   Append32(o, static_cast<std::uint32_t>(h));
@@ -28,11 +30,13 @@ void PutInfoHeader(std::vector<unsigned char>& o, int w, int h, int bpp, std::ui
   Append16(o, bpp);
   Append32(o, 0);  // no compression
   Append32(o, dataSize);
-  Append32(o, 2835);  // 72 dpi
-  Append32(o, 2835);
+  Append32(o, perMetre);
+  Append32(o, perMetre);
   Append32(o, 0);
   Append32(o, 0);
 }
+
+constexpr std::uint32_t k72Dpi = 2835;
 
 // One icon image (info header with doubled height, pixels, AND mask).
 std::vector<unsigned char> IconDib(const Image& img, int bpp) {
@@ -40,7 +44,9 @@ std::vector<unsigned char> IconDib(const Image& img, int bpp) {
   const std::size_t stride = ((static_cast<std::size_t>(s) * bpp + 31) / 32) * 4;
   const std::size_t maskStride = ((static_cast<std::size_t>(s) + 31) / 32) * 4;
   std::vector<unsigned char> o;
-  PutInfoHeader(o, s, 2 * s, bpp, static_cast<std::uint32_t>((stride + maskStride) * s));
+  // An icon image's resolution fields are to be zero (as the built-in
+  // icon's are); icon tools warn of any other value.
+  PutInfoHeader(o, s, 2 * s, bpp, static_cast<std::uint32_t>((stride + maskStride) * s), 0);
   for (int y = s - 1; y >= 0; --y) {
     const std::size_t start = o.size();
     for (int x = 0; x < s; ++x) {
@@ -94,7 +100,7 @@ std::vector<unsigned char> EncodeBmp24(const Image& img, const unsigned char bac
   Append32(o, static_cast<std::uint32_t>(54 + dataSize));
   Append32(o, 0);
   Append32(o, 54);
-  PutInfoHeader(o, img.width, img.height, 24, static_cast<std::uint32_t>(dataSize));
+  PutInfoHeader(o, img.width, img.height, 24, static_cast<std::uint32_t>(dataSize), k72Dpi);
   for (int y = img.height - 1; y >= 0; --y) {
     const std::size_t start = o.size();
     for (int x = 0; x < img.width; ++x) {

@@ -290,22 +290,38 @@ bool ShowsPng(const std::vector<unsigned char>& exe) {
          exe.end();
 }
 
-std::vector<unsigned char> LoadIcon(const std::string& path, std::string& summary) {
+std::string Images(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " image" : " images");
+}
+
+// `drawnHere`: the copy is the Linux launcher, which draws its window's icon
+// itself; Windows draws an exe's icon whatever its images are.
+std::vector<unsigned char> LoadIcon(const std::string& path, bool drawnHere, std::string& summary) {
   std::vector<unsigned char> b = ReadWhole(path, kMaxBrandIcon);
   int w = 0, h = 0;
   if (b.size() >= 4 && U16(&b[0]) == 0 && U16(&b[2]) == 1) {
     std::string why;
-    const std::size_t n = DecodeIco(b.data(), b.size(), &why).size();
-    if (n == 0) throw Refusal{path + ": " + why};
-    summary += "icon of " + std::to_string(n) + " images, ";
+    const std::size_t drawn = DecodeIco(b.data(), b.size(), &why).size();
+    if (drawn == 0) throw Refusal{path + ": " + why};
+    // The copy carries every image of the file (an exe's icon group, or the
+    // whole file in the brand), also those that the Linux launcher cannot
+    // draw, such as the PNG-compressed 256 x 256 one that Windows shows large.
+    const std::size_t carried = ReadIcoDirectory(b.data(), b.size())->size();
+    summary += "icon of " + Images(carried);
+    if (drawnHere && drawn < carried) {
+      summary += " of which the launcher draws " + std::to_string(drawn);
+    }
+    summary += ", ";
     return b;
   }
   if (PngSize(b, w, h)) {
     std::string error;
     auto img = DecodePng(b.data(), b.size(), &error);
     if (!img) throw Refusal{path + ": " + error};
-    summary += "icon from " + std::to_string(w) + " x " + std::to_string(h) + " PNG, ";
-    return EncodeIco(*img);
+    std::vector<unsigned char> ico = EncodeIco(*img);
+    summary += "icon of " + Images(ReadIcoDirectory(ico.data(), ico.size())->size()) + " from " +
+               std::to_string(w) + " x " + std::to_string(h) + " PNG, ";
+    return ico;
   }
   throw Refusal{path + ": not an ICO or PNG icon"};
 }
@@ -410,7 +426,7 @@ std::vector<unsigned char> PictureFor(const std::vector<unsigned char>& exe,
 Given ReadGiven(const Options& o, const std::vector<unsigned char>& exe, std::string& summary) {
   Given given;
   if (o.picturePath) given.picture = PictureFor(exe, *o.picturePath, summary);
-  if (o.iconPath) given.icon = LoadIcon(*o.iconPath, summary);
+  if (o.iconPath) given.icon = LoadIcon(*o.iconPath, KindOf(exe) == ExeKind::kElf, summary);
   if (o.site) {
     if (!IsWebAddress(*o.site)) {
       throw Refusal{"--site " + *o.site +

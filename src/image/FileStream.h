@@ -26,6 +26,13 @@ int OpenRegularFile(const std::string& path, const struct stat* expected, std::s
 // holds its one reference.
 IsoStream* NewFileStream(const std::string& path, const std::string& rel, const struct stat& st);
 
+// Numbers the streams, in the order given, by the files they read: each file
+// gets the position of the first stream of it, the same for every path to
+// one file. libisofs stores a file once by that number and numbers the
+// image's files in its order, so the image follows the medium's tree, not
+// the inode numbers, which differ in every copy of the folder.
+void NumberFileStreams(const std::vector<IsoStream*>& streams);
+
 // The files that could not be opened while the image was written, each with
 // its `rel` and what it had become; emptied.
 std::vector<std::pair<std::string, std::string>> TakeStreamFailures();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -113,9 +114,13 @@ void PrintWritten(const ImageOptions& options, const VolumeLabels& labels, const
   char time[32];
   std::snprintf(time, sizeof time, "%.1f s", seconds);
   out << "brenvale-image: wrote " << options.ShownOutput() << ": " << Mebibytes(written) << " ("
-      << Thousands(written) << " bytes), label " << Quoted(labels.joliet) << ", " << survey.files
-      << (survey.files == 1 ? " file" : " files") << " in " << survey.folders + 1
-      << (survey.folders == 0 ? " folder" : " folders") << ", in " << time << "\n";
+      << Thousands(written) << " bytes), label " << Quoted(labels.joliet)
+      << (labels.linuxLabel == labels.joliet
+              ? ""
+              : " on Windows, " + Quoted(labels.linuxLabel) + " on Linux")
+      << ", " << survey.files << (survey.files == 1 ? " file" : " files") << " in "
+      << survey.folders + 1 << (survey.folders == 0 ? " folder" : " folders") << ", in " << time
+      << "\n";
 }
 
 }  // namespace
@@ -124,18 +129,21 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
                     bool errIsTerminal) {
   ImageOptions options;
   if (const auto status = ParseImageOptions(args, out, err, options)) return *status;
+  if (const auto status = ReadSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"), err, options)) {
+    return *status;
+  }
   const std::optional<Medium> medium = OpenMedium(options, err);
   if (!medium || !PrintFindings(options, err)) return 2;
 
   const VolumeLabels labels = ChooseVolumeLabels(options.label, options.FolderWithSlash(),
                                                  fs::path(medium->abs).filename().string(), err);
-  const ImagePtr image = NewImage(labels);
+  const ImagePtr image = NewImage(labels, options.epoch);
   if (!image) {
     err << "brenvale-image: libisofs cannot make an image\n";
     return 1;
   }
   const std::vector<std::string> outputProblems = OutputProblems(options, *medium);
-  Survey survey(image.get());
+  Survey survey(image.get(), options.epoch);
   survey.Start(medium->abs, medium->st);
   if (!PrintSurvey(options, survey, outputProblems, err)) return 1;
 

@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  --label: the volume label; default the label= of autorun.inf's [autorun], else\n"
     "  the folder's name. Joliet holds 16 characters of it, ISO 9660 32 of A-Z, 0-9, _.\n"
     "  --quiet: no progress and no closing line.\n"
+    "  SOURCE_DATE_EPOCH (seconds since 1970): the image's times, and the latest file\n"
+    "  time it holds; the same folder then gives the same image, byte for byte.\n"
     "  Exit status: 0 written, 1 refused (nothing written), 2 wrong usage or the folder\n"
     "  cannot be read.\n";
 
@@ -85,6 +87,30 @@ std::optional<int> CheckOutput(std::ostream& err, ImageOptions& options) {
 }
 
 }  // namespace
+
+std::optional<int> ReadSourceDateEpoch(const char* value, std::ostream& err,
+                                       ImageOptions& options) {
+  options.epoch.reset();
+  if (value == nullptr) return std::nullopt;
+  // ISO 9660 dates count years from 1900 in one byte: the last is 2155.
+  constexpr std::int64_t kLast = 5869583999;  // 2155-12-31 23:59:59 UTC
+  const std::string text = value;
+  std::int64_t seconds = 0;
+  bool valid = !text.empty() && text.size() <= 10;
+  for (const char c : text) {
+    valid = valid && c >= '0' && c <= '9';
+    if (valid) seconds = seconds * 10 + (c - '0');
+  }
+  if (!valid || seconds > kLast) {
+    err << "brenvale-image: SOURCE_DATE_EPOCH=" << Escaped(text)
+        << " is not a time the image can hold: give the seconds since 1970-01-01 00:00 UTC "
+           "(date +%s), up to "
+        << kLast << " (the end of 2155), or unset it\n";
+    return 2;
+  }
+  options.epoch = seconds;
+  return std::nullopt;
+}
 
 std::string ImageOptions::FolderWithSlash() const {
   return folder.empty() || folder.back() == '/' ? folder : folder + "/";

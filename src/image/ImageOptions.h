@@ -2,6 +2,7 @@
 // usage error, which is found before the folder is read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +18,10 @@ struct ImageOptions {
   // IMAGE.iso names an existing folder: refused with what the survey finds,
   // so that the author learns everything at once.
   bool outputIsFolder = false;
+  // SOURCE_DATE_EPOCH, seconds since 1970 (UTC): the image's own times, and
+  // the latest file time it holds, so that a folder gives the same bytes
+  // wherever and whenever its image is made. Unset: the clock and the files.
+  std::optional<std::int64_t> epoch;
 
   // The folder as the checker takes it, ending in '/'.
   std::string FolderWithSlash() const;
@@ -30,5 +35,10 @@ struct ImageOptions {
 // 0 after --help or --version (on `out`), 2 after a usage error (on `err`).
 std::optional<int> ParseImageOptions(const std::vector<std::string>& args, std::ostream& out,
                                      std::ostream& err, ImageOptions& options);
+
+// Reads SOURCE_DATE_EPOCH (`value`, nullptr when unset) into `options`.
+// When it is malformed, or past what ISO 9660 dates hold, the exit status
+// 2 after the error on `err`, as reproducible builds ask.
+std::optional<int> ReadSourceDateEpoch(const char* value, std::ostream& err, ImageOptions& options);
 
 }  // namespace brenvale

@@ -37,6 +37,39 @@ std::string Quoted(std::string_view text) {
   return "\xE2\x80\x9C" + std::string(text) + "\xE2\x80\x9D";
 }
 
+// The label that udev gives Linux desktops (libblkid's reading of the two
+// descriptors): Joliet's 16 characters, where the ISO 9660 id agrees with
+// each (letter case aside; its '_' stands for any character), then the rest
+// of the ISO 9660 id; Joliet's alone where they disagree. Both fields are
+// padded with blanks, which it drops from the end.
+std::string UdevLabel(const std::u32string& joliet, const std::string& iso) {
+  std::u32string j = joliet.substr(0, kJolietLabelMax);
+  j.resize(kJolietLabelMax, U' ');
+  std::string a = iso;
+  a.resize(kIsoLabelMax, ' ');
+  const auto upper = [](char32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  std::u32string merged;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const auto ac = static_cast<char32_t>(static_cast<unsigned char>(a[i]));
+    if (ac == '_') {
+      merged += j[i];
+    } else if (j[i] == '_') {
+      merged += ac;
+    } else if (upper(ac) == upper(j[i])) {
+      merged += ac >= 'A' && ac <= 'Z' ? j[i] : ac;
+    } else {
+      merged = j;
+      a.clear();
+      break;
+    }
+  }
+  for (std::size_t i = merged.size(); i < a.size(); ++i) {
+    merged += static_cast<char32_t>(static_cast<unsigned char>(a[i]));
+  }
+  while (!merged.empty() && (merged.back() == ' ' || merged.back() == '\t')) merged.pop_back();
+  return ToUtf8(merged);
+}
+
 }  // namespace
 
 std::string JolietNameProblem(std::string_view name) {
@@ -155,6 +188,7 @@ VolumeLabels MakeVolumeLabels(std::string_view label) {
                           Quoted(out.iso) + " (" + std::to_string(kIsoLabelMax) +
                           " of A-Z, 0-9 and _)");
   }
+  out.linuxLabel = UdevLabel(cps, out.iso);
   return out;
 }
 

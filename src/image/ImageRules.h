@@ -47,6 +47,7 @@ struct VolumeLabels {
   std::string passed;                // UTF-8, what libisofs is given
   std::string joliet;                // UTF-8, as Windows shows it
   std::string iso;                   // the ISO 9660 volume identifier
+  std::string linuxLabel;            // UTF-8, as udev and so Linux desktops show it
   std::vector<std::string> changes;  // each way in which they differ from the label, in words
 };
 // `label` is valid UTF-8 with no blanks around it, not empty.

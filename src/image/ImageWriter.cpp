@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -81,12 +82,26 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// SOURCE_DATE_EPOCH as ISO 9660 writes a volume time, in UTC: "YYYYMMDDhhmmss00".
+std::string VolumeTime(std::int64_t epoch) {
+  const auto t = static_cast<time_t>(epoch);
+  struct tm utc {};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S00", &utc);
+  return text;
+}
+
 // How the image's trees are written; nullptr when libisofs cannot make its options.
-std::unique_ptr<IsoWriteOpts, OptsDeleter> WriteOptions() {
+std::unique_ptr<IsoWriteOpts, OptsDeleter> WriteOptions(std::optional<std::int64_t> epoch) {
   IsoWriteOpts* raw = nullptr;
   if (iso_write_opts_new(&raw, 0) < 0) return nullptr;
   std::unique_ptr<IsoWriteOpts, OptsDeleter> opts(raw);
   iso_write_opts_set_iso_level(opts.get(), 1);  // the plain tree for the oldest readers
+  // Folders deeper than ISO 9660's 8 levels stay where they are, as
+  // xorriso -as mkisofs -r writes them: relocated, libarchive refuses the
+  // image and isoinfo and fuseiso show the moved folder at the root.
+  iso_write_opts_set_allow_deep_paths(opts.get(), 1);
   iso_write_opts_set_rockridge(opts.get(), 1);
   iso_write_opts_set_joliet(opts.get(), 1);
   iso_write_opts_set_joliet_long_names(opts.get(), 1);
@@ -96,6 +111,14 @@ std::unique_ptr<IsoWriteOpts, OptsDeleter> WriteOptions() {
   iso_write_opts_set_no_force_dots(opts.get(), 2);      // "README" stays so for Windows
   iso_write_opts_set_dir_rec_mtime(opts.get(), 1 | 2);  // Windows shows the files' own times
   iso_write_opts_set_aaip(opts.get(), 0);
+  if (epoch) {
+    // The volume's times from it, in UTC so that the builder's time zone
+    // leaves no trace; it never expires, as without it.
+    std::string created = VolumeTime(*epoch);
+    const auto t = static_cast<time_t>(*epoch);
+    iso_write_opts_set_pvd_times(opts.get(), t, t, 0, t, created.data());
+    iso_write_opts_set_always_gmt(opts.get(), 1);
+  }
   return opts;
 }
 
@@ -121,16 +144,16 @@ std::string CopyStream(struct burn_source* bs, std::uint64_t total, AtomicFile& 
 }
 
 // Streams the image from libisofs into `file`. "" on success, else what failed.
-std::string StreamImage(IsoImage* image, AtomicFile& file, std::ostream& err, bool quiet,
-                        bool terminal, std::uint64_t& written) {
-  const auto opts = WriteOptions();
+std::string StreamImage(IsoImage* image, AtomicFile& file, std::ostream& err,
+                        const ImageOptions& options, bool terminal, std::uint64_t& written) {
+  const auto opts = WriteOptions(options.epoch);
   if (!opts) return "libisofs cannot make its options";
   struct burn_source* bs = nullptr;
   const int r = iso_image_create_burn_source(image, opts.get(), &bs);
   if (r < 0 || bs == nullptr) return std::string("libisofs: ") + iso_error_to_msg(r);
 
   const auto total = static_cast<std::uint64_t>(bs->get_size(bs));
-  Progress progress(err, total, !quiet && (total > kProgressAbove || terminal), terminal);
+  Progress progress(err, total, !options.quiet && (total > kProgressAbove || terminal), terminal);
   std::string failure = CopyStream(bs, total, file, progress, written);
   if (!failure.empty()) bs->cancel(bs);
   // The generator's thread ends on its own after the last block, or after a cancel.
@@ -144,21 +167,30 @@ std::string StreamImage(IsoImage* image, AtomicFile& file, std::ostream& err, bo
   return failure;
 }
 
-// What went wrong with the files and in the library while the image was written.
-void PrintWriteFailures(const ImageOptions& options, std::ostream& err) {
-  for (const auto& [rel, why] : TakeStreamFailures()) {
+// What went wrong with the files and in the library while the image was
+// written. The failure that stops the image when a file did not read as
+// surveyed (libisofs would have written zeros in its place), else "".
+std::string PrintWriteFailures(const ImageOptions& options, std::ostream& err) {
+  const auto files = TakeStreamFailures();
+  for (const auto& [rel, why] : files) {
     err << options.Shown(rel) << ": error: " << Escaped(why) << "\n";
   }
   for (const std::string& m : LibraryMessages()) {
     err << "brenvale-image: libisofs: " << Escaped(m) << "\n";
   }
+  if (files.empty()) return "";
+  return files.size() == 1
+             ? "1 file above did not read as it was surveyed"
+             : Thousands(files.size()) + " files above did not read as they were surveyed";
 }
 
 }  // namespace
 
-ImagePtr NewImage(const VolumeLabels& labels) {
+ImagePtr NewImage(const VolumeLabels& labels, std::optional<std::int64_t> epoch) {
   InitLibrary();
   LibraryMessages();  // nothing left over from an earlier image
+  auto now = static_cast<time_t>(epoch.value_or(0));
+  iso_nowtime(&now, epoch ? 1 : 2);
   IsoImage* raw = nullptr;
   if (iso_image_new(labels.passed.c_str(), &raw) < 0 || raw == nullptr) return nullptr;
   ImagePtr image(raw);
@@ -179,9 +211,10 @@ bool WriteImageFile(IsoImage* image, const ImageOptions& options, bool terminal,
     return false;
   }
   TakeStreamFailures();  // none left over from an earlier image
-  failure = StreamImage(image, file, err, options.quiet, terminal, written);
+  failure = StreamImage(image, file, err, options, terminal, written);
+  const std::string files = PrintWriteFailures(options, err);
+  if (!files.empty()) failure = files;
   if (failure.empty()) file.Commit(NewFileMode(0666), failure);
-  PrintWriteFailures(options, err);
   if (!failure.empty()) {
     err << "brenvale-image: " << options.ShownOutput()
         << ": error: cannot write the image: " << Escaped(failure) << "; nothing written\n";

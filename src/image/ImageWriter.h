@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,8 +23,9 @@ struct ImageDeleter {
 using ImagePtr = std::unique_ptr<IsoImage, ImageDeleter>;
 
 // An empty image with the labels, links followed and no ACLs or extended
-// attributes; nullptr when libisofs cannot make one.
-ImagePtr NewImage(const VolumeLabels& labels);
+// attributes; nullptr when libisofs cannot make one. `epoch`: SOURCE_DATE_EPOCH,
+// the time that libisofs takes for "now".
+ImagePtr NewImage(const VolumeLabels& labels, std::optional<std::int64_t> epoch);
 
 // Writes `image` to the output that `options` names, with progress on `err`
 // (`terminal`: on a terminal, however small the image) unless quiet. False,

@@ -48,14 +48,67 @@ bool Inside(const std::string& real, const std::string& folder) {
          (real.size() == folder.size() || real[folder.size()] == '/' || folder == "/");
 }
 
-void Attributes(IsoNode* node, const struct stat& st, bool folder) {
-  iso_node_set_permissions(node, DiscMode(st.st_mode, folder));
-  iso_node_set_uid(node, 0);
-  iso_node_set_gid(node, 0);
-  iso_node_set_mtime(node, st.st_mtime);
-  iso_node_set_atime(node, st.st_atime);
-  iso_node_set_ctime(node, st.st_ctime);
+// Where a link leads, judged at each step as the kernel resolves it (its
+// text, then each link met on the way): the canonical target alone would
+// hide /proc/self/root behind "/". `dir`: the link's folder, without links.
+struct LinkEnd {
+  std::string target;  // without links; "" when a step names nothing (stat says why)
+  std::string system;  // the first step into the running system's own files, or ""
+};
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) out.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
 }
+
+LinkEnd ResolveLink(const std::string& dir, const std::string& text) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit
+  std::vector<std::string> done = Components(dir);
+  std::vector<std::string> todo = Components(text);  // backwards: the next one last
+  std::reverse(todo.begin(), todo.end());
+  if (!text.empty() && text[0] == '/') done.clear();
+  int links = 1;
+  const auto joined = [&done] {
+    std::string path;
+    for (const std::string& c : done) path += "/" + c;
+    return path.empty() ? "/" : path;
+  };
+  while (!todo.empty()) {
+    const std::string name = todo.back();
+    todo.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!done.empty()) done.pop_back();
+      continue;
+    }
+    done.push_back(name);
+    const std::string path = joined();
+    struct stat st {};
+    if (IsSystemPath(path)) return {"", SystemTop(path)};
+    if (lstat(path.c_str(), &st) != 0) return {};
+    if (!S_ISLNK(st.st_mode)) {
+      if (S_ISDIR(st.st_mode) && OnSystemFileSystem(path)) return {"", path};
+      continue;
+    }
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0 || ++links > kMaxLinks) return {};
+    const std::string to(target, static_cast<std::size_t>(n));
+    done.pop_back();
+    if (to[0] == '/') done.clear();
+    std::vector<std::string> more = Components(to);
+    todo.insert(todo.end(), more.rbegin(), more.rend());
+  }
+  return {joined(), ""};
+}
+
+constexpr const char* kHoldsIt =
+    "a symbolic link to a folder that holds it: the disc would never end";
 
 }  // namespace
 
@@ -70,6 +123,8 @@ void Survey::Start(const std::string& abs, const struct stat& st) {
   root_ = abs;
   Walk(abs, abs, "", root, false);
   ancestors_.clear();
+  NumberFileStreams(streams_);
+  streams_ = {};
 }
 
 // `dir`: where the folder's entries go in the tree; nullptr once one of the
@@ -150,39 +205,82 @@ void Survey::CheckName(Entry& e, std::map<std::string, std::string>& folded) {
 
 // Joliet has no symbolic links, so Windows would not see the entry at all:
 // the disc holds what the link names, for both platforms. False when it
-// names nothing that may go on the disc.
+// names nothing that may go on the disc: a link is judged by where it leads
+// before anything is read through it.
 bool Survey::FollowLink(Entry& e) {
   char target[4096];
   const ssize_t n = readlink(e.abs.c_str(), target, sizeof target - 1);
-  const std::string to(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-  if (stat(e.abs.c_str(), &e.st) != 0) {
-    problems.push_back({e.rel, errno == ELOOP ? "a symbolic link to " + Quoted(to) +
-                                                    " in a circle of links: it names nothing"
-                                              : "a symbolic link to " + Quoted(to) +
-                                                    ", which does not exist: it names nothing"});
+  if (n <= 0) {  // no longer a link since it was looked at
+    problems.push_back({e.rel, std::string("cannot be read: ") +
+                                   (n < 0 ? std::strerror(errno) : "an empty link")});
     return false;
   }
-  std::error_code ec;
-  e.real = fs::canonical(e.abs, ec).string();
-  if (IsSystemPath(e.real)) {
-    problems.push_back({e.rel, "a symbolic link to " + Quoted(to) + ", which leads into " +
-                                   SystemTop(e.real) +
+  const std::string to(target, static_cast<std::size_t>(n));
+  const std::string link = "a symbolic link to " + Quoted(to);
+  const std::size_t slash = e.real.rfind('/');
+  const LinkEnd end = ResolveLink(slash == 0 ? "/" : e.real.substr(0, slash), to);
+  if (!end.system.empty()) {
+    problems.push_back({e.rel, link + ", which leads into " + end.system +
                                    ", the running system's own files: they change as "
                                    "they are read, and a disc cannot hold them"});
     return false;
   }
+  if (!end.target.empty() && Inside(root_, end.target)) {
+    const std::string leads = end.target == to ? "" : ", which leads to " + Quoted(end.target);
+    problems.push_back(
+        {e.rel, link + leads +
+                    (end.target == root_
+                         ? ", the medium folder itself: the disc would hold itself without end"
+                         : ", a folder that holds the medium: the disc would hold it, the "
+                           "medium within it, without end")});
+    return false;
+  }
+  if (stat(e.abs.c_str(), &e.st) != 0) {
+    problems.push_back({e.rel, errno == ELOOP ? link + " in a circle of links: it names nothing"
+                                              : link + ", which does not exist: it names nothing"});
+    return false;
+  }
+  if (S_ISDIR(e.st.st_mode) && HoldsIt(e.st)) {
+    problems.push_back({e.rel, kHoldsIt});
+    return false;
+  }
+  std::error_code ec;
+  e.real = end.target.empty() ? fs::canonical(e.abs, ec).string() : end.target;
   if (!Inside(e.real, root_)) {
-    warnings.push_back({e.rel, "a symbolic link to " + Quoted(to) + ", outside the folder (" +
-                                   Quoted(e.real) +
+    warnings.push_back({e.rel, link + ", outside the folder (" + Quoted(e.real) +
                                    "): the disc holds a copy of it, for Windows (Joliet "
                                    "has no links) and Linux alike; make sure it belongs "
                                    "on the medium"});
   } else {
-    notes.push_back({e.rel, "a symbolic link to " + Quoted(to) +
-                                ": the disc holds a copy of what it names, for Windows "
-                                "(Joliet has no links) and Linux alike"});
+    notes.push_back({e.rel, link + ": the disc holds a copy of what it names, for Windows "
+                                   "(Joliet has no links) and Linux alike"});
   }
   return true;
+}
+
+// With SOURCE_DATE_EPOCH the file's own time, clamped to it, stands for all
+// three: reading the folder changes its access times, copying it the change
+// times.
+void Survey::Attributes(IsoNode* node, const struct stat& st, bool folder) const {
+  iso_node_set_permissions(node, DiscMode(st.st_mode, folder));
+  iso_node_set_uid(node, 0);
+  iso_node_set_gid(node, 0);
+  if (epoch_) {
+    const auto t = static_cast<time_t>(std::min<std::int64_t>(st.st_mtime, *epoch_));
+    iso_node_set_mtime(node, t);
+    iso_node_set_atime(node, t);
+    iso_node_set_ctime(node, t);
+    return;
+  }
+  iso_node_set_mtime(node, st.st_mtime);
+  iso_node_set_atime(node, st.st_atime);
+  iso_node_set_ctime(node, st.st_ctime);
+}
+
+// Whether the folder `st` is one that the walk is in.
+bool Survey::HoldsIt(const struct stat& st) const {
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  return std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end();
 }
 
 // A path too long for Windows programs, said once for the first entry that
@@ -207,13 +305,11 @@ void Survey::EnterFolder(Entry& e, IsoDir* dir, bool pathWarned) {
                                    "hold them"});
     return;
   }
-  const std::pair<dev_t, ino_t> id{e.st.st_dev, e.st.st_ino};
-  if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) {
-    problems.push_back({e.rel,
-                        "a symbolic link to a folder that holds it: the disc "
-                        "would never end"});
+  if (HoldsIt(e.st)) {
+    problems.push_back({e.rel, kHoldsIt});
     return;
   }
+  const std::pair<dev_t, ino_t> id{e.st.st_dev, e.st.st_ino};
   IsoNode* node = e.add ? Add(dir, e) : nullptr;
   ++folders;
   ancestors_.push_back(id);
@@ -258,7 +354,11 @@ IsoNode* Survey::Add(IsoDir* dir, const Entry& e) {
     // The file takes the stream's reference.
     IsoFile* made = nullptr;
     r = iso_image_add_new_file(image_, dir, e.name.c_str(), stream, &made);
-    if (r < 0) iso_stream_unref(stream);
+    if (r < 0) {
+      iso_stream_unref(stream);
+    } else {
+      streams_.push_back(stream);
+    }
     node = reinterpret_cast<IsoNode*>(made);
   }
   if (r < 0 || node == nullptr) {

@@ -5,7 +5,9 @@
 // tree while nothing has been refused. Its limits: links are followed, never
 // into the running system's own files (/proc, /sys, /dev) nor round a circle;
 // pipes, sockets and devices are refused, and files too large for one
-// ISO 9660 extent.
+// ISO 9660 extent. A link is judged by where it leads before it is followed:
+// into /proc, /sys or /dev, to the medium or to a folder that holds it, it is
+// refused at once.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +38,8 @@ struct SurveyMessage {
 
 class Survey {
  public:
-  explicit Survey(IsoImage* image) : image_(image) {}
+  // `epoch`: SOURCE_DATE_EPOCH, the latest time that a file keeps.
+  Survey(IsoImage* image, std::optional<std::int64_t> epoch) : image_(image), epoch_(epoch) {}
 
   // Walks the folder `abs` (without links; `st` its status) into the image's root.
   void Start(const std::string& abs, const struct stat& st);
@@ -59,14 +63,19 @@ class Survey {
   void Visit(Entry& e, IsoDir* dir, bool pathWarned, std::map<std::string, std::string>& folded);
   void CheckName(Entry& e, std::map<std::string, std::string>& folded);
   bool FollowLink(Entry& e);
+  bool HoldsIt(const struct stat& st) const;
   bool WarnLongPath(const Entry& e, bool folder, bool pathWarned);
   void EnterFolder(Entry& e, IsoDir* dir, bool pathWarned);
   void TakeFile(Entry& e, IsoDir* dir);
   IsoNode* Add(IsoDir* dir, const Entry& e);
 
+  void Attributes(IsoNode* node, const struct stat& st, bool folder) const;
+
   IsoImage* image_;
+  std::optional<std::int64_t> epoch_;
   std::string root_;                                // the folder without links
   std::vector<std::pair<dev_t, ino_t>> ancestors_;  // folders on the way down, links followed
+  std::vector<IsoStream*> streams_;                 // the files added, in the walk's order
 };
 
 }  // namespace brenvale

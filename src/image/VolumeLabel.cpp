@@ -67,6 +67,12 @@ VolumeLabels ChooseVolumeLabels(const std::string& given, const std::string& fol
   for (const std::string& change : labels.changes) {
     err << "brenvale-image: label " << Quoted(label) << ": " << change << "\n";
   }
+  if (labels.linuxLabel != labels.joliet) {
+    err << "brenvale-image: warning: label " << Quoted(label) << ": Windows shows the disc as "
+        << Quoted(labels.joliet) << " and Linux as " << Quoted(labels.linuxLabel)
+        << " (udev adds the rest of the ISO 9660 id to Joliet's 16 characters); a label of up to "
+        << kJolietLabelMax << " characters shows the same on both\n";
+  }
   return labels;
 }
 

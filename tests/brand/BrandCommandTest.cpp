@@ -411,6 +411,98 @@ TEST_F(BrandCommand, AnExeCarriesItsBrandInItsResources) {
   EXPECT_EQ(ReadAll(P("autorun.inf")), "[autorun]\r\nopen=out.exe\r\nicon=out.exe,0\r\n");
 }
 
+std::uint32_t U32At(const std::vector<unsigned char>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+// An ICO of the images `EncodeIco` makes of a gradient, the first `dibs` of
+// them, and then `pngs` 256 x 256 images stored as PNG, as icon editors add
+// the one that Windows shows large.
+std::string IcoWith(std::size_t dibs, std::size_t pngs) {
+  const std::vector<unsigned char> made = EncodeIco(Gradient(48, 48, true));
+  std::vector<std::string> images;
+  std::vector<int> sides;
+  for (std::size_t i = 0; i < dibs; ++i) {
+    const std::size_t e = 6 + 16 * i;
+    images.emplace_back(made.begin() + U32At(made, e + 12),
+                        made.begin() + U32At(made, e + 12) + U32At(made, e + 8));
+    sides.push_back(made[e]);
+  }
+  for (std::size_t i = 0; i < pngs; ++i) {
+    images.push_back(Png(Gradient(256, 256, true)));
+    sides.push_back(0);  // 256
+  }
+  std::string ico = {0, 0, 1, 0, static_cast<char>(images.size()), 0};
+  std::size_t offset = 6 + 16 * images.size();
+  const auto put32 = [&ico](std::size_t v) {
+    for (int k = 0; k < 4; ++k) ico += static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    ico += {static_cast<char>(sides[i]), static_cast<char>(sides[i]), 0, 0, 1, 0, 32, 0};
+    put32(images[i].size());
+    put32(offset);
+    offset += images[i].size();
+  }
+  for (const std::string& image : images) ico += image;
+  return ico;
+}
+
+// Icon images carry no resolution (as the built-in icon's and as icon tools
+// expect; 72 dpi there drew a warning for each image), and the summary counts
+// the images the copy then carries, a PNG-compressed one among them too,
+// which Windows draws and the Linux launcher does not.
+TEST_F(BrandCommand, TheIconsImagesAreCountedAsTheExeCarriesThem) {
+  const std::vector<unsigned char> ico = EncodeIco(Gradient(40, 30, true));
+  ASSERT_EQ(ico[4], 8);
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint32_t dib = U32At(ico, 6 + 16 * i + 12);
+    ASSERT_EQ(U32At(ico, dib), 40u) << "a BITMAPINFOHEADER";
+    EXPECT_EQ(U32At(ico, dib + 24), 0u) << "image " << i << ": XPelsPerMeter";
+    EXPECT_EQ(U32At(ico, dib + 28), 0u) << "image " << i << ": YPelsPerMeter";
+  }
+
+  const std::string exe = SmallExe();
+  ASSERT_FALSE(exe.empty());
+  dir_.Write("brenvale.exe", exe, 0644);
+  const struct {
+    const char* name;
+    std::string file, bytes;
+    std::size_t carried;
+    std::string said;
+  } cases[] = {
+      {"a PNG", "icon.png", Png(Gradient(40, 30, true)), 8, "(icon of 8 images from 40 x 30 PNG)"},
+      {"an ICO of bitmaps", "plain.ico", IcoWith(5, 0), 5, "(icon of 5 images)"},
+      {"an ICO with a PNG-compressed image", "six.ico", IcoWith(5, 1), 6, "(icon of 6 images)"},
+      {"an ICO of one image", "one.ico", IcoWith(1, 0), 1, "(icon of 1 image)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write(c.file, c.bytes);
+    ASSERT_EQ(Run({"--icon", P(c.file), P("brenvale.exe"), P("out.exe")}), 0) << err_.str();
+    EXPECT_NE(out_.str().find(c.said), std::string::npos) << out_.str();
+    // What the exe carries: its group's members, each an RT_ICON of its own.
+    const auto res = ResourcesOf(P("out.exe"));
+    const auto& group = res.at({pe::kRtGroupIcon, kIconId}).data;
+    ASSERT_GE(group.size(), 6u);
+    EXPECT_EQ(group[4] | (group[5] << 8), static_cast<int>(c.carried));
+    const std::set<std::uint16_t> ids = pe::IconIdsOfGroup(group);
+    EXPECT_EQ(ids.size(), c.carried);
+    std::size_t icons = 0;
+    for (const auto& [key, r] : res) icons += key.first == pe::kRtIcon && ids.count(key.second);
+    EXPECT_EQ(icons, c.carried);
+  }
+  // The Linux launcher carries the whole file and draws what it decodes.
+  dir_.Write("brenvale", FakeElf(), 0755);
+  ASSERT_EQ(Run({"--icon", P("six.ico"), P("brenvale"), P("branded")}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("(icon of 6 images of which the launcher draws 5)"), std::string::npos)
+      << out_.str();
+  const auto brand = ReadBrandFile(P("branded"));
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(Str(brand->icon), IcoWith(5, 1));
+  EXPECT_EQ(DecodeIco(brand->icon.data(), brand->icon.size()).size(), 5u);
+}
+
 TEST_F(BrandCommand, RebrandingAnExeKeepsWhatIsNotGiven) {
   dir_.Write("brenvale.exe", SmallExe(), 0644);
   dir_.Write("icon.png", Png(Gradient(24, 24, true)));

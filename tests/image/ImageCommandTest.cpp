@@ -2,6 +2,7 @@
 // and from their volume descriptors' bytes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,16 +11,21 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "NotAFile.h"
 #include "TempFolder.h"
+#include "image/ImageRules.h"
 #include "image/ImageTools.h"
 
 namespace brenvale::test {
@@ -235,6 +241,107 @@ TEST_F(ReadBack, LabelInBothTrees) {
   }
 }
 
+// ID_FS_LABEL_ENC of `blkid -p -o udev`, its \xNN escapes undone: the label
+// that udev gives the desktops, which mount the disc by it.
+std::string UdevLabel(const std::string& image, const std::string& scratch) {
+  const Ran r =
+      RunProgram({BLKID, "-p", "-o", "udev", image}, scratch, false, {{"LC_ALL", "C.UTF-8"}});
+  const std::string key = "ID_FS_LABEL_ENC=";
+  const std::size_t at = r.out.find(key);
+  if (at == std::string::npos) return "(no label: " + r.out + r.err + ")";
+  const std::string enc = r.out.substr(at + key.size(), r.out.find('\n', at) - at - key.size());
+  std::string out;
+  for (std::size_t i = 0; i < enc.size(); ++i) {
+    if (enc[i] == '\\' && i + 3 < enc.size() && enc[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(enc.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += enc[i];
+    }
+  }
+  return out;
+}
+
+// Windows shows the Joliet label, 16 characters; Linux what udev makes of
+// both descriptors: Joliet's 16 characters and then the rest of the ISO 9660
+// id, upper-cased. The command says both, and warns where they differ.
+TEST(ImageCommand, LabelsAsWindowsAndLinuxShowThem) {
+  ASSERT_TRUE(fs::exists(BLKID)) << "blkid is not installed (util-linux)";
+  const struct {
+    const char* name;
+    std::string label, windows, linuxShows;
+  } cases[] = {
+      {"short", "Short", "Short", "Short"},
+      {"exactly 16", "Sixteen Chars 16", "Sixteen Chars 16", "Sixteen Chars 16"},
+      {"17", "Seventeen chars X", "Seventeen chars", "Seventeen chars X"},
+      {"long", "Setup Disc 2024 Edition", "Setup Disc 2024", "Setup Disc 2024 EDITION"},
+      {"past 32", "Brenvale Demonstration Medium 2024 Edition", "Brenvale Demonst",
+       "Brenvale DemonstRATION_MEDIUM_20"},
+      {"non-ASCII, short",
+       "\xC3\x9C"
+       "bersicht",
+       "\xC3\x9C"
+       "bersicht",
+       "\xC3\x9C"
+       "bersicht"},
+      {"non-ASCII, long",
+       "\xC3\x9C"
+       "bersicht und Installation",
+       "\xC3\x9C"
+       "bersicht und In",
+       "\xC3\x9C"
+       "bersicht und InSTALLATION"},
+      {"non-ASCII past 16", "Disc f\xC3\xBCr Kunden \xC3\xA0 Gen\xC3\xA8ve",
+       "Disc f\xC3\xBCr Kunden", "Disc f\xC3\xBCr Kunden __GEN_VE"},
+      {"characters Joliet forbids", "Setup: Teil 1/2 und mehr", "Setup_ Teil 1_2",
+       "Setup_ Teil 1_2 UND_MEHR"},
+  };
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = t.path() + "label.iso";
+    const Ran r = RunProgram({kExe, "--label", c.label, t.path() + "medium", image}, t.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(VolumeId(image, true), c.windows);
+    EXPECT_EQ(UdevLabel(image, t.path()), c.linuxShows);
+    const VolumeLabels labels = MakeVolumeLabels(c.label);
+    EXPECT_EQ(labels.joliet, c.windows);
+    EXPECT_EQ(labels.linuxLabel, c.linuxShows) << "the command's own reckoning";
+    const bool differ = c.windows != c.linuxShows;
+    EXPECT_EQ(Has(r.err, "warning: label " + std::string(kLq) + c.label + kRq +
+                             ": Windows shows the disc as " + kLq + c.windows + kRq +
+                             " and Linux as " + kLq + c.linuxShows + kRq),
+              differ)
+        << r.err;
+    EXPECT_TRUE(Has(
+        r.out, "label " + std::string(kLq) + c.windows + kRq +
+                   (differ ? " on Windows, " + std::string(kLq) + c.linuxShows + kRq + " on Linux, "
+                           : ", ")))
+        << r.out;
+    fs::remove(image);
+  }
+}
+
+// Removes every symbolic link below `dir` (the links, not what they name)
+// before the folder's clean-up, which changes the mode of what it finds: a
+// link to /dev/null left /dev/null open to root alone.
+void RemoveLinks(const std::string& dir) {
+  std::vector<fs::path> links;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_symlink(ec)) links.push_back(it->path());
+  }
+  for (const fs::path& link : links) unlink(link.c_str());
+}
+
+// RemoveLinks on leaving a scope, however it is left.
+struct LinksRemoved {
+  std::string dir;
+  ~LinksRemoved() { RemoveLinks(dir); }
+};
+
 // Each a folder that the disc cannot carry as it is, or an image that cannot
 // go where it is asked: refused, with the file named, and nothing written.
 TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
@@ -307,10 +414,10 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
         "medium/b: error: a symbolic link to " + std::string(kLq) + "a" + kRq}},
       {"a link to a folder above it",
        [](const TempFolder& t, const std::string& m) {
-         t.MakeDir("medium/docs");
-         fs::create_symlink("..", m + "docs/up");
+         t.MakeDir("medium/docs/more");
+         fs::create_symlink("..", m + "docs/more/up");
        },
-       {"medium/docs/up: error: a symbolic link to a folder that holds it"}},
+       {"medium/docs/more/up: error: a symbolic link to a folder that holds it"}},
       {"a named pipe",
        [](const TempFolder&, const std::string& m) {
          ASSERT_EQ(mkfifo((m + "pipe").c_str(), 0644), 0);
@@ -354,6 +461,7 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder t;
+    const LinksRemoved gone{t.path()};
     const std::string medium = t.MakeDir("medium") + "/";
     t.Write("medium/setup.ini", "[MainMenu0]\nCaption=Read me\nLink=Readme.txt\n");
     t.Write("medium/Readme.txt", "read me\n");
@@ -375,6 +483,312 @@ TEST(ImageCommand, RefusesWithTheFileNamedAndWritesNothing) {
     EXPECT_TRUE(Has(r.err, "nothing written")) << r.err;
     EXPECT_FALSE(fs::exists(t.path() + c.output));
     EXPECT_EQ(Entries(t.path() + "out"), std::vector<std::string>{});
+  }
+}
+
+// Links made by a test, removed (the links themselves, never what they
+// name) before the test's folder goes: its clean-up changes the mode of what
+// it finds, and through a link to "/" that would be the machine's root.
+class Links {
+ public:
+  Links() = default;
+  Links(const Links&) = delete;
+  Links& operator=(const Links&) = delete;
+  ~Links() {
+    for (const std::string& at : made_) unlink(at.c_str());
+  }
+  void Make(const std::string& target, const std::string& at) {
+    fs::create_symlink(target, at);
+    made_.push_back(at);
+  }
+
+ private:
+  std::vector<std::string> made_;
+};
+
+// A link is judged by where it leads, step by step, before anything is read
+// through it: /proc/self/root and /proc/self/cwd lead to "/" or anywhere
+// once resolved, and the walk through them read the whole machine. Each is
+// refused at once, alone, and nothing is written.
+TEST(ImageCommand, LinksAreJudgedByWhereTheyLeadBeforeTheyAreFollowed) {
+  const struct {
+    const char* name;
+    std::string at;      // in the medium
+    std::string target;  // "MEDIUM" and "PARENT" stand for those folders' paths
+    std::string said;    // after "a symbolic link to “TARGET”"; the same stand-ins
+  } cases[] = {
+      {"/proc/self/root", "root", "/proc/self/root",
+       ", which leads into /proc, the running system's own files"},
+      {"/proc/self/cwd", "docs/cwd", "/proc/self/cwd", ", which leads into /proc"},
+      {"/proc by a relative path", "docs/proc",
+       "../../../../../../../../../../../../../../../../proc/self/root",
+       ", which leads into /proc"},
+      {"a link outside that leads into /proc", "via", "../via-proc", ", which leads into /proc"},
+      {"/", "slash", "/", ", a folder that holds the medium: the disc would hold it"},
+      {"the medium's parent", "up", "PARENT", ", a folder that holds the medium"},
+      {"a relative .. chain above the medium", "docs/more/up", "../../../..",
+       ", which leads to \xE2\x80\x9CGRANDPARENT\xE2\x80\x9D, a folder that holds the medium"},
+      {"..", "parent", "..",
+       ", which leads to \xE2\x80\x9CPARENT\xE2\x80\x9D, a folder that holds"},
+      {"the medium itself", "itself", "MEDIUM",
+       ", the medium folder itself: the disc would hold itself without end"},
+      {"the medium itself by .", "docs/here", "..",
+       ", which leads to \xE2\x80\x9CMEDIUM\xE2\x80\x9D, the medium folder itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    Links links;
+    const std::string parent = fs::canonical(t.path()).string();
+    const std::string medium = t.MakeDir("medium/docs/more");
+    const std::string mediumPath = parent + "/medium";
+    t.Write("medium/Readme.txt", "read me\n");
+    links.Make("/proc/self", t.path() + "via-proc");
+    const auto put = [&](std::string text) {
+      for (const auto& [from, to] :
+           {std::pair<std::string, std::string>{"GRANDPARENT", fs::path(parent).parent_path()},
+            {"MEDIUM", mediumPath},
+            {"PARENT", parent}}) {
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;) {
+          text.replace(at, from.size(), to);
+        }
+      }
+      return text;
+    };
+    links.Make(put(c.target), mediumPath + "/" + c.at);
+    const std::string image = t.path() + "out.iso";
+    const Ran r = RunProgram({kExe, mediumPath, image}, t.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string expected = mediumPath + "/" + c.at + ": error: a symbolic link to " + kLq +
+                                 put(c.target) + kRq + put(c.said);
+    EXPECT_TRUE(Has(r.err, expected)) << "expected: " << expected << "\nstderr:\n" << r.err;
+    // Refused at once: nothing of what it leads to was read.
+    std::size_t errors = 0;
+    for (std::size_t at = 0; (at = r.err.find(": error: ", at)) != std::string::npos; ++at)
+      ++errors;
+    EXPECT_EQ(errors, 1u) << r.err;
+    EXPECT_TRUE(Has(r.err, "refused: 1 thing above cannot go on the disc")) << r.err;
+    EXPECT_FALSE(fs::exists(image));
+  }
+}
+
+// Every path below `dir`, folders and files, relative to it.
+std::set<std::string> TreeOf(const std::string& dir) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    out.insert(it->path().lexically_relative(dir).string());
+  }
+  return out;
+}
+
+// A reader's listing as relative paths: "./" or "/" in front, a trailing
+// "/" and Joliet's ";1" dropped, the root itself left out.
+std::set<std::string> Paths(const std::string& listing) {
+  std::set<std::string> out;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("./", 0) == 0) line.erase(0, 2);
+    while (!line.empty() && line[0] == '/') line.erase(0, 1);
+    while (!line.empty() && line.back() == '/') line.pop_back();
+    if (line.size() > 2 && line.compare(line.size() - 2, 2, ";1") == 0)
+      line.resize(line.size() - 2);
+    if (!line.empty() && line != ".") out.insert(line);
+  }
+  return out;
+}
+
+// isoinfo -l's listing: "Directory listing of /a/b/" and then one line per
+// entry, its name after the extent's "]  " ("." and ".." have none).
+std::set<std::string> IsoinfoListing(const std::string& listing) {
+  std::set<std::string> out;
+  std::istringstream lines(listing);
+  std::string dir;
+  const std::string head = "Directory listing of ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(head, 0) == 0) {
+      dir = line.substr(head.size());
+      continue;
+    }
+    const std::size_t at = line.find("]  ");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 3);
+    if (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty()) out.insert((dir + name).substr(1));
+  }
+  return out;
+}
+
+// A medium whose folders go ten deep (ISO 9660 itself holds eight), read
+// back by every reader that shares no code with the command: libarchive
+// (which desktops' archive managers use) refused it with "Invalid Rockridge
+// RE", isoinfo and fuseiso showed a stray folder at the root, while libisofs
+// relocated the deep folders. Each reader now gives the folder's own tree.
+TEST(ImageCommand, DeepFoldersReadAsTheyAreByEveryReader) {
+  TempFolder t;
+  std::string deep = "medium";
+  for (int level = 1; level <= 10; ++level) {
+    deep += "/level " + std::to_string(level);
+    if (level == 5) t.Write(deep + "/half way.txt", "five folders down\n");
+  }
+  t.Write(deep + "/leaf.txt", "ten folders down\n");
+  t.Write(deep +
+              "/\xC3\x9C"
+              "bersicht.txt",
+          "also ten down\n");
+  t.MakeDir(deep + "/empty");
+  t.Write("medium/Readme.txt", "read me\n");
+  const std::string medium = t.path() + "medium", image = t.path() + "deep.iso";
+  const Ran made = RunProgram({kExe, medium, image}, t.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::set<std::string> tree = TreeOf(medium);
+  ASSERT_EQ(tree.size(), 15u);
+  const std::vector<std::pair<std::string, std::string>> utf8 = {{"LC_ALL", "C.UTF-8"}};
+
+  ASSERT_TRUE(fs::exists(BSDTAR)) << "bsdtar is not installed (scripts/install-deps.sh)";
+  const Ran tar = RunProgram({BSDTAR, "-tf", image}, t.path(), false, utf8);
+  EXPECT_EQ(tar.status, 0) << tar.err;
+  EXPECT_EQ(Paths(tar.out), tree) << "bsdtar -tf:\n" << tar.out;
+  const std::string untarred = t.MakeDir("untarred");
+  const Ran x = RunProgram({BSDTAR, "-xf", image, "-C", untarred}, t.path(), false, utf8);
+  EXPECT_EQ(x.status, 0) << x.err;
+  EXPECT_EQ(TreeOf(untarred), tree);
+  EXPECT_EQ(ReadFile(untarred + "/" + deep.substr(7) + "/leaf.txt"), "ten folders down\n");
+
+  ASSERT_TRUE(fs::exists(ISOINFO)) << "isoinfo is not installed (scripts/install-deps.sh)";
+  const Ran found = RunProgram({ISOINFO, "-R", "-f", "-i", image}, t.path(), false, utf8);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(Paths(found.out), tree) << "isoinfo -R -f:\n" << found.out;
+  const Ran listed = RunProgram({ISOINFO, "-R", "-l", "-i", image}, t.path(), false, utf8);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(IsoinfoListing(listed.out), tree) << "isoinfo -R -l:\n" << listed.out;
+
+  // osirrox, xorriso's extraction, and the Joliet tree that Windows reads.
+  const std::string extracted = t.path() + "extracted";
+  const Ran osirrox = RunProgram({XORRISO, "-abort_on", "NEVER", "-charset", "UTF-8", "-osirrox",
+                                  "on", "-indev", image, "-extract", "/", extracted},
+                                 t.path());
+  EXPECT_EQ(osirrox.status, 0) << osirrox.err;
+  EXPECT_EQ(TreeOf(extracted), tree);
+  std::set<std::string> joliet;
+  for (const auto& [path, l] : ListTree(image, true, t.path())) {
+    if (path != "/") joliet.insert(path.substr(1));
+  }
+  EXPECT_EQ(joliet, tree);
+
+  // Mounted with fuseiso, as the guide's check of an image does.
+  ASSERT_TRUE(fs::exists("/dev/fuse")) << "no /dev/fuse: this machine cannot mount the image";
+  ASSERT_TRUE(fs::exists(FUSEISO)) << "fuseiso is not installed (scripts/install-deps.sh)";
+  const std::string mnt = t.MakeDir("mnt");
+  const Ran mount = RunProgram({FUSEISO, image, mnt}, t.path());
+  ASSERT_EQ(mount.status, 0) << mount.err;
+  std::set<std::string> mounted;
+  for (int tries = 0; tries < 200 && mounted.empty(); ++tries) {
+    mounted = TreeOf(mnt);
+    if (mounted.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string leaf = ReadFile(mnt + "/" + deep.substr(7) + "/leaf.txt");
+  if (RunProgram({FUSERMOUNT, "-u", mnt}, t.path()).status != 0) {
+    RunProgram({FUSERMOUNT, "-u", "-z", mnt}, t.path());
+  }
+  EXPECT_EQ(mounted, tree);
+  EXPECT_EQ(leaf, "ten folders down\n");
+}
+
+// A folder made afresh: files of two ages (one later than the epoch below),
+// a hard link, a symbolic link, folders ten deep and an empty one.
+void MakeReproducibleMedium(const std::string& medium, std::int64_t epoch) {
+  fs::create_directories(medium + "/docs");
+  std::ofstream(medium + "/a.txt") << "the first file\n";
+  std::ofstream(medium + "/docs/b.txt") << "a later file\n";
+  fs::create_hard_link(medium + "/a.txt", medium + "/hard.txt");
+  fs::create_symlink("docs/b.txt", medium + "/link.txt");
+  std::string deep = medium;
+  for (int i = 0; i < 10; ++i) deep += "/d" + std::to_string(i);
+  fs::create_directories(deep);
+  std::ofstream(deep + "/deep.txt") << "deep\n";
+  fs::create_directories(medium + "/empty");
+  // Each time set on the entry itself, a link's own included, never through it.
+  const auto set = [](const std::string& path, std::int64_t when) {
+    const struct timespec times[2] = {{static_cast<time_t>(when), 0},
+                                      {static_cast<time_t>(when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  };
+  for (const std::string& path : TreeOf(medium)) set(medium + "/" + path, epoch - 86400 * 400);
+  set(medium + "/docs/b.txt", epoch + 3600);
+  set(medium, epoch - 86400);
+}
+
+// With SOURCE_DATE_EPOCH two images of the same folder are the same bytes,
+// made in two processes, of two copies of it (other inodes, other change and
+// access times), in two time zones: the volume's times are the epoch, file
+// times are clamped to it, and file numbers come from the tree.
+TEST(ImageCommand, SourceDateEpochMakesTheSameImage) {
+  TempFolder t;
+  constexpr std::int64_t kEpoch = 1700000000;  // 2023-11-14 22:13:20 UTC
+  MakeReproducibleMedium(t.path() + "one", kEpoch);
+  MakeReproducibleMedium(t.path() + "two", kEpoch);
+  const std::string epoch = std::to_string(kEpoch);
+  const auto make = [&](const std::string& folder, const std::string& image, const char* tz) {
+    const Ran r = RunProgram({kExe, "--label", "Reproducible", t.path() + folder, t.path() + image},
+                             t.path(), false, {{"SOURCE_DATE_EPOCH", epoch}, {"TZ", tz}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadFile(t.path() + image);
+  };
+  const std::string first = make("one", "1.iso", "UTC0");
+  ASSERT_GT(first.size(), 32768u);
+  EXPECT_TRUE(first == make("one", "2.iso", "UTC0")) << "the same folder, made again";
+  EXPECT_TRUE(first == make("two", "3.iso", "XYZ-9:30")) << "a copy, in another time zone";
+
+  // The primary descriptor's creation, modification and effective times: the
+  // epoch in UTC; no expiration.
+  const std::size_t pvd = 16 * 2048;
+  EXPECT_EQ(first.substr(pvd + 813, 17), std::string("2023111422132000") + '\0');
+  EXPECT_EQ(first.substr(pvd + 830, 17), std::string("2023111422132000") + '\0');
+  EXPECT_EQ(first.substr(pvd + 847, 16), std::string("0000000000000000"));
+  EXPECT_EQ(first.substr(pvd + 864, 17), std::string("2023111422132000") + '\0');
+  // A file keeps its own time up to the epoch, and a later one is clamped.
+  const std::string copy = t.path() + "extracted";
+  const Ran x = RunProgram({XORRISO, "-abort_on", "NEVER", "-osirrox", "on", "-indev",
+                            t.path() + "1.iso", "-extract", "/", copy},
+                           t.path());
+  ASSERT_EQ(x.status, 0) << x.err;
+  struct stat st {};
+  ASSERT_EQ(lstat((copy + "/a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, kEpoch - 86400 * 400);
+  ASSERT_EQ(lstat((copy + "/docs/b.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, kEpoch);
+  EXPECT_EQ(ReadFile(copy + "/link.txt"), "a later file\n");
+
+  // Without it, the image is made all the same (its times the clock's).
+  const Ran plain = RunProgram({kExe, t.path() + "one", t.path() + "4.iso"}, t.path());
+  EXPECT_EQ(plain.status, 0) << plain.err;
+}
+
+// A SOURCE_DATE_EPOCH that is no time the image can hold stops the command
+// before it reads the folder, as reproducible builds ask.
+TEST(ImageCommand, AMalformedSourceDateEpochIsAUsageError) {
+  TempFolder t;
+  t.Write("medium/Readme.txt", "read me\n");
+  for (const char* value :
+       {"", "soon", "-1", "1.5", "0x10", " 1700000000", "5869584000", "99999999999999999999"}) {
+    SCOPED_TRACE(value);
+    const Ran r = RunProgram({kExe, t.path() + "medium", t.path() + "out.iso"}, t.path(), false,
+                             {{"SOURCE_DATE_EPOCH", value}});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(
+        Has(r.err, "SOURCE_DATE_EPOCH=" + std::string(value) + " is not a time the image can hold"))
+        << r.err;
+    EXPECT_FALSE(Has(r.err, "note: the check had no display")) << "refused before the check";
+    EXPECT_FALSE(fs::exists(t.path() + "out.iso"));
+  }
+  for (const char* value : {"0", "5869583999"}) {
+    SCOPED_TRACE(value);
+    const Ran r = RunProgram({kExe, t.path() + "medium", t.path() + "out.iso"}, t.path(), false,
+                             {{"SOURCE_DATE_EPOCH", value}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove(t.path() + "out.iso");
   }
 }
 

@@ -1,14 +1,22 @@
 // The image command's steps in-process: what the command line holds once it
-// is read, and where the volume label comes from, with no image written.
+// is read, where the volume label comes from, and the files as the image
+// reads them, changed between the survey and the write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
+#include "image/FileStream.h"
 #include "image/ImageOptions.h"
+#include "image/ImageWriter.h"
+#include "image/Survey.h"
 #include "image/VolumeLabel.h"
 
 namespace brenvale::test {
@@ -164,6 +172,133 @@ TEST(VolumeLabel, ChoiceAndWhatIsSaid) {
     } else {
       EXPECT_TRUE(Has(err.str(), c.said)) << err.str();
     }
+  }
+}
+
+// A file as the survey saw it, its time set in the past so that any write
+// after it shows in its modification time, however coarse the clock.
+struct stat Surveyed(const std::string& path) {
+  const struct timespec past[2] = {{1600000000, 0}, {1600000000, 0}};
+  EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0);
+  return st;
+}
+
+// A file changed after the survey, before its stream is opened or between
+// two of libisofs's block reads, is named with what changed, and the read
+// fails; libisofs would pad a short file with zeros and cut a long one.
+TEST(FileStream, AFileThatChangedSinceTheSurveyIsAnError) {
+  using Change = std::function<void(const std::string& path)>;
+  const auto cut = [](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), 1000), 0); };
+  const auto grow = [](const std::string& p) {
+    const int fd = open(p.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(write(fd, "more", 4), 4);
+    close(fd);
+  };
+  const auto rewrite = [](const std::string& p) {
+    const int fd = open(p.c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, "B", 1, 4000), 1);
+    close(fd);
+  };
+  const struct {
+    const char* name;
+    Change beforeOpen, afterFirstBlock;
+    std::string said;  // "" when the file reads as surveyed
+  } cases[] = {
+      {"unchanged", nullptr, nullptr, ""},
+      {"cut before the write", cut, nullptr,
+       "changed while the image was made: 1,000 bytes now, 5,000 when the folder was surveyed"},
+      {"grown before the write", grow, nullptr, "5,004 bytes now, 5,000 when"},
+      {"cut while it is read", nullptr, cut, "1,000 bytes now, 5,000 when"},
+      {"grown while it is read", nullptr, grow, "5,004 bytes now, 5,000 when"},
+      {"written to while it is read", nullptr, rewrite,
+       "changed while the image was made: written to since the folder was surveyed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    const std::string path = t.Write("data.bin", std::string(5000, 'a'));
+    const struct stat st = Surveyed(path);
+    TakeStreamFailures();
+    IsoStream* stream = NewFileStream(path, "docs/data.bin", st);
+    ASSERT_NE(stream, nullptr);
+    if (c.beforeOpen) c.beforeOpen(path);
+    int failed = iso_stream_open(stream);
+    std::string got;
+    if (failed >= 0) {
+      failed = 0;
+      // As libisofs reads a file: blocks of 2048 bytes until a short read.
+      for (int block = 0; failed == 0; ++block) {
+        char buf[2048];
+        const int n = iso_stream_read(stream, buf, sizeof buf);
+        if (n < 0) failed = n;
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        if (n < static_cast<int>(sizeof buf)) break;
+        if (block == 0 && c.afterFirstBlock) c.afterFirstBlock(path);
+      }
+      iso_stream_close(stream);
+    }
+    iso_stream_unref(stream);
+    const auto failures = TakeStreamFailures();
+    if (c.said.empty()) {
+      EXPECT_EQ(failed, 0);
+      EXPECT_EQ(got, std::string(5000, 'a'));
+      EXPECT_TRUE(failures.empty());
+    } else {
+      EXPECT_LT(failed, 0);
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_EQ(failures[0].first, "docs/data.bin");
+      EXPECT_NE(failures[0].second.find(c.said), std::string::npos) << failures[0].second;
+      EXPECT_LE(got.size(), 5000u) << "nothing past the surveyed size";
+    }
+  }
+}
+
+// A file cut or grown between the survey and the write stops the image with
+// the file named, and nothing is written: before, a file cut to 1,000 bytes
+// went onto the disc at its surveyed size, zeros after its end, exit 0.
+TEST(ImageWriter, AFileChangedBetweenSurveyAndWriteStopsTheImage) {
+  const struct {
+    const char* name;
+    off_t size;  // the file's size at the write
+    std::string said;
+  } cases[] = {
+      {"cut", 1000,
+       "big.bin: error: changed while the image was made: 1,000 bytes now, "
+       "300,000 when the folder was surveyed"},
+      {"grown", 400000, "big.bin: error: changed while the image was made: 400,000 bytes now"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    const std::string big = t.Write("medium/big.bin", std::string(300000, 'b'));
+    t.Write("medium/small.txt", "small\n");
+    const std::string medium = std::filesystem::canonical(t.path() + "medium").string();
+    struct stat st {};
+    ASSERT_EQ(stat(medium.c_str(), &st), 0);
+    const VolumeLabels labels = MakeVolumeLabels("Changed");
+    const ImagePtr image = NewImage(labels, std::nullopt);
+    ASSERT_TRUE(image);
+    Survey survey(image.get(), std::nullopt);
+    survey.Start(medium, st);
+    ASSERT_TRUE(survey.problems.empty());
+    ASSERT_EQ(survey.files, 2u);
+
+    ASSERT_EQ(truncate(big.c_str(), c.size), 0);
+    ImageOptions options;
+    options.folder = medium;
+    options.output = t.MakeDir("out") + "/image.iso";
+    options.quiet = true;
+    std::ostringstream err;
+    std::uint64_t written = 0;
+    EXPECT_FALSE(WriteImageFile(image.get(), options, false, err, written));
+    EXPECT_NE(err.str().find(medium + "/" + c.said), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("cannot write the image: 1 file above did not read as it was "
+                             "surveyed; nothing written"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(std::filesystem::is_empty(t.path() + "out"));
   }
 }
 
