@@ -21,6 +21,7 @@
 #include "menu/Link.h"
 #include "menu/Look.h"
 #include "platform/posix/DesktopOpener.h"
+#include "platform/posix/BrandFile.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/SetupFiles.h"
 #include "ui/fltk/FltkForm.h"

@@ -13,6 +13,9 @@ std::string WithCode(std::string_view text, int code) {
     if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd') {
       out += digits;
       ++i;
+    } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+      out += "%%";  // shows as written, and its second '%' starts no "%d"
+      ++i;
     } else {
       out += text[i];
     }
