@@ -28,6 +28,7 @@ std::string ShellErrorLead(int result, const BoxWordFn& word, bool withCode) {
     return word(box_words::kNotFound) + ":\r";
   }
   if (result == kBadFormat) return word(box_words::kCorrupt) + ":\r";
+  if (result == kNoTerminal) return word(box_words::kNeedsTerminal) + ":\r";
   const std::string failed = word(box_words::kFailed);
   return (withCode ? WithCode(failed, result) : failed) + " \r";
 }
