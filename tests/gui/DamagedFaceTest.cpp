@@ -53,6 +53,10 @@ long DamagingByte(const resources::Packed& face) {
 TEST(DamagedFace, TheLauncherShowsItsWindowWithTheDesktopsFonts) {
   Display* display = OpenTestDisplay();
   ASSERT_NE(display, nullptr) << "this test needs an X display";
+  struct Closer {
+    Display* d;
+    ~Closer() { XCloseDisplay(d); }
+  } closer{display};
   const resources::Packed& face = resources::kSansRegularFace;
   ASSERT_EQ(face.packing, resources::Packing::kLz4);
   const long at = DamagingByte(face);
@@ -61,10 +65,14 @@ TEST(DamagedFace, TheLauncherShowsItsWindowWithTheDesktopsFonts) {
   std::ifstream in(BRENVALE_EXE, std::ios::binary);
   std::string exe{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::string block(reinterpret_cast<const char*>(face.bytes), std::min<std::size_t>(face.size, 256));
-  const std::size_t where = exe.find(block);
-  ASSERT_NE(where, std::string::npos);
-  ASSERT_EQ(exe.find(block, where + 1), std::string::npos);  // one copy only
-  exe[where + static_cast<std::size_t>(at)] ^= 0x5A;
+  // Every copy of it (the sanitizers' build holds two).
+  std::size_t copies = 0;
+  for (std::size_t where = exe.find(block); where != std::string::npos;
+       where = exe.find(block, where + 1)) {
+    exe[where + static_cast<std::size_t>(at)] ^= 0x5A;
+    ++copies;
+  }
+  ASSERT_GT(copies, 0u);
   TempFolder folder;
   folder.Write("brenvale", exe, 0755);
   folder.Write("setup.ini", "[MainMenu0]\nCaption=Install\nLink=setup.exe\n");
@@ -76,7 +84,6 @@ TEST(DamagedFace, TheLauncherShowsItsWindowWithTheDesktopsFonts) {
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the launcher ended";
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  XCloseDisplay(display);
 }
 
 }  // namespace
