@@ -6,8 +6,10 @@
 #include "text/Utf8.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <random>
 
 namespace brenvale {
@@ -185,10 +187,18 @@ struct SipKey {
 
 const SipKey& ProcessKey() {
   static const SipKey key = [] {
-    std::random_device device;
-    auto draw = [&] { return static_cast<std::uint64_t>(device()) << 32 | device(); };
-    const std::uint64_t k0 = draw();
-    return SipKey{k0, draw()};
+    try {
+      std::random_device device;
+      auto draw = [&] { return static_cast<std::uint64_t>(device()) << 32 | device(); };
+      const std::uint64_t k0 = draw();
+      return SipKey{k0, draw()};
+    } catch (const std::exception&) {
+      // No source of randomness: the clock and where this program was loaded
+      // still differ from one start to the next.
+      const auto now = static_cast<std::uint64_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count());
+      return SipKey{now, reinterpret_cast<std::uintptr_t>(&ProcessKey) ^ (now << 17)};
+    }
   }();
   return key;
 }
@@ -214,8 +224,7 @@ std::uint64_t FoldedSipHash(std::string_view s, const SipKey& key) {
   SipState st{key.k0 ^ 0x736f6d6570736575ull, key.k1 ^ 0x646f72616e646f6dull,
               key.k0 ^ 0x6c7967656e657261ull, key.k1 ^ 0x7465646279746573ull};
   std::uint64_t word = 0;
-  std::size_t i = 0;
-  for (; i < s.size(); ++i) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
     word |= static_cast<std::uint64_t>(static_cast<unsigned char>(FoldAscii(s[i]))) << (8 * (i % 8));
     if (i % 8 == 7) {
       st.Word(word);

@@ -123,9 +123,9 @@ class IniFile {
   std::shared_ptr<const std::vector<IniKey>> keys_;
   std::vector<IniSection> sections_;
   // Open addressing over the sections by folded name, hashed under a key of
-  // this process (FoldHash): each slot holds the name's hash (high half) and the section's position + 1 (low half), 0 when
-  // empty. Flat, so a file of 100,000 sections stays as fast per section as
-  // a small one.
+  // this process (FoldHash): each slot holds the name's hash (high half) and
+  // the section's position + 1 (low half), 0 when empty. Flat, so a file of
+  // 100,000 sections stays as fast per section as a small one.
   std::vector<std::uint64_t> index_;
   std::size_t indexed_ = 0;
   std::size_t probes_ = 0;

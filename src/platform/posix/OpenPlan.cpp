@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "menu/Link.h"
@@ -19,6 +19,7 @@
 #include "menu/Text.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/ProgramFolder.h"
+#include "platform/posix/RegularFile.h"
 
 namespace brenvale {
 namespace {
@@ -142,7 +143,7 @@ bool IsThisMachinesLoader(const std::string& loader) {
   // machine's loader wherever it lies, under whatever name.
   static const std::string own = [] {
     const std::string file = TheOwnFile().open;
-    const int fd = file.empty() ? -1 : open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = file.empty() ? -1 : OpenRegularFile(file);
     if (fd < 0) return std::string();
     char head[4096];
     const ssize_t n = read(fd, head, sizeof head);
