@@ -4,7 +4,7 @@ find_library(FLTK_STATIC_LIBRARY NAMES libfltk.a REQUIRED)
 find_path(FLTK_INCLUDE_DIR FL/Fl.H REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Fontconfig REQUIRED)
-find_package(Freetype REQUIRED)  # headers only: Xft's need them
+find_package(Freetype REQUIRED)  # loaded anyway (Xft's): the faces are checked with it
 find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the artwork
 
 # Sources that build tools write from resources/: `tool [ARGN] input name out.cpp`.
@@ -84,7 +84,7 @@ target_link_libraries(brenvale_ui PUBLIC
   brenvale_brand
   ${FLTK_STATIC_LIBRARY}
   ${X11_Xrender_LIB} ${X11_Xcursor_LIB} ${X11_Xfixes_LIB} ${X11_Xext_LIB} ${X11_Xft_LIB}
-  Fontconfig::Fontconfig ZLIB::ZLIB ${X11_Xinerama_LIB} ${X11_X11_LIB}
+  Fontconfig::Fontconfig Freetype::Freetype ZLIB::ZLIB ${X11_Xinerama_LIB} ${X11_X11_LIB}
   Threads::Threads m ${CMAKE_DL_LIBS})
 
 add_executable(brenvale src/main_fltk.cpp)

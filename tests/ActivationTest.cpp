@@ -130,6 +130,7 @@ TEST_F(ActivationState, ShellResultsChooseTheMessage) {
       {2, "Unable to find file:\r"},
       {3, "Unable to find file:\r"},
       {11, "File is corrupt:\r"},
+      {kNoTerminal, "This script needs a terminal window, and none was found:\r"},
       {0, "An error 0 occured while executing \r"},
       {5, "An error 5 occured while executing \r"},
       {31, "An error 31 occured while executing \r"},
@@ -165,7 +166,9 @@ TEST_F(ActivationState, BoxesTakeTheirWordsFromTheDictionary) {
       "[Dictionary]\nError=Fehler\nOK=Schlie\xDF" "en\nUnable to find file=Datei nicht gefunden\n"
       "File is corrupt=Datei besch\xE4" "digt\n"
       "An error %d occured while executing=Fehler %d beim Ausf\xFChren von\n"
-      "Range check error=Bereichsfehler\n";
+      "Range check error=Bereichsfehler\n"
+      "This script needs a terminal window, and none was found="
+      "Dieses Skript braucht ein Terminalfenster, es wurde keins gefunden\n";
   const std::string target = programFolder + "docs\\a.txt";
   struct Case {
     const char* name;
@@ -178,6 +181,9 @@ TEST_F(ActivationState, BoxesTakeTheirWordsFromTheDictionary) {
        "Bereichsfehler."},
       {"German, corrupt", german, 11, "Fehler", "Datei besch\xC3\xA4" "digt:\r",
        "Schlie\xC3\x9F" "en", "Bereichsfehler."},
+      {"German, no terminal", german, kNoTerminal, "Fehler",
+       "Dieses Skript braucht ein Terminalfenster, es wurde keins gefunden:\r",
+       "Schlie\xC3\x9F" "en", "Bereichsfehler."},
       {"German, other", german, 31, "Fehler", "Fehler 31 beim Ausf\xC3\xBChren von \r",
        "Schlie\xC3\x9F" "en", "Bereichsfehler."},
       // Keys in any letter case; an empty text is no text.
@@ -186,7 +192,7 @@ TEST_F(ActivationState, BoxesTakeTheirWordsFromTheDictionary) {
       // A translated text is no format: only "%d" is the code, wherever and
       // however often it stands; a text that ends in a full stop gets none more.
       {"format characters", "[Dictionary]\nAn error %d occured while executing=%s%n%%d %x %d|%d%\n"
-       "Range check error=Fehler %s.\n", 0, "Error", "%s%n%0 %x 0|0% \r", "OK", "Fehler %s."},
+       "Range check error=Fehler %s.\n", 0, "Error", "%s%n%%d %x 0|0% \r", "OK", "Fehler %s."},
       {"no code in the text", "[Dictionary]\nAn error %d occured while executing=Kaputt\n", 5,
        "Error", "Kaputt \r", "OK", "Range check error."},
   };
@@ -247,7 +253,9 @@ TEST(WithCode, OnlyPercentDIsTheCode) {
       {"An error %d occured while executing", 31, "An error 31 occured while executing"},
       {"%d%d", 0, "00"},
       {"%s %n %x %%", 5, "%s %n %x %%"},
-      {"%%d", 7, "%7"},
+      {"%%d", 7, "%%d"},
+      {"%%%d", 7, "%%7"},
+      {"100%% %d", 3, "100%% 3"},
       {"ends in %", 2, "ends in %"},
       {"%D %i", 2, "%D %i"},
       {"", 32, ""},

@@ -189,6 +189,25 @@ TEST(Checker, FolderWithoutSetupFile) {
   EXPECT_EQ(r.menus[0].exit->caption, "Exit");
 }
 
+// UTF-16 saved without its mark reads as nothing but ignored lines: the
+// encoding is named, once, about the whole file.
+TEST(Checker, Utf16WithoutAByteOrderMarkIsNamed) {
+  const std::string menu = "[MainMenu0]\r\nCaption=Install\r\nLink=setup.exe\r\n";
+  for (const bool bigEndian : {false, true}) {
+    TempFolder dir;
+    std::string bytes;
+    for (char c : menu) bigEndian ? (bytes += '\0', bytes += c) : (bytes += c, bytes += '\0');
+    dir.Write("setup.ini", bytes);
+    const std::string text = FormatFindings(Check(dir));
+    const std::string named = std::string("setup.ini: warning: saved as UTF-16 (") +
+                              (bigEndian ? "big" : "little") + "-endian) without a byte-order mark";
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+  }
+  TempFolder plain;
+  plain.Write("setup.ini", menu);
+  EXPECT_EQ(FormatFindings(Check(plain)).find("UTF-16"), std::string::npos);
+}
+
 TEST(Checker, MissingExitTranslationPointsWhereItBelongs) {
   const std::string missing =
       "warning: [Dictionary] Exit: missing, so the Exit entry reads \xE2\x80\x9C"

@@ -61,6 +61,10 @@ class Opener : public ::testing::Test {
                   bin.path() + "status\" 2>/dev/null || echo 0)\n",
               0755);
     setenv("PATH", (bin.path() + ":" + oldPath_).c_str(), 1);
+    terms.Write("xterm",
+                "#!/bin/sh\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n"
+                "exec \"$@\"\n",
+                0755);
   }
   void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
 
@@ -69,8 +73,10 @@ class Opener : public ::testing::Test {
 
   TempFolder folder;  // the program folder
   TempFolder bin;
-  // Terminals only from `bin`, which holds none unless a test puts one there.
-  DesktopOpener opener{"xdg-open", 2000, bin.path()};
+  // Terminals only from `terms`: one that runs what it is given, as a
+  // terminal window would (SetUp writes it).
+  TempFolder terms;
+  DesktopOpener opener{"xdg-open", 2000, terms.path()};
   std::string oldPath_;
 };
 
@@ -256,18 +262,18 @@ TEST_F(Opener, WhichWayAShellScriptAndAProgramStart) {
   }
 }
 
-TEST_F(Opener, WithoutATerminalThatStartsAShellScriptStartsDirectly) {
+TEST_F(Opener, WithoutATerminalThatStartsAShellScriptItIsNotRunAndTheBoxSaysWhy) {
   folder.Write("run.sh", RecordingScript(folder.path() + "ran"), 0755);
-  const std::string here = folder.path().substr(0, folder.path().size() - 1);
   // None at all; then one that is a file but no program, which cannot start.
   TempFolder broken;
   broken.Write("xdg-terminal-exec", "not a program\n", 0755);
   for (const std::string& terminals : {bin.path(), broken.path()}) {
     SCOPED_TRACE(terminals);
-    std::filesystem::remove(folder.path() + "ran");
     DesktopOpener o("xdg-open", 2000, terminals);
-    EXPECT_EQ(o.Open(folder.path() + "run.sh", folder.path()), kOpenOk);
-    EXPECT_EQ(WaitForFile(folder.path() + "ran"), here + "\nargs=0\n");
+    EXPECT_EQ(o.Open(folder.path() + "run.sh", folder.path()), kNoTerminal);
+    // Not run unseen, with its input at its end and its output lost.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "ran"));
   }
 }
 
@@ -452,7 +458,7 @@ TEST_F(Opener, FilesWithoutTheirExecBitRunAsAutorunShStartsTheLauncher) {
   }
 
   // Scripts run, through /bin/sh, in the program folder, named by their path
-  // and without arguments; no terminal is at hand.
+  // and without arguments, in the terminal at hand.
   const std::string here = folder.path().substr(0, folder.path().size() - 1);
   for (const char* firstLine : {"#!/bin/sh\n", "#!/bin/bash\n", ""}) {
     SCOPED_TRACE(firstLine);
@@ -530,7 +536,7 @@ TEST_F(Opener, ATerminalThatFailsNeverLosesTheScript) {
        {{"gnome-terminal", ReturnsAtOnce("1")}, {"xterm", ""}},
        300,
        "xterm"},
-      {"none shows a window: started directly",
+      {"none shows a window within the menu's wait: started directly",
        {{"xdg-terminal-exec", kEndsAtOnce}, {"konsole", kNeverRuns}},
        300,
        ""},
@@ -578,14 +584,14 @@ TEST_F(Opener, ATerminalThatFailsNeverLosesTheScript) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "runs"));
     EXPECT_NE(WaitForFile(folder.path() + "runs"), "<never written>");
   }
-  // Where nothing can start it, the error box says so.
+  // Where no terminal starts it within the menu's wait, the error box says so.
   {
     TempFolder terminals;
     terminals.Write("xdg-terminal-exec", kEndsAtOnce, 0755);
     folder.Write("broken.sh", "#!/no/such/interpreter\n", 0755);
     DesktopOpener o("xdg-open", 2000, terminals.path());
     o.SetScriptWaits(2000, 300);
-    EXPECT_EQ(o.Open(folder.path() + "broken.sh", folder.path()), kFileNotFound);
+    EXPECT_EQ(o.Open(folder.path() + "broken.sh", folder.path()), kNoTerminal);
   }
   if (oldRuntime != nullptr) {
     setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);

@@ -61,6 +61,16 @@ add_dependencies(brenvale_e2e_tests brenvale recording_program)
 gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
+# A carried face that FreeType refuses, in a copy of the launcher.
+add_executable(brenvale_damaged_face_tests gui/DamagedFaceTest.cpp)
+target_link_libraries(brenvale_damaged_face_tests PRIVATE brenvale_ui ${X11_X11_LIB}
+  GTest::gtest_main)
+target_include_directories(brenvale_damaged_face_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(brenvale_damaged_face_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>")
+add_dependencies(brenvale_damaged_face_tests brenvale)
+gtest_discover_tests(brenvale_damaged_face_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
+
 # The launcher started while a window manager starts, on a loaded machine:
 # a server of the test's own, and the display lock so that its load slows no
 # other window test.

@@ -31,6 +31,11 @@ class ShellTargets : public ::testing::Test {
     oldPath_ = getenv("PATH") ? getenv("PATH") : "";
     // A stand-in for the desktop's opener that opens nothing and succeeds.
     bin.Write("xdg-open", "#!/bin/sh\nexit 0\n", 0755);
+    // A terminal that runs what it is given, as its window would.
+    bin.Write("xterm",
+              "#!/bin/sh\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n"
+              "exec \"$@\"\n",
+              0755);
     setenv("PATH", (bin.path() + ":" + oldPath_).c_str(), 1);
 
     folder.Write("Docs/Guide.txt", "a guide\n");
@@ -84,7 +89,7 @@ TEST_F(ShellTargets, PlanOpenerAndCheckerAgree) {
        "is a script for Linux: on Windows it gives"},
       {"program", "tools/true", Kind::Program, kOpenOk, "is a program for Linux"},
   };
-  // Terminals only from `bin`, which has none: a script starts directly.
+  // Terminals only from `bin`: a script starts in its stand-in.
   DesktopOpener opener("xdg-open", 2000, bin.path());
   for (const TargetCase& c : cases) {
     // The target exactly as activation hands it to the shell.

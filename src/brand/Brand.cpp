@@ -151,15 +151,7 @@ std::optional<Brand> ReadBrandBlock(const unsigned char* data, std::size_t size)
   return std::move(scan.brand);
 }
 
-std::optional<Brand> ReadBrandFile(const std::string& file) {
-  // C stdio: the launcher reads its own tail at every start, and iostreams
-  // would bring the whole locale machinery into the program.
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{f};
+std::optional<Brand> ReadBrandFrom(std::FILE* f) {
   auto readAt = [f](long long from, std::vector<unsigned char>& out) {
     return fseeko(f, static_cast<off_t>(from), SEEK_SET) == 0 &&
            std::fread(out.data(), 1, out.size(), f) == out.size();

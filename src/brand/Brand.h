@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,8 +83,11 @@ BrandScan ScanBrand(const unsigned char* data, std::size_t size);
 // it (a block cut or patched into place).
 std::optional<Brand> ReadBrandBlock(const unsigned char* data, std::size_t size);
 
-// The brand of a file, reading only its tail; none when the file has none,
-// cannot be read or its brand is damaged.
-std::optional<Brand> ReadBrandFile(const std::string& file);
+// The brand at the end of an open file, reading only its tail; none when the
+// file has none, cannot be read or its brand is damaged. C stdio: the
+// launcher reads its own tail at every start, and iostreams would bring the
+// whole locale machinery into the program. (How the file is opened is the
+// platform's: platform/posix/BrandFile.h.)
+std::optional<Brand> ReadBrandFrom(std::FILE* f);
 
 }  // namespace brenvale

@@ -13,6 +13,7 @@
 #include "checker/Live.h"
 #include "checker/Preview.h"
 #include "checker/WindowMeasure.h"
+#include "platform/posix/BrandFile.h"
 #include "platform/posix/Paths.h"
 #include "ui/fltk/FltkForm.h"
 

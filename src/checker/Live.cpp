@@ -20,6 +20,7 @@
 #include "checker/WindowMeasure.h"
 #include "menu/Link.h"
 #include "menu/Look.h"
+#include "platform/posix/BrandFile.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/SetupFiles.h"

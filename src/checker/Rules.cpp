@@ -10,6 +10,7 @@
 #include "checker/Spoken.h"
 #include "menu/Geometry.h"
 #include "menu/Text.h"
+#include "text/Utf8.h"
 
 namespace brenvale {
 namespace {
@@ -294,6 +295,13 @@ void CutValues(Findings& out, const std::string& file, const IniFile& ini) {
 
 void Utf16File(Findings& out, const std::string& file, const IniFile& ini) {
   const IniFile::Encoding e = ini.encoding();
+  if (const UnmarkedUtf16 u = GuessUnmarkedUtf16(ini.text()); u != UnmarkedUtf16::No) {
+    out.Add(file, 0,
+            std::string("saved as UTF-16 (") +
+                (u == UnmarkedUtf16::LittleEndian ? "little" : "big") +
+                "-endian) without a byte-order mark: no line of it can be read; "
+                "save it as UTF-8, or as UTF-16 with the mark (Notepad's \"Unicode\")");
+  }
   if (e != IniFile::Encoding::Utf16LE && e != IniFile::Encoding::Utf16BE) return;
   out.Add(file, 0,
           std::string("saved as UTF-16 (") + (e == IniFile::Encoding::Utf16LE ? "little" : "big") +

@@ -13,6 +13,9 @@ std::string WithCode(std::string_view text, int code) {
     if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd') {
       out += digits;
       ++i;
+    } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+      out += "%%";  // shows as written, and its second '%' starts no "%d"
+      ++i;
     } else {
       out += text[i];
     }
@@ -25,6 +28,7 @@ std::string ShellErrorLead(int result, const BoxWordFn& word, bool withCode) {
     return word(box_words::kNotFound) + ":\r";
   }
   if (result == kBadFormat) return word(box_words::kCorrupt) + ":\r";
+  if (result == kNoTerminal) return word(box_words::kNeedsTerminal) + ":\r";
   const std::string failed = word(box_words::kFailed);
   return (withCode ? WithCode(failed, result) : failed) + " \r";
 }

@@ -18,6 +18,9 @@ inline constexpr const char* kCorrupt = "File is corrupt";
 // "%d" stands for the shell's result code.
 inline constexpr const char* kFailed = "An error %d occured while executing";
 inline constexpr const char* kRangeError = "Range check error";
+// A shell script that found no terminal window to run in (Linux).
+inline constexpr const char* kNeedsTerminal =
+    "This script needs a terminal window, and none was found";
 }  // namespace box_words
 
 // A word's text as it shows, display text (UTF-8).

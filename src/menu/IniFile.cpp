@@ -6,8 +6,11 @@
 #include "text/Utf8.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <random>
 
 namespace brenvale {
 namespace {
@@ -23,13 +26,29 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Where a value longer than kMaxValueBytes is cut: there, or, where a UTF-8
+// character straddles that point in a value that is UTF-8 up to it, at that
+// character's start, so that the value stays UTF-8 and is not shown as
+// Windows-1252. Other bytes are cut where they fall, as Windows cuts them.
+std::size_t CutPoint(std::string_view v) {
+  std::size_t at = kMaxValueBytes;
+  while (at > 0 && kMaxValueBytes - at < 3 && (static_cast<unsigned char>(v[at]) & 0xC0) == 0x80) {
+    --at;
+  }
+  if (at == kMaxValueBytes || Utf8Length(v, at) <= kMaxValueBytes - at ||
+      !IsValidUtf8(v.substr(0, at))) {
+    return kMaxValueBytes;
+  }
+  return at;
+}
+
 IniKey MakeKey(std::string_view name, std::string_view raw, int line) {
   std::string_view v = Trim(raw);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
   const bool cut = v.size() > kMaxValueBytes;
-  if (cut) v = v.substr(0, kMaxValueBytes);
+  if (cut) v = v.substr(0, CutPoint(v));
   return {name, v, line, cut};
 }
 
@@ -157,11 +176,71 @@ class IniFile::Builder {
   bool seenHeader_ = false;  // keys under a repeated header are that header's finding
 };
 
+namespace {
+
+// SipHash-1-3 over the folded bytes, under a key drawn once a process: a
+// setup file cannot be made of names that all land in one slot, since which
+// names collide changes from one start to the next.
+struct SipKey {
+  std::uint64_t k0, k1;
+};
+
+const SipKey& ProcessKey() {
+  static const SipKey key = [] {
+    try {
+      std::random_device device;
+      auto draw = [&] { return static_cast<std::uint64_t>(device()) << 32 | device(); };
+      const std::uint64_t k0 = draw();
+      return SipKey{k0, draw()};
+    } catch (const std::exception&) {
+      // No source of randomness: the clock and where this program was loaded
+      // still differ from one start to the next.
+      const auto now = static_cast<std::uint64_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count());
+      return SipKey{now, reinterpret_cast<std::uintptr_t>(&ProcessKey) ^ (now << 17)};
+    }
+  }();
+  return key;
+}
+
+constexpr std::uint64_t Rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+  void Round() {
+    v0 += v1, v1 = Rotl(v1, 13), v1 ^= v0, v0 = Rotl(v0, 32);
+    v2 += v3, v3 = Rotl(v3, 16), v3 ^= v2;
+    v0 += v3, v3 = Rotl(v3, 21), v3 ^= v0;
+    v2 += v1, v1 = Rotl(v1, 17), v1 ^= v2, v2 = Rotl(v2, 32);
+  }
+  void Word(std::uint64_t m) {
+    v3 ^= m;
+    Round();
+    v0 ^= m;
+  }
+};
+
+std::uint64_t FoldedSipHash(std::string_view s, const SipKey& key) {
+  SipState st{key.k0 ^ 0x736f6d6570736575ull, key.k1 ^ 0x646f72616e646f6dull,
+              key.k0 ^ 0x6c7967656e657261ull, key.k1 ^ 0x7465646279746573ull};
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    word |= static_cast<std::uint64_t>(static_cast<unsigned char>(FoldAscii(s[i]))) << (8 * (i % 8));
+    if (i % 8 == 7) {
+      st.Word(word);
+      word = 0;
+    }
+  }
+  st.Word(word | static_cast<std::uint64_t>(s.size() & 0xFF) << 56);
+  st.v2 ^= 0xFF;
+  for (int r = 0; r < 3; ++r) st.Round();
+  return st.v0 ^ st.v1 ^ st.v2 ^ st.v3;
+}
+
+}  // namespace
+
 std::size_t IniFile::FoldHash::operator()(std::string_view s) const {
-  // FNV-1a over the folded bytes, in 64 bits whatever the width of size_t.
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
-  return static_cast<std::size_t>(h);
+  return static_cast<std::size_t>(FoldedSipHash(s, ProcessKey()));
 }
 
 bool IniFile::FoldEqual::operator()(std::string_view a, std::string_view b) const {
@@ -211,6 +290,7 @@ bool IniFile::IndexNewest() {
   const auto hash = static_cast<std::uint32_t>(FoldHash()(name));
   const std::size_t mask = index_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    ++probes_;
     const std::uint64_t slot = index_[i];
     if (slot == 0) {
       index_[i] = (static_cast<std::uint64_t>(hash) << 32) | sections_.size();
@@ -230,7 +310,7 @@ void IniFile::GrowIndex() {
   for (const std::uint64_t slot : old) {
     if (slot == 0) continue;
     std::size_t i = (slot >> 32) & mask;
-    while (index_[i] != 0) i = (i + 1) & mask;
+    for (++probes_; index_[i] != 0; ++probes_) i = (i + 1) & mask;
     index_[i] = slot;
   }
 }

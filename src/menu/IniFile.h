@@ -93,6 +93,10 @@ class IniFile {
   std::string ReadString(std::string_view section, std::string_view key) const;
 
   const std::vector<IniSection>& sections() const { return sections_; }
+  // The slots of the section index that the read visited, placing each
+  // section: what shows that crafted names do not make it quadratic (lookups
+  // probe as placing did).
+  std::size_t indexProbes() const { return probes_; }
   const std::vector<IniIgnoredLine>& ignored() const { return ignored_; }
   Encoding encoding() const { return encoding_; }
   // The text the sections were read from: the bytes as given, a UTF-16
@@ -118,12 +122,13 @@ class IniFile {
   // Every section's keys, shared by copies so that IniKeys stay valid in them.
   std::shared_ptr<const std::vector<IniKey>> keys_;
   std::vector<IniSection> sections_;
-  // Open addressing over the sections by folded name: each slot holds the
-  // name's hash (high half) and the section's position + 1 (low half), 0 when
-  // empty. Flat, so a file of 100,000 sections stays as fast per section as
-  // a small one.
+  // Open addressing over the sections by folded name, hashed under a key of
+  // this process (FoldHash): each slot holds the name's hash (high half) and
+  // the section's position + 1 (low half), 0 when empty. Flat, so a file of
+  // 100,000 sections stays as fast per section as a small one.
   std::vector<std::uint64_t> index_;
   std::size_t indexed_ = 0;
+  std::size_t probes_ = 0;
   std::vector<IniIgnoredLine> ignored_;
   Encoding encoding_ = Encoding::Bytes;
 };

@@ -15,6 +15,10 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kOutOfMemory = 8;
 inline constexpr int kBadFormat = 11;
 inline constexpr int kNoAssociation = 31;
+// A shell script that needs a terminal window, where none could be started:
+// not run at all, rather than run unseen. Linux only; no code the Windows
+// shell gives.
+inline constexpr int kNoTerminal = 4;
 
 class Shell {
  public:

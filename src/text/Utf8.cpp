@@ -1,5 +1,7 @@
 #include "text/Utf8.h"
 
+#include <algorithm>
+
 namespace brenvale {
 namespace {
 
@@ -169,6 +171,22 @@ std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
   }
   if (i < bytes.size()) AppendUtf8(out, kReplacement);
   return out;
+}
+
+UnmarkedUtf16 GuessUnmarkedUtf16(std::string_view bytes) {
+  if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") return UnmarkedUtf16::No;
+  // The first 512 code units: a few lines of a setup file.
+  const std::size_t units = std::min<std::size_t>(bytes.size() / 2, 512);
+  if (units < 4) return UnmarkedUtf16::No;
+  std::size_t zeroEven = 0, zeroOdd = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    zeroEven += bytes[2 * i] == '\0';
+    zeroOdd += bytes[2 * i + 1] == '\0';
+  }
+  // Most units of one side zero, and at most one in eight of the other.
+  if (zeroOdd * 4 >= units * 3 && zeroEven * 8 <= units) return UnmarkedUtf16::LittleEndian;
+  if (zeroEven * 4 >= units * 3 && zeroOdd * 8 <= units) return UnmarkedUtf16::BigEndian;
+  return UnmarkedUtf16::No;
 }
 
 std::string ToDisplayUtf8(std::string_view bytes) {

@@ -43,6 +43,12 @@ std::u16string ToUtf16(std::string_view utf8);
 std::size_t Utf16Length(std::string_view utf8);  // the code units ToUtf16 gives
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
 
+// Whether `bytes`, which carry no byte-order mark, look like UTF-16 text:
+// most of the first lines' code units with one zero byte, always the same
+// one (an ASCII letter's high byte), and hardly any with the other.
+enum class UnmarkedUtf16 { No, LittleEndian, BigEndian };
+UnmarkedUtf16 GuessUnmarkedUtf16(std::string_view bytes);
+
 // Valid UTF-8 stays as it is; anything else is read byte by byte as
 // Windows-1252.
 std::string ToDisplayUtf8(std::string_view bytes);

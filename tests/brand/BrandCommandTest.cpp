@@ -18,6 +18,7 @@
 #include "TempFolder.h"
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
+#include "platform/posix/BrandFile.h"
 #include "brand/HandMadePe.h"
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"

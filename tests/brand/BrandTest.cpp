@@ -1,6 +1,7 @@
 // The brand trailer: what a round trip keeps, and that no damaged or cut
 // trailer is ever taken for a brand (the launcher then falls back).
 #include "brand/Brand.h"
+#include "platform/posix/BrandFile.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 #include "TempFolder.h"
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
+#include "platform/posix/BrandFile.h"
 #include "gui/XInput.h"
 #include "gui/XWindows.h"
 #include "picture/BadArtwork.h"

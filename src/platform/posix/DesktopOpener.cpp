@@ -28,7 +28,7 @@ namespace {
 
 struct Report {
   // 'E' exec failed (value errno), 'S' exited (value wait status), 'R' still
-  // running, 'G' a script has started
+  // running, 'G' a script has started, 'N' no terminal could run the script
   char kind;
   int value;
 };
@@ -189,6 +189,9 @@ const std::vector<TerminalForm>& Forms() {
       // GNOME's newer terminal (Fedora, Ubuntu): "[-- PROGRAM ARGUMENTS]"; one
       // process serves every window, so the folder is said, not inherited.
       {"ptyxis", {"--new-window", "--"}, "--working-directory"},
+      // GNOME Console: "[-e|-- COMMAND [ARGUMENT...]]" (its --help); a lone
+      // argument after -e is one command string, so "--".
+      {"kgx", {"--"}, nullptr},
       // KDE: "-e" catches all following arguments. One process may serve
       // every window and then ignores the caller's folder: --workdir says it.
       {"konsole", {"-e"}, "--workdir"},
@@ -198,6 +201,16 @@ const std::vector<TerminalForm>& Forms() {
       {"mate-terminal", {"-x"}, nullptr},
       // LXQt: "-e" takes the program and its arguments as xterm does.
       {"qterminal", {"-e"}, nullptr},
+      // COSMIC: "-e", "--command" or "--" ends its options; what follows is
+      // the program and its arguments.
+      {"cosmic-term", {"-e"}, nullptr},
+      // elementary: "-x" runs the remainder of the line as the command (its
+      // -e takes one string); one process serves every window: -w says the folder.
+      {"io.elementary.terminal", {"-x"}, "-w"},
+      // Deepin: "-e" takes the arguments after it, up to an option of its
+      // own, the first one split at blanks unless it names a file (/bin/sh
+      // does); one process serves every window: -w says the folder.
+      {"deepin-terminal", {"-e"}, "-w"},
       // "-x" runs the rest of the command line (its -e takes one string).
       {"terminator", {"-x"}, nullptr},
       // The program and its arguments follow the options.
@@ -361,6 +374,15 @@ pid_t StartChild(char* const* argv, const char* workingDir, int& err) {
   return pid;
 }
 
+// Sends a report; false where the launcher no longer reads them.
+bool Told(int fd, char kind) {
+  const Report r{kind, 0};
+  ssize_t n = 0;
+  while ((n = write(fd, &r, sizeof r)) < 0 && errno == EINTR) {
+  }
+  return n == static_cast<ssize_t>(sizeof r);
+}
+
 // Gives a terminal up by leaving its sign ourselves: false when its command
 // left it first, and so has started the script.
 bool GiveUp(const char* sign) {
@@ -370,9 +392,8 @@ bool GiveUp(const char* sign) {
   return fd >= 0 || errno != EEXIST;
 }
 
-// Works through the terminals, then the direct start, and reports 'G' (value
-// 1: started without a terminal) or 'E' (the direct start's errno) on
-// `report`, which the launcher may have stopped reading.
+// Works through the terminals and reports 'G' (one started the script) or
+// 'N' (none could) on `report`, which the launcher may have stopped reading.
 [[noreturn]] void RunScriptStart(const ScriptStart& s, const ScriptArgv& argv, int report) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGCHLD, SIG_DFL);  // its terminals are waited for
@@ -415,13 +436,12 @@ bool GiveUp(const char* sign) {
   }
   if (started) {
     Send(report, 'G', 0);
-  } else {
+  } else if (!Told(report, 'N')) {
+    // No terminal, and the launcher no longer waits to say so (it gave up
+    // waiting while one was undecided): started directly as the last way of
+    // not losing it, since no box can tell the recipient any more.
     int err = 0;
-    if (StartChild(argv.direct.data(), wd, err) < 0) {
-      Send(report, 'E', err);
-    } else {
-      Send(report, 'G', 1);
-    }
+    StartChild(argv.direct.data(), wd, err);
   }
   // Out of every command's reach first: once "c" is renamed, a terminal's
   // late command finds no sign folder and leaves no sign.
@@ -433,21 +453,50 @@ bool GiveUp(const char* sign) {
   _exit(0);
 }
 
-// A folder of our own for the signs, under the user's runtime folder; the
-// paths stay empty where none can be made (then a terminal that starts is
-// taken to have started the script, as nothing else can tell).
-void MakeSignFolder(ScriptStart& s) {
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  std::string name = std::string(runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp") +
-                     "/brenvale-terminal-XXXXXX";
-  if (mkdtemp(name.data()) == nullptr) return;
-  if (mkdir((name + "/c").c_str(), 0700) != 0) {
+// A folder that no one but us can change: a folder itself (not a link to
+// one), ours, and open to us alone.
+bool PrivateFolder(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 07777) == 0700;
+}
+
+// A folder of our own made in `parent`, checked to be ours alone; "" where
+// none can be made.
+std::string MakePrivateFolder(const std::string& parent) {
+  std::string name = parent + "/brenvale-terminal-XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) return {};
+  if (!PrivateFolder(name)) {
     rmdir(name.c_str());
+    return {};
+  }
+  return name;
+}
+
+// A folder of our own for the signs, where no other user can replace it or
+// its sign folder: under $XDG_RUNTIME_DIR only where that is a private folder
+// of ours (a value left over by su or sudo -E names another user's, or none),
+// else under /tmp, which only its owner or ours may rename in where it is
+// sticky. The paths stay empty where none can be made.
+void MakeSignFolder(ScriptStart& s) {
+  std::string root;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && PrivateFolder(runtime)) {
+    root = MakePrivateFolder(runtime);
+  }
+  struct stat tmp {};
+  if (root.empty() && stat("/tmp", &tmp) == 0 && S_ISDIR(tmp.st_mode) &&
+      ((tmp.st_mode & S_ISVTX) != 0 || (tmp.st_mode & (S_IWGRP | S_IWOTH)) == 0)) {
+    root = MakePrivateFolder("/tmp");
+  }
+  if (root.empty()) return;
+  if (mkdir((root + "/c").c_str(), 0700) != 0) {
+    rmdir(root.c_str());
     return;
   }
-  s.root = name;
-  s.live = name + "/c";
-  s.gone = name + "/x";
+  s.root = root;
+  s.live = root + "/c";
+  s.gone = root + "/x";
 }
 
 // The terminals on `searchPath` that may start `program`, each with its
@@ -489,8 +538,7 @@ int StartWorker(const ScriptStart& s, const ScriptArgv& argv, int& err) {
 
 // The worker's answer, awaited `waitMs` at most, as the menu takes no input
 // meanwhile: a terminal still undecided then is left to the worker, which
-// goes on to the next one, or to the direct start, by itself. `heard`: the
-// worker runs. Closes `report`.
+// goes on to the next one by itself. `heard`: the worker runs. Closes `report`.
 int AwaitWorker(int report, int waitMs, bool& heard) {
   heard = false;
   int result = kOpenOk;
@@ -498,7 +546,8 @@ int AwaitWorker(int report, int waitMs, bool& heard) {
   while (true) {
     const long long left = deadline - NowMs();
     pollfd p{report, POLLIN, 0};
-    const int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+    // Past the deadline, what the worker has already said is still read.
+    const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     Report r{};
@@ -510,8 +559,8 @@ int AwaitWorker(int report, int waitMs, bool& heard) {
     }
     heard = true;
     if (r.kind == 'G') break;
-    if (r.kind == 'E') {
-      result = StartResult(r.value);
+    if (r.kind == 'N') {
+      result = kNoTerminal;
       break;
     }
   }
@@ -528,6 +577,15 @@ int DesktopOpener::StartScript(const std::vector<std::string>& program,
       PlanScriptStart(program, workingDir,
                       terminalPath_ ? *terminalPath_ : std::string(path != nullptr ? path : ""),
                       signWaitMs_);
+  if (s.root.empty() || s.terminals.empty()) {
+    // No terminal to run it in, or no way to tell that one ran it: it is not
+    // run unseen, with its input at its end and its output lost; the box says why.
+    if (!s.root.empty()) {
+      rmdir(s.live.c_str());
+      rmdir(s.root.c_str());
+    }
+    return kNoTerminal;
+  }
   const ScriptArgv argv(s);
   int err = 0;
   const int report = StartWorker(s, argv, err);

@@ -24,10 +24,12 @@ class DesktopOpener : public Shell {
   int Open(const std::string& target, const std::string& workingDir) override;
   std::string AsHanded(const std::string& target, const std::string& workingDir) const override;
 
-  // A shell script is tried in each terminal in turn until one runs it, then
-  // started without one. A terminal has `signWaitMs` from its start to run
-  // the script; Open waits `decideWaitMs` at most for the outcome, which
-  // says whether the direct start failed, and returns success after that.
+  // A shell script is tried in each terminal in turn until one runs it; where
+  // none can, it is not run and Open gives kNoTerminal. A terminal has
+  // `signWaitMs` from its start to run the script; Open waits `decideWaitMs`
+  // at most for the outcome and returns success after that (a script whose
+  // terminals all fail later is then started without one, as no box can
+  // say it any more).
   void SetScriptWaits(int decideWaitMs, int signWaitMs) {
     decideWaitMs_ = decideWaitMs;
     signWaitMs_ = signWaitMs;

@@ -2,13 +2,16 @@
 // started directly, or a path for the desktop's opener, or nothing at all.
 #include "platform/posix/OpenPlan.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "menu/Link.h"
@@ -16,6 +19,7 @@
 #include "menu/Text.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/ProgramFolder.h"
+#include "platform/posix/RegularFile.h"
 
 namespace brenvale {
 namespace {
@@ -65,7 +69,95 @@ bool LoaderRuns(const std::string& loader, const std::string& path) {
   return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC) == 0;
 }
 
+// The ELF machine this build runs on, from the compiler: a launcher built for
+// another architecture judges files by its own.
+#if defined(__x86_64__)
+constexpr unsigned kOwnMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kOwnMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned kOwnMachine = EM_386;
+#elif defined(__arm__)
+constexpr unsigned kOwnMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr unsigned kOwnMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+constexpr unsigned kOwnMachine = EM_PPC64;
+#elif defined(__s390x__)
+constexpr unsigned kOwnMachine = EM_S390;
+#else
+constexpr unsigned kOwnMachine = EM_NONE;  // no file is taken for this machine's
+#endif
+constexpr unsigned char kOwnClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kOwnData = ELFDATA2LSB;
+#else
+constexpr unsigned char kOwnData = ELFDATA2MSB;
+#endif
+
+// Where the system's dynamic loaders of this machine lie (glibc's and musl's,
+// as distributions install them), beside the one this program names itself.
+const std::vector<const char*>& KnownLoaders() {
+  static const std::vector<const char*> loaders = {
+#if defined(__x86_64__)
+      "/lib64/ld-linux-x86-64.so.2", "/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2",
+      "/usr/lib64/ld-linux-x86-64.so.2", "/usr/lib/ld-linux-x86-64.so.2",
+      "/lib/ld-musl-x86_64.so.1",
+#elif defined(__aarch64__)
+      "/lib/ld-linux-aarch64.so.1", "/lib/aarch64-linux-gnu/ld-linux-aarch64.so.1",
+      "/lib64/ld-linux-aarch64.so.1", "/usr/lib/ld-linux-aarch64.so.1",
+      "/lib/ld-musl-aarch64.so.1",
+#elif defined(__i386__)
+      "/lib/ld-linux.so.2", "/lib/i386-linux-gnu/ld-linux.so.2", "/lib/ld-musl-i386.so.1",
+#endif
+  };
+  return loaders;
+}
+
+// `path` with its links resolved, where it is a regular file; "" otherwise.
+std::string RegularFileAt(const char* path) {
+  char real[PATH_MAX];
+  struct stat st {};
+  if (realpath(path, real) == nullptr || stat(real, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return real;
+}
+
 }  // namespace
+
+bool IsThisMachinesElf(std::string_view start) {
+  if (start.size() < EI_NIDENT + 4 || start.compare(0, 4, "\177ELF") != 0) return false;
+  if (static_cast<unsigned char>(start[EI_CLASS]) != kOwnClass ||
+      static_cast<unsigned char>(start[EI_DATA]) != kOwnData) {
+    return false;
+  }
+  // e_machine follows e_type, in the file's own byte order: ours.
+  const auto lo = static_cast<unsigned char>(start[kOwnData == ELFDATA2LSB ? 18 : 19]);
+  const auto hi = static_cast<unsigned char>(start[kOwnData == ELFDATA2LSB ? 19 : 18]);
+  return kOwnMachine != EM_NONE && (hi << 8 | lo) == kOwnMachine;
+}
+
+bool IsThisMachinesLoader(const std::string& loader) {
+  const std::string real = RegularFileAt(loader.c_str());
+  if (real.empty()) return false;
+  // The loader that this very program names, read from its own file: the
+  // machine's loader wherever it lies, under whatever name.
+  static const std::string own = [] {
+    const std::string file = TheOwnFile().open;
+    const int fd = file.empty() ? -1 : OpenRegularFile(file);
+    if (fd < 0) return std::string();
+    char head[4096];
+    const ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    if (n <= 0) return std::string();
+    const std::string_view start(head, static_cast<std::size_t>(n));
+    return IsThisMachinesElf(start) ? RegularFileAt(ElfInterpreter(start).c_str()) : std::string();
+  }();
+  if (!own.empty() && real == own) return true;
+  for (const char* known : KnownLoaders()) {
+    if (real == RegularFileAt(known)) return true;
+  }
+  return false;
+}
 
 std::string ElfInterpreter(std::string_view start) {
   if (start.size() < 52 || start.compare(0, 4, "\177ELF") != 0) return std::string();
@@ -209,7 +301,20 @@ void PlanShellScript(OpenPlan& plan, bool executable) {
 // An ELF program without its exec bit: a dynamically linked one runs through
 // its loader, as "LOADER PROGRAM"; a static one cannot run.
 void PlanThroughLoader(OpenPlan& plan, const std::string& head) {
+  // Only a program of this machine, through a loader of this machine: any
+  // other program named as the "loader" (a shell, env) would be handed the
+  // file as its script, and another machine's program would fail unseen.
+  if (!IsThisMachinesElf(head)) {
+    plan.why = "a program for another kind of machine, without permission to run: handed to the "
+               "desktop's opener";
+    return;
+  }
   const std::string loader = ElfInterpreter(head);
+  if (!loader.empty() && !IsThisMachinesLoader(loader)) {
+    plan.why = "a program without permission to run, whose loader " + loader +
+               " is no dynamic loader of this machine: handed to the desktop's opener";
+    return;
+  }
   if (LoaderRuns(loader, plan.path)) {
     plan.kind = OpenPlan::Kind::Program;
     plan.runner = loader;

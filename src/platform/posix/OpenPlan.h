@@ -49,6 +49,14 @@ bool IsShellScript(std::string_view head, std::string_view path);
 // `start`, the file's first bytes; empty when `start` is no ELF file, names no
 // loader (a static program) or does not hold the entry whole.
 std::string ElfInterpreter(std::string_view start);
+// Whether `start` begins an ELF file of the machine this program was built
+// for: its class, byte order and machine.
+bool IsThisMachinesElf(std::string_view start);
+// Whether `loader` is a dynamic loader of this machine, as an ELF program's
+// PT_INTERP may name one: the one this program names itself, or one of the
+// system's known places for this machine's loaders, a regular file there
+// (links resolved).
+bool IsThisMachinesLoader(const std::string& loader);
 
 // The path a shell target names: the part behind `workingDir` (the program
 // folder) of a target the menu put there, with '\' read as '/'.

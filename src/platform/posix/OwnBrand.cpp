@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "platform/posix/BrandFile.h"
 #include "platform/posix/ProgramFolder.h"
 
 namespace brenvale {

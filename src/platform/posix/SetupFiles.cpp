@@ -7,16 +7,17 @@
 #include <utility>
 
 #include "platform/posix/Paths.h"
+#include "platform/posix/RegularFile.h"
 
 namespace brenvale {
 
 std::shared_ptr<const IniFile> ReadSetupFile(const std::string& path) {
   // Only a regular file is read: a folder, a FIFO or a device named like the
-  // setup file must neither fail loudly nor block the launcher.
-  if (!IsRegularFile(path)) return nullptr;
-  // C stdio, not iostreams: a read error (a scratched disc) must give no
-  // file, and libstdc++'s filebuf throws from underflow on EIO.
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // setup file, or put in its place while the launcher runs, must neither
+  // fail loudly nor block the launcher. C stdio, not iostreams: a read error
+  // (a scratched disc) must give no file, and libstdc++'s filebuf throws from
+  // underflow on EIO.
+  std::FILE* f = OpenRegularFileStream(path);
   if (f == nullptr) return nullptr;
   // One buffer of the file's size, read into directly: the reader keeps this
   // one copy of the bytes, never a grown or a second one.

@@ -6,6 +6,8 @@
 #include <FL/x.H>
 #include <X11/Xft/Xft.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,7 +57,10 @@ bool Fill(int fd, const resources::Packed& file) {
   if (file.unpacked == 0 || ftruncate(fd, static_cast<off_t>(file.unpacked)) != 0) return false;
   void* pages = mmap(nullptr, file.unpacked, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (pages == MAP_FAILED) return false;
-  const bool ok = resources::UnpackInto(file, static_cast<unsigned char*>(pages), file.unpacked);
+  // A face that unpacks but that FreeType cannot open (a changed byte) would
+  // leave FLTK without fonts: refused like one that does not unpack.
+  const bool ok = resources::UnpackInto(file, static_cast<unsigned char*>(pages), file.unpacked) &&
+                  FaceOpens(static_cast<const unsigned char*>(pages), file.unpacked);
   munmap(pages, file.unpacked);
   GiveBack(file.bytes, file.size);
   return ok;
@@ -238,6 +243,22 @@ double RunWidth(const Run& r, int px, std::string_view s) {
 }
 
 }  // namespace
+
+bool FaceOpens(const unsigned char* data, std::size_t size) {
+  // One library for the process: opening a face from memory reads its table
+  // directory and header only.
+  static FT_Library library = [] {
+    FT_Library l = nullptr;
+    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+  }();
+  FT_Face face = nullptr;
+  if (library == nullptr ||
+      FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &face) != 0) {
+    return false;
+  }
+  FT_Done_Face(face);
+  return true;
+}
 
 const FaceNames& BuiltInFaces() {
   static const FaceNames names = Register();

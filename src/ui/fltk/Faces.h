@@ -7,6 +7,7 @@
 
 #include <FL/Enumerations.H>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ const FaceNames& BuiltInFaces();
 void UseDesktopFaces();
 // Whether the desktop's font configuration has been loaded.
 bool DesktopFacesLoaded();
+// Whether FreeType opens the face in `data`, as the window's fonts will: a
+// carried face that does not is dropped, and the desktop's faces serve.
+bool FaceOpens(const unsigned char* data, std::size_t size);
 
 // Width in pixels, as FLTK's fl_width gives it, of UTF-8 text in `face`.
 double TextWidth(Fl_Font face, int px, std::string_view utf8);
