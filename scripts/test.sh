@@ -72,7 +72,7 @@ ctest --test-dir build-asan --output-on-failure -L window-manager
 stop_window_manager
 
 stage "Windows build, tested under Wine"
-scripts/win32-test.sh
+BRENVALE_HOST_BUILD=build scripts/win32-test.sh
 
 stage "fuzz"
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} FUZZ_TOTAL=${FUZZ_TOTAL:-3000000} scripts/fuzz.sh

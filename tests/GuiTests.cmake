@@ -220,6 +220,9 @@ if(SYSTEM_PYTHON3)
   add_test(NAME accessibility_orca
     COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py orca
             $<TARGET_FILE:brenvale> ${PROJECT_SOURCE_DIR}/examples/demo)
+  # The reader of Orca's log, on each form Orca writes speech in: no display.
+  add_test(NAME accessibility_orca_speech_log
+    COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py speech-log)
   set_tests_properties(accessibility_tree accessibility_loading accessibility_orca PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window SKIP_RETURN_CODE 77)
   # The frame activated and the focus told, as a manager gives them.
