@@ -361,6 +361,18 @@ std::string ElfNaming(const std::string& loader, bool bigEndian = false, bool wi
   return f;
 }
 
+// A 64-bit file whose PT_INTERP entry comes second, after a PT_LOAD, with
+// `count` entries said.
+std::string SecondEntry(const std::string& loader, int count) {
+  std::string f = ElfNaming(loader);
+  // The first entry (at 64) moves to second (at 120); a PT_LOAD takes its place.
+  f.replace(120, 56, f.substr(64, 56));
+  f.replace(64, 56, std::string(56, '\0'));
+  f[64] = 1;
+  f[56] = static_cast<char>(count);
+  return f;
+}
+
 // Which of the launcher and a terminal's command takes a terminal's sign
 // first decides who starts the script, once: the steps each takes, driven one
 // after the other in each order, with no terminal and no waiting.
@@ -444,6 +456,12 @@ TEST(ElfInterpreter, TheLoaderAProgramNames) {
          return b;
        }(),
        ""},
+      // The name's zero the last byte read, and one byte less read.
+      {"the name ending where the bytes do", ElfNaming(ld).substr(0, 512 + ld.size() + 1), ld},
+      {"the name's zero not read", ElfNaming(ld).substr(0, 512 + ld.size()), ""},
+      // The entry the last of e_phnum, and one past it.
+      {"the loader's entry the last of two", SecondEntry(ld, 2), ld},
+      {"the loader's entry past e_phnum", SecondEntry(ld, 1), ""},
       {"program headers past the end",
        [&] {
          std::string b = ElfNaming(ld);
