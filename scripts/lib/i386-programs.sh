@@ -182,6 +182,9 @@ i386_fetch() {
 i386_fast_emulator() {
   local dir
   dir=$(i386_cache_dir)
+  # Kept by earlier versions of this script beside the cache, with nothing to
+  # check them against.
+  rm -f "${dir%/*}"/qemu-i386-*
   if [ -e "$dir" ] || [ -L "$dir" ]; then
     if i386_check_kept "$dir"; then
       echo "$dir/qemu-i386-$i386_version"

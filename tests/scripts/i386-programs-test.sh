@@ -6,7 +6,7 @@
 # archive gives its emulator, registered through a stand-in. Nothing here
 # reaches the network, the real cache or binfmt_misc.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 repo=$PWD
 work=$(mktemp -d /tmp/brenvale-i386-test.XXXXXX)
 trap 'gpgconf --homedir "$work/gnupg-good" --kill all 2>/dev/null
@@ -110,13 +110,17 @@ out=$(run tampered-deb "$work/good.gpg" "$work/cache-deb")
 expect_refused "good index, tampered package" "$out" \
   "qemu-user.deb does not have the hash the signed package index gives" "$work/cache-deb"
 
-# The good archive: fetched, kept, registered.
+# The good archive: fetched, kept, registered; a binary that an earlier
+# version of the script kept unchecked beside the cache is removed.
 cache=$work/cache
+mkdir -p "$cache"
+printf 'unchecked' >"$cache/qemu-i386-1_9.0"
 out=$(run good "$work/good.gpg" "$cache")
 echo "--- good archive:"
 echo "$out" | sed 's/^/    /'
 kept=$cache/i386/qemu-i386-1_10.0.0_ds-1
 [ -x "$kept" ] || fail "good archive: no $kept"
+[ ! -e "$cache/qemu-i386-1_9.0" ] || fail "good archive: the unchecked binary is still kept"
 [ "$(cat "$work/registered" 2>/dev/null)" = "$kept" ] ||
   fail "good archive: registered \"$(cat "$work/registered" 2>/dev/null)\", not $kept"
 rm -f "$work/registered"
