@@ -74,9 +74,8 @@ i386_get() {
     i386_refuse "could not fetch $i386_archive/$1"
 }
 
-# Sets i386_deb_file, i386_deb_sum and i386_version from the release chain in
-# folder $1 (InRelease, and Packages.xz once fetched), checking each link; with
-# $2 = kept, a missing file is a fault rather than something still to fetch.
+# Checks InRelease in folder $1 and sets i386_packages_sum from it; writes
+# Release there only when its signature holds.
 i386_check_release() {
   local dir=$1 status
   rm -f "$dir/Release" "$dir/Release.unchecked"
@@ -105,6 +104,8 @@ i386_check_release() {
   fi
 }
 
+# Checks Packages.xz in folder $1 against i386_packages_sum and sets
+# i386_deb_file, i386_deb_sum and i386_version from its qemu-user entry.
 i386_check_packages() {
   local dir=$1 stanza
   if ! echo "$i386_packages_sum  $dir/Packages.xz" | sha256sum -c --quiet - >/dev/null 2>&1; then
