@@ -37,7 +37,9 @@ bool HasName(Display* d, Window w, const char* name) {
 
 // A window may be gone by the time it is asked about (another program's, or a
 // frame): that is no reason to stop.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
 
 long PeakKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

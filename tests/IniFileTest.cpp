@@ -179,14 +179,14 @@ TEST(IniFile, KeyListIsCutAt16KiB) {
 // more name X, then "next". A name fits whole while it and the list's NUL fit.
 TEST(IniFile, KeyListAtItsLastBytes) {
   struct Case {
-    const char* x;              // the name after the filler
-    const char* x_arrives;      // as it arrives
-    std::size_t count;          // names in the list
+    const char* x;          // the name after the filler
+    const char* x_arrives;  // as it arrives
+    std::size_t count;      // names in the list
   };
   const Case cases[] = {
-      {"zz", "zz", 1639},    // 16,383 used, the list full: "next" not at all
-      {"z", "z", 1639},      // 16,382 used: no room left for one character
-      {"zzz", "zz", 1639},   // one byte past: cut to the two that fit, and the last
+      {"zz", "zz", 1639},   // 16,383 used, the list full: "next" not at all
+      {"z", "z", 1639},     // 16,382 used: no room left for one character
+      {"zzz", "zz", 1639},  // one byte past: cut to the two that fit, and the last
   };
   auto fill = [](int names) {
     std::string file = "[S]\n";

@@ -87,10 +87,10 @@ TEST(MountTable, EveryEscapeOfAMountPointAndSource) {
       {"/media/a\\012b", "/media/a\nb"},
       {"/media/a\\134b", "/media/a\\b"},
       {"\\040/media", " /media"},
-      {"/media/end\\040", "/media/end "},   // the escape's last digit is the field's last byte
+      {"/media/end\\040", "/media/end "},    // the escape's last digit is the field's last byte
       {"/media/end\\04", "/media/end\\04"},  // one digit short at the end
       {"/media/a\\089", "/media/a\\089"},    // not octal
-      {"/media/a\\\\134", "/media/a\\\\"},  // a backslash before an escaped one
+      {"/media/a\\\\134", "/media/a\\\\"},   // a backslash before an escaped one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
