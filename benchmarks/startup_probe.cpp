@@ -1,5 +1,8 @@
 // Measures one program's start: the time from fork to its top-level window
-// named NAME being mapped, and its peak resident memory once it is shown.
+// named NAME becoming viewable, and its peak resident memory once it is shown.
+// Under a window manager the window is mapped inside the manager's frame, so
+// the root window's events name only the frame: the window is found by its
+// reparenting as well, and is viewable once the frame is mapped too.
 //
 //   startup_probe NAME COMMAND [ARGS...]
 //
@@ -32,6 +35,12 @@ bool HasName(Display* d, Window w, const char* name) {
   return match;
 }
 
+// A window may be gone by the time it is asked about (another program's, or a
+// frame): that is no reason to stop.
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
 long PeakKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -53,6 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display\n");
     return 2;
   }
+  XSetErrorHandler(IgnoreErrors);
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, False);
 
@@ -63,11 +73,27 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   double mapped = -1;
+  Window found = 0;
   while (mapped < 0 && NowMs() - start < 10000) {
+    bool changed = false;
     while (XPending(d) > 0) {
       XEvent e;
       XNextEvent(d, &e);
-      if (e.type == MapNotify && HasName(d, e.xmap.window, argv[1])) mapped = NowMs();
+      changed = true;
+      if (found != 0) continue;
+      Window w = 0;
+      if (e.type == MapNotify) w = e.xmap.window;
+      if (e.type == ReparentNotify) w = e.xreparent.window;
+      if (e.type == CreateNotify) w = e.xcreatewindow.window;
+      if (w != 0 && HasName(d, w, argv[1])) {
+        found = w;
+        // Its own map and its frame's come as events on it and on the root.
+        XSelectInput(d, found, StructureNotifyMask);
+      }
+    }
+    if (found != 0 && changed) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(d, found, &a) && a.map_state == IsViewable) mapped = NowMs();
     }
     if (mapped < 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

@@ -17,6 +17,7 @@ packages=(
   debootstrap psmisc libpng-dev zlib1g-dev lz4
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   wine wine64 wine32:i386 qemu-user-static curl ca-certificates xz-utils gpgv debian-archive-keyring
+  gpg
   python3-pefile osslsigncode openssl
   libisofs-dev libjte-dev libacl1-dev libbz2-dev xorriso fuseiso fuse3
   libarchive-tools genisoimage

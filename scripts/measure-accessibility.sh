@@ -4,7 +4,10 @@
 # accessibility bus up and assistive technology off; and with it on. Prints,
 # for each: exec to viewable (median of RUNS, default 21, with quartiles),
 # peak resident memory once the window is up, and the peak 2.5 s later with
-# the number of the bridge's libraries then mapped (none unless it is on).
+# the number of the bridge's libraries then mapped (none unless it is on);
+# then once more with a screen reader (Orca) running on that session. The
+# probe finds the window inside a window manager's frame too, so the figures
+# can be taken on a desktop; what it makes in /tmp goes at the end.
 # BRENVALE_DISPLAY=:N uses that running X server instead.
 # OTHER=path/to/brenvale measures another build beside this one, run by run
 # in turns, for a comparison on the same machine at the same time.
@@ -24,12 +27,13 @@ fi
 source scripts/with-display.sh
 
 RUNS=$runs /usr/bin/python3 - build/brenvale "${OTHER:-}" <<'PY'
-import os, shutil, statistics, subprocess, sys, tempfile, time
+import atexit, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 sys.path.insert(0, "tests/gui")
 import accessibility_test as t
 
 runs = int(os.environ["RUNS"])
 work = tempfile.mkdtemp(prefix="brenvale-measure-")
+atexit.register(shutil.rmtree, work, True)
 builds = {"this build": sys.argv[1]}
 if sys.argv[2]:
     builds["other"] = sys.argv[2]
@@ -65,19 +69,65 @@ def measure(desktop, env):
               (desktop, name, statistics.median(times[name]), q[0], q[2], peak[name], later, libs))
 
 
-print("%-34s %-10s %24s %11s %11s %3s" % ("", "", "exec to viewable, median", "peak",
-                                            "2.5 s later", "libs"))
-env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
-env["XDG_RUNTIME_DIR"] = os.path.join(work, "no-bus")
-os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-measure("no session bus", env)
-session = t.Session(work)
+def start_reader(work, session_env):
+    """Orca on the session, with a home, settings and debug log of its own, once it has spoken."""
+    prefs = os.path.join(work, "orca-prefs")
+    os.makedirs(prefs)
+    log = os.path.join(work, "orca.log")
+    with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
+        f.write("import orca.debug\n"
+                "if orca.debug.debugFile:\n"
+                "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+    env = dict(session_env, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
+               LC_ALL="C.UTF-8")
+    reader = subprocess.Popen([sys.executable, "-c", t.ORCA_MAIN, prefs, log], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    end = time.time() + 30
+    while time.time() < end:
+        try:
+            with open(log, errors="replace") as f:
+                if "Screen reader on." in t.speech_in_log(f.read()):
+                    return reader
+        except OSError:
+            pass
+        time.sleep(0.1)
+    stop(reader)
+    raise RuntimeError("Orca did not start")
+
+
+def stop(p):
+    if p is not None and p.poll() is None:
+        os.killpg(p.pid, signal.SIGTERM)
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+
+
+session = reader = None
 try:
+    print("%-34s %-10s %24s %11s %11s %3s" % ("", "", "exec to viewable, median", "peak",
+                                                "2.5 s later", "libs"))
+    env = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+    env["XDG_RUNTIME_DIR"] = os.path.join(work, "no-bus")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    measure("no session bus", env)
+    session = t.Session(work)
     session.set_enabled(False)
     measure("session bus, assistive tech off", dict(os.environ))
     session.set_enabled(True)
     measure("session bus, assistive tech on", dict(os.environ))
+    if shutil.which("orca"):
+        reader = start_reader(work, dict(os.environ))
+        measure("assistive tech on, Orca running", dict(os.environ))
+    else:
+        print("(Orca is not installed: no case with a screen reader running)")
 finally:
-    session.close()
+    stop(reader)
+    if session is not None:
+        session.close()
     shutil.rmtree(work, ignore_errors=True)
 PY

@@ -367,6 +367,71 @@ std::string ElfNaming(const std::string& loader, bool bigEndian = false, bool wi
   return f;
 }
 
+// A 64-bit file whose PT_INTERP entry comes second, after a PT_LOAD, with
+// `count` entries said.
+std::string SecondEntry(const std::string& loader, int count) {
+  std::string f = ElfNaming(loader);
+  // The first entry (at 64) moves to second (at 120); a PT_LOAD takes its place.
+  f.replace(120, 56, f.substr(64, 56));
+  f.replace(64, 56, std::string(56, '\0'));
+  f[64] = 1;
+  f[56] = static_cast<char>(count);
+  return f;
+}
+
+// Which of the launcher and a terminal's command takes a terminal's sign
+// first decides who starts the script, once: the steps each takes, driven one
+// after the other in each order, with no terminal and no waiting.
+TEST(TerminalSign, WhoeverLeavesItFirstDecides) {
+  test::TempFolder t;
+  const std::string signs = t.MakeDir("c") + "/";
+  t.Write("bin/xterm", "#!/bin/sh\n", 0755);
+  const std::string ran = t.path() + "ran";
+  const std::vector<std::string> program{"/bin/sh", "-c", "echo ran >> \"$0\"", ran};
+  const auto commands = TerminalCommands(program, signs, t.path() + "bin", "");
+  ASSERT_EQ(commands.size(), 1u);
+  // The terminal's part: its command from the shell it is given on.
+  const auto shell = std::find(commands[0].begin(), commands[0].end(), "/bin/sh");
+  ASSERT_NE(shell, commands[0].end());
+  const std::vector<std::string> command(shell, commands[0].end());
+  const std::string sign = signs + "0";
+  // Whether it ran the program, and what it printed on standard error.
+  const std::string said = t.path() + "said";
+  auto runCommand = [&] {
+    std::string line;
+    for (const std::string& a : command) line += "'" + a + "' ";  // none holds a "'"
+    std::system((line + "2>'" + said + "'").c_str());
+    std::ifstream in(said);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto timesRan = [&] {
+    std::ifstream in(ran);
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+  };
+
+  // The command first: it leaves the sign and runs the program; the launcher,
+  // giving up after, finds the sign taken and starts nothing else.
+  EXPECT_EQ(runCommand(), "");
+  EXPECT_EQ(timesRan(), 1);
+  EXPECT_TRUE(std::filesystem::exists(sign));
+  EXPECT_FALSE(GiveUpTerminal(sign));
+  EXPECT_TRUE(std::filesystem::exists(sign));
+
+  // The launcher first: it takes the sign; the command, starting late, ends
+  // quietly without running the program.
+  std::filesystem::remove(sign);
+  EXPECT_TRUE(GiveUpTerminal(sign));
+  EXPECT_TRUE(std::filesystem::exists(sign));
+  EXPECT_EQ(runCommand(), "");
+  EXPECT_EQ(timesRan(), 1);
+
+  // No sign to tell by: the terminal counts as started. The sign folder gone
+  // (the launcher has finished): given up, and nothing is left there.
+  EXPECT_FALSE(GiveUpTerminal(""));
+  EXPECT_TRUE(GiveUpTerminal(t.path() + "gone/0"));
+  EXPECT_FALSE(std::filesystem::exists(t.path() + "gone"));
+}
+
 TEST(ElfInterpreter, TheLoaderAProgramNames) {
   const std::string ld = "/lib/ld-test.so.1";
   struct Case {
@@ -397,6 +462,12 @@ TEST(ElfInterpreter, TheLoaderAProgramNames) {
          return b;
        }(),
        ""},
+      // The name's zero the last byte read, and one byte less read.
+      {"the name ending where the bytes do", ElfNaming(ld).substr(0, 512 + ld.size() + 1), ld},
+      {"the name's zero not read", ElfNaming(ld).substr(0, 512 + ld.size()), ""},
+      // The entry the last of e_phnum, and one past it.
+      {"the loader's entry the last of two", SecondEntry(ld, 2), ld},
+      {"the loader's entry past e_phnum", SecondEntry(ld, 1), ""},
       {"program headers past the end",
        [&] {
          std::string b = ElfNaming(ld);

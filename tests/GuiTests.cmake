@@ -1,6 +1,10 @@
 # Window tests: they need an X server (the test command starts Xvfb) and share
 # its one pointer and keyboard, so they never run at the same time. Label
-# "window": the test command runs them once more under a window manager.
+# "window", or "window-manager" (which -L window matches too) on those about
+# what a window manager does: focus given and given back, the taskbar, where a
+# box is placed, activation, a manager starting. The test command runs those
+# once more under one (openbox). One label a test: a list of labels does not
+# pass through gtest_discover_tests.
 find_library(XTST_LIBRARY Xtst REQUIRED)
 
 add_executable(brenvale_gui_tests
@@ -10,7 +14,14 @@ target_link_libraries(brenvale_gui_tests PRIVATE brenvale_ui brenvale_platform $
   GTest::gtest_main)
 target_include_directories(brenvale_gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(brenvale_gui_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60
+set(wm_window_tests "MenuWindowTest.ListedInTheTaskbarUnderItsTitle"
+  "MenuWindowTest.FocusComesBackWhenAnotherWindowCloses"
+  "MenuWindowTest.ErrorBoxIsModalAndClosesWithEnter"
+  "MenuWindowTest.BoxIsAFixedSizeModalDialogOfTheWindowCentredOnTheScreen" "Boxes/FocusAfterBox.*")
+list(JOIN wm_window_tests ":" wm_window_tests)
+gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${wm_window_tests}"
+  PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window-manager)
+gtest_discover_tests(brenvale_gui_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-${wm_window_tests}"
   PROPERTIES TIMEOUT 120 RESOURCE_LOCK xdisplay LABELS window)
 
 # The LZ4 blocks the faces are carried in, against the reference tool (lz4).
@@ -58,7 +69,11 @@ target_compile_definitions(brenvale_e2e_tests PRIVATE BRENVALE_EXE="$<TARGET_FIL
   BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   RECORDING_PROGRAM="$<TARGET_FILE:recording_program>")
 add_dependencies(brenvale_e2e_tests brenvale recording_program)
-gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60
+# A quick jump and press: the crossing events a manager's frame adds.
+set(wm_e2e_tests "EndToEnd.AQuickJumpAndPressOpensTheEntryUnderThePointer")
+gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${wm_e2e_tests}"
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window-manager)
+gtest_discover_tests(brenvale_e2e_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-${wm_e2e_tests}"
   PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
 
 # A carried face that FreeType refuses, in a copy of the launcher.
@@ -80,7 +95,7 @@ target_include_directories(brenvale_manager_start_tests PRIVATE ${CMAKE_CURRENT_
 target_compile_definitions(brenvale_manager_start_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>")
 add_dependencies(brenvale_manager_start_tests brenvale)
 gtest_discover_tests(brenvale_manager_start_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window)
+  PROPERTIES TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window-manager)
 
 # The launcher on media that keep or drop its exec bit, started by autorun.sh.
 add_executable(brenvale_medium_tests gui/MediumStartTest.cpp)
@@ -175,7 +190,7 @@ target_link_libraries(brenvale_soak_tests PRIVATE brenvale_ui brenvale_platform 
 target_include_directories(brenvale_soak_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(brenvale_soak_tests PRIVATE BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(brenvale_soak_tests DISCOVERY_TIMEOUT 60
-  PROPERTIES TIMEOUT 1200 RESOURCE_LOCK xdisplay)
+  PROPERTIES TIMEOUT 1200 RESOURCE_LOCK xdisplay LABELS window)
 
 # The checker's previews against the launcher's own window.
 add_executable(brenvale_preview_tests gui/PreviewTest.cpp)
@@ -215,6 +230,11 @@ if(SYSTEM_PYTHON3)
   add_test(NAME accessibility_orca
     COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py orca
             $<TARGET_FILE:brenvale> ${PROJECT_SOURCE_DIR}/examples/demo)
+  # The reader of Orca's log, on each form Orca writes speech in: no display.
+  add_test(NAME accessibility_orca_speech_log
+    COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/gui/accessibility_test.py speech-log)
   set_tests_properties(accessibility_tree accessibility_loading accessibility_orca PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK xdisplay LABELS window SKIP_RETURN_CODE 77)
+  # The frame activated and the focus told, as a manager gives them.
+  set_tests_properties(accessibility_tree accessibility_orca PROPERTIES LABELS window-manager)
 endif()

@@ -175,6 +175,44 @@ TEST(IniFile, KeyListIsCutAt16KiB) {
   EXPECT_EQ(ini.ReadString("S", "k00001639"), "v1639");
 }
 
+// At the list's last bytes: 1,638 names of 10 bytes fill 16,380, then one
+// more name X, then "next". A name fits whole while it and the list's NUL fit.
+TEST(IniFile, KeyListAtItsLastBytes) {
+  struct Case {
+    const char* x;          // the name after the filler
+    const char* x_arrives;  // as it arrives
+    std::size_t count;      // names in the list
+  };
+  const Case cases[] = {
+      {"zz", "zz", 1639},   // 16,383 used, the list full: "next" not at all
+      {"z", "z", 1639},     // 16,382 used: no room left for one character
+      {"zzz", "zz", 1639},  // one byte past: cut to the two that fit, and the last
+  };
+  auto fill = [](int names) {
+    std::string file = "[S]\n";
+    for (int i = 0; i < names; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "k%08d", i);
+      file += std::string(name) + "=v\n";
+    }
+    return file;
+  };
+  const std::string filler = fill(1638);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const IniFile ini = IniFile::Parse(filler + c.x + "=x\nnext=n\n");
+    const SectionValues values = ini.ReadSectionValues("S");
+    ASSERT_EQ(values.size(), c.count);
+    EXPECT_EQ(values.back().first, c.x_arrives);
+  }
+  // 16,381 used (1,637 names and one of 11 bytes): one character of "next" fits.
+  const SectionValues one =
+      IniFile::Parse(fill(1637) + "yyyyyyyyyy=x\nnext=n\nn=found\n").ReadSectionValues("S");
+  ASSERT_EQ(one.size(), 1639u);
+  EXPECT_EQ(one.back().first, "n");
+  EXPECT_EQ(one.back().second, "found");
+}
+
 TEST(IniFile, CutNameStillFindsAKeyOfThatName) {
   // "ab" takes 3 bytes; the long name is cut to the 16,379 bytes left.
   const std::string cut(16379, 'a');

@@ -114,6 +114,21 @@ TEST_F(Loading, EmptyDictionaryEntryShowsExit) {
   }
 }
 
+// The dictionary is the section's key list, which ends at 16,384 bytes: a
+// word whose name ends the list to its last byte is translated; one byte
+// further, its name is cut short and the word shows as it is.
+TEST_F(Loading, DictionaryWordAtTheEndOfTheKeyList) {
+  auto dictionary = [](std::size_t pad) {
+    std::string d = "[Dictionary]\n";
+    for (int i = 0; i < 1637; ++i) d += "w" + std::to_string(1000000 + i) + "x=v\n";  // 10 bytes
+    return d + std::string(pad, 'p') + "=v\nExit=Quit\n";
+  };
+  Start("[MainMenu0]\nCaption=A\n" + dictionary(7));  // "Exit" fills bytes 16,379 to 16,383
+  EXPECT_EQ(Captions(), (Strings{"A", "Quit"}));
+  Start("[MainMenu0]\nCaption=A\n" + dictionary(8));  // one past: "Exi"
+  EXPECT_EQ(Captions(), (Strings{"A", "Exit"}));
+}
+
 TEST_F(Loading, SwitchKeepsTheMenuName) {
   folder.Write("fr.ini", "[Sub0]\nCaption=Sous-menu\n[Languages]\nEnglish=setup.ini\n");
   Start(

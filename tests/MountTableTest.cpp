@@ -74,6 +74,35 @@ TEST(MountTable, FileSystemOfAFileOnEachKindOfStick) {
   }
 }
 
+// Each escape the kernel writes (blank, tab, newline, backslash: the last
+// with a first digit other than 0), at the start and at the very end of a
+// field; and what is no escape (a digit past 7, too few digits) kept as it stands.
+TEST(MountTable, EveryEscapeOfAMountPointAndSource) {
+  struct Case {
+    const char* field;
+    const char* decoded;
+  } cases[] = {
+      {"/media/a\\040b", "/media/a b"},
+      {"/media/a\\011b", "/media/a\tb"},
+      {"/media/a\\012b", "/media/a\nb"},
+      {"/media/a\\134b", "/media/a\\b"},
+      {"\\040/media", " /media"},
+      {"/media/end\\040", "/media/end "},    // the escape's last digit is the field's last byte
+      {"/media/end\\04", "/media/end\\04"},  // one digit short at the end
+      {"/media/a\\089", "/media/a\\089"},    // not octal
+      {"/media/a\\\\134", "/media/a\\\\"},   // a backslash before an escaped one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string line =
+        std::string("36 35 8:17 / ") + c.field + " rw - vfat " + c.field + " rw\n";
+    const std::vector<MountEntry> table = ParseMountInfo(line);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].mountPoint, c.decoded);
+    EXPECT_EQ(table[0].source, c.decoded);
+  }
+}
+
 TEST(MountTable, DamagedLinesAndHiddenMounts) {
   const std::vector<MountEntry> table = ParseMountInfo(Fixture("damaged.txt"));
   // No mount, a device that is no number and a line without "-" are left out.

@@ -139,12 +139,25 @@ struct PicturePoint {
 // Where a target of the cases lies in the picture, for the menu shown now:
 // the middle of its rectangle. Labels are found by role, so that "item0" is
 // the first item of whichever menu is up. False for a target not on show.
-inline bool PointOf(const TMainForm& form, const std::string& target, PicturePoint& out) {
+// "TARGET:last" is its rectangle's last pixel (bottom right), "TARGET:past"
+// the pixel right of its last column; "window:last" and "window:past" the
+// picture's last column and the column at its width.
+inline bool PointOf(const TMainForm& form, const std::string& name, PicturePoint& out) {
   namespace g = geometry;
-  auto middle = [&out](const g::Rect& r) {
-    out = {r.left + r.width / 2, r.top + r.height / 2};
-    return true;
+  const std::size_t colon = name.find(':');
+  const std::string target = name.substr(0, colon);
+  const std::string edge = colon == std::string::npos ? "" : name.substr(colon + 1);
+  auto middle = [&out, &edge](const g::Rect& r) {
+    if (edge == "last") {
+      out = {r.left + r.width - 1, r.top + r.height - 1};
+    } else if (edge == "past") {
+      out = {r.left + r.width, r.top + r.height / 2};
+    } else {
+      out = {r.left + r.width / 2, r.top + r.height / 2};
+    }
+    return edge.empty() || edge == "last" || edge == "past";
   };
+  if (target == "window") return middle({0, 250, kPointerPictureWidth, 100});
   if (target == "background") return out = {20, 300}, true;
   if (target == "outside") return out = {-20, 50}, true;
   if (target == "description") return middle(g::kDescription);

@@ -95,6 +95,34 @@ TEST_F(Pointer, TheHotspotsOfTheSmallPictureLieOutsideAndTakeNothing) {
   EXPECT_TRUE(shell.opened.empty());
 }
 
+// A hotspot that the window's bottom edge cuts acts up to the window's last
+// row: Shape2 begins at row 362, the last row of a window 363 high and the
+// first row past a window 362 high. The same along the right edge for Shape1,
+// which begins at column 448.
+TEST_F(Pointer, AHotspotCutByTheWindowsEdgeActsUpToItsLastRowOrColumn) {
+  struct Case {
+    int width, height, x, y;
+    bool opens;
+  } cases[] = {
+      {400, 363, 40, 362, true},
+      {400, 362, 40, 362, false},
+      {449, 350, 448, 300, true},
+      {448, 350, 448, 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    surface.clientWidth = c.width;
+    surface.clientHeight = c.height;
+    Start();
+    shell.opened.clear();
+    form->PointerMoved(c.x, c.y);
+    form->ButtonDown(PointerButton::Left, c.x, c.y);
+    form->ButtonUp(PointerButton::Left, c.x, c.y);
+    EXPECT_EQ(!shell.opened.empty(), c.opens);
+    EXPECT_EQ(form->ShapeAt(c.x, c.y), c.opens ? PointerShape::Hand : PointerShape::Arrow);
+  }
+}
+
 TEST_F(Pointer, TheHandShowsOverWhatActsAndFollowsTheCapture) {
   const PicturePoint alpha = Point("item0"), shape = Point("shape1");
   EXPECT_EQ(form->ShapeAt(alpha.x, alpha.y), PointerShape::Hand);

@@ -6,7 +6,14 @@
 # across opens (keep_cache), as a kernel file system keeps it; a fresh mount
 # starts with nothing cached.
 #
-#   medium-view.py FOLDER MOUNTPOINT MB_PER_S SEEK_MS LOG
+#   medium-view.py FOLDER MOUNTPOINT MB_PER_S SEEK_MS LOG [sync]
+#
+# "sync" has the kernel send each read and wait for it before the next
+# (FUSE's sync_read), as a test that counts the reads wants: by default the
+# kernel sends read-ahead in the background, and a read it needs at once
+# (a page fault, another file) may overtake what is still queued there, so
+# how many reads do not follow one another would depend on how fast this
+# server answers, that is, on the machine's load.
 #
 # Appends to LOG one line a read: "path offset size seek seconds" (seek 1 or
 # 0; seconds: what the read cost).
@@ -74,14 +81,15 @@ class MediumView(Operations):
 
 
 def main():
-    if len(sys.argv) != 6:
-        sys.exit("usage: medium-view.py FOLDER MOUNTPOINT MB_PER_S SEEK_MS LOG")
-    root, mountpoint, mb_per_s, seek_ms, log = sys.argv[1:]
+    if len(sys.argv) not in (6, 7) or sys.argv[6:] not in ([], ["sync"]):
+        sys.exit("usage: medium-view.py FOLDER MOUNTPOINT MB_PER_S SEEK_MS LOG [sync]")
+    root, mountpoint, mb_per_s, seek_ms, log = sys.argv[1:6]
+    options = {"sync_read": True} if sys.argv[6:] == ["sync"] else {}
     with open(log, "a") as out:
         view = MediumView(os.path.abspath(root), float(mb_per_s) * 1e6,
                           float(seek_ms) / 1e3, out)
         FUSE(view, mountpoint, raw_fi=True, foreground=True, nothreads=True, ro=True,
-             fsname="medium-view")
+             fsname="medium-view", **options)
 
 
 if __name__ == "__main__":

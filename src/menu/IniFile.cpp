@@ -356,7 +356,8 @@ void IniFile::ReadSection(std::string_view section, SectionView& out) const {
       continue;
     }
     // The list is full: this name arrives cut short, if at all, and is the last.
-    const std::size_t room = kKeyListBytes - used - 2;
+    // Names that fill the list to its last byte leave no room, not a wrapped one.
+    const std::size_t room = used + 2 < kKeyListBytes ? kKeyListBytes - used - 2 : 0;
     if (room > 0) {
       const std::string_view cut = k.name.substr(0, room);
       out.emplace_back(cut, lookup(cut));

@@ -345,6 +345,26 @@ TEST(PeResources, DamagedImagesAreRefusedWithAReason) {
   }
 }
 
+// A resource's data may reach the last byte of its section (.rsrc is the
+// 0x65 bytes of the tree, padded in the file; the data begins 0x60 into it),
+// and not one byte further, into the padding.
+TEST(PeResources, DataUpToTheLastByteOfItsSection) {
+  for (const auto& [size, taken] : {std::pair{5u, true}, std::pair{6u, false}}) {
+    SCOPED_TRACE(size);
+    Bytes img = MakeImage(Linked(false));
+    Put32(img, kRsrc + kDataEntry + 4, size);
+    std::string error;
+    const auto read = ReadResources(img, error);
+    EXPECT_EQ(read.has_value(), taken) << error;
+    if (read) {
+      ASSERT_EQ(read->size(), 1u);
+      EXPECT_EQ((*read)[0].data.size(), size);
+    } else {
+      EXPECT_NE(error.find("outside the file's sections"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(PeResources, ImagesThatCannotBeRewrittenSafelyAreRefused) {
   const auto withSections = [](std::vector<SectionSpec> sections) {
     return [sections](Bytes& b) { b = MakeImage({false, sections, {}}); };

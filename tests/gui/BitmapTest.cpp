@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -92,13 +93,80 @@ TEST(Bitmap, RefusalsSayWhy) {
 TEST(Bitmap, TruncatedOrCorruptDataGivesNothing) {
   const std::vector<unsigned char> bmp = Bmp();
   for (std::size_t cut : {0ul, 10ul, 54ul, 1000ul, bmp.size() - 1}) {
-    EXPECT_FALSE(DecodeBmp(bmp.data(), cut).has_value()) << cut;
+    // A copy of exactly that size: a read past it is one the sanitizers see.
+    const std::vector<unsigned char> part(bmp.begin(), bmp.begin() + cut);
+    EXPECT_FALSE(DecodeBmp(part.data(), part.size()).has_value()) << cut;
   }
   std::vector<unsigned char> huge = bmp;
   huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x7F;  // width 2^31 - 1
   EXPECT_FALSE(DecodeBmp(huge.data(), huge.size()).has_value());
   const std::vector<unsigned char> ico = Ico();
   EXPECT_TRUE(DecodeIco(ico.data(), 100).empty());
+}
+
+// An 8-bit BMP of `width` x `height`, `colours` in its table (the header says
+// `said`), every pixel `index`; the bytes exactly as long as they must be.
+std::vector<unsigned char> EightBitBmp(int width, int height, unsigned colours, unsigned said,
+                                       unsigned char index) {
+  const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+  const std::size_t offset = 14 + 40 + colours * 4;
+  std::vector<unsigned char> b(offset + stride * static_cast<std::size_t>(height), 0);
+  auto u32 = [&b](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  u32(2, static_cast<std::uint32_t>(b.size()));
+  u32(10, static_cast<std::uint32_t>(offset));
+  u32(14, 40);
+  u32(18, static_cast<std::uint32_t>(width));
+  u32(22, static_cast<std::uint32_t>(height));
+  b[26] = 1, b[28] = 8;
+  u32(46, said);
+  for (unsigned c = 0; c < colours; ++c) {  // blue, green, red: colour c is (c, 255 - c, 7)
+    b[54 + c * 4] = 7, b[55 + c * 4] = static_cast<unsigned char>(255 - c);
+    b[56 + c * 4] = static_cast<unsigned char>(c);
+  }
+  for (std::size_t i = offset; i < b.size(); ++i) b[i] = index;
+  return b;
+}
+
+// Each limit at its edge and one past: the colour index against the table's
+// length, the side against the largest, the bytes against what the rows need.
+// Each case decodes its own buffer, of exactly its size.
+TEST(Bitmap, LimitsAtTheirEdgeAndOnePast) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    bool decodes;
+    unsigned char red;  // of the first pixel, when it decodes
+  } cases[] = {
+      {"the table's last colour", EightBitBmp(3, 2, 2, 2, 1), true, 1},
+      {"an index equal to the table's length", EightBitBmp(3, 2, 2, 2, 2), false, 0},
+      {"256 colours, the last", EightBitBmp(1, 1, 256, 256, 255), true, 255},
+      {"no count: 256", EightBitBmp(1, 1, 256, 0, 200), true, 200},
+      {"a count past 256: 256", EightBitBmp(1, 1, 256, 257, 255), true, 255},
+      {"as wide as the widest", EightBitBmp(kMaxPictureSide, 1, 1, 1, 0), true, 0},
+      {"one pixel wider", EightBitBmp(kMaxPictureSide + 1, 1, 1, 1, 0), false, 0},
+      {"as high as the highest", EightBitBmp(1, kMaxPictureSide, 1, 1, 0), true, 0},
+      {"one pixel higher", EightBitBmp(1, kMaxPictureSide + 1, 1, 1, 0), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto img = DecodeBmp(c.bytes.data(), c.bytes.size());
+    ASSERT_EQ(img.has_value(), c.decodes);
+    if (img) {
+      EXPECT_EQ(img->pixels[0], c.red);
+    }
+    // One byte short of the last row, in a buffer of that size.
+    const std::vector<unsigned char> shorter(c.bytes.begin(), c.bytes.end() - 1);
+    EXPECT_FALSE(DecodeBmp(shorter.data(), shorter.size()).has_value());
+  }
+  // A table that ends where the file does, its pixels placed before it: the
+  // table is read whole or refused.
+  std::vector<unsigned char> early = EightBitBmp(4, 1, 2, 2, 1);
+  early[10] = 54;  // the pixels at the table
+  const std::vector<unsigned char> tableCut(early.begin(), early.end() - 5);
+  EXPECT_FALSE(DecodeBmp(tableCut.data(), tableCut.size()).has_value());
 }
 
 }  // namespace

@@ -25,9 +25,13 @@ Bytes ReadFile(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), {});
 }
 
+// Into a buffer of its own, of exactly `size` bytes: one reused from a larger
+// case would hide a write past the end from the sanitizers in its spare room.
 bool Unpacks(const Bytes& block, Bytes& out, std::size_t size) {
-  out.assign(size, 0);
-  return Lz4Unpack(block.data(), block.size(), out.data(), out.size());
+  Bytes fresh(size, 0);
+  const bool ok = Lz4Unpack(block.data(), block.size(), fresh.data(), fresh.size());
+  out = std::move(fresh);
+  return ok;
 }
 
 struct Case {
@@ -145,6 +149,43 @@ TEST(Lz4Block, DamagedBlocksAreRefused) {
   for (const auto& b : bad) {
     SCOPED_TRACE(b.what);
     EXPECT_FALSE(Unpacks(b.block, out, b.size));
+  }
+}
+
+// Each bound at its edge, taken, and one past it, refused.
+TEST(Lz4Block, BoundsAtTheirEdgeAndOnePast) {
+  const struct {
+    const char* what;
+    Bytes block;
+    std::size_t size;
+    const char* unpacked;  // nullptr: refused
+  } cases[] = {
+      {"literals that fill the output", {0x30, 'a', 'b', 'c'}, 3, "abc"},
+      {"literals one past the output", {0x30, 'a', 'b', 'c'}, 2, nullptr},
+      {"a match that ends at the output's end", {0x10, 'a', 0x01, 0x00}, 5, "aaaaa"},
+      {"a match one past the output's end", {0x10, 'a', 0x01, 0x00}, 4, nullptr},
+      {"an offset back to the very start", {0x20, 'a', 'b', 0x02, 0x00}, 6, "ababab"},
+      {"an offset one before the start", {0x20, 'a', 'b', 0x03, 0x00}, 6, nullptr},
+      {"literals that end the block", {0x20, 'a', 'b'}, 2, "ab"},
+      {"literals one past the block", {0x30, 'a', 'b'}, 3, nullptr},
+      // 15 + 0: a length byte of 0 ends the length; 15 + 255 + 1 needs two.
+      {"fifteen literals and a length byte of 0",
+       [] {
+         Bytes b{0xf0, 0x00};
+         b.insert(b.end(), 15, 'x');
+         return b;
+       }(),
+       15, "xxxxxxxxxxxxxxx"},
+      {"a length going on past the block", {0xf0, 0xff, 0xff}, 600, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out;
+    const bool ok = Unpacks(c.block, out, c.size);
+    EXPECT_EQ(ok, c.unpacked != nullptr);
+    if (ok && c.unpacked != nullptr) {
+      EXPECT_EQ(std::string(out.begin(), out.end()), c.unpacked);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
     accessibility_test.py tree   LAUNCHER CHECKER BRAND DEMO
     accessibility_test.py orca    LAUNCHER DEMO
     accessibility_test.py loading LAUNCHER DEMO
+    accessibility_test.py speech-log
 
 `tree`: on a session bus of its own, with at-spi2's bus launcher and registry
 started here and assistive technology switched on, pyatspi reads the
@@ -27,7 +28,9 @@ always; with it on, it does. GNOME_ACCESSIBILITY=1 turns it on without the
 status, yet never waits on a bus that does not answer; no case starts a bus
 (stand-ins for dbus-launch and dbus-daemon first on PATH record any start).
 
-Needs an X display (DISPLAY). Exits 77 (skipped) only when a system piece is
+`speech-log`: the reader of Orca's debug log, on each form it writes speech in.
+
+The others need an X display (DISPLAY). Exits 77 (skipped) only when a system piece is
 missing; scripts/install-deps.sh installs them all.
 """
 
@@ -677,6 +680,42 @@ def give_focus(wid):
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
 
 
+# What Orca speaks, as its debug log records it (orca/speech.py), one entry a
+# line, the text over several indented lines where it has line breaks:
+#   "SPEECH OUTPUT: 'text'{voice}"   speak(), with " voice=NAME" before the voice
+#                                    where it is not the default one, and a blank
+#                                    before it for a key's or character's echo;
+#   "SPEECH OUTPUT: 'text'[{voice}]" flat review, whose voice comes as a list;
+#   "SPEECH OUTPUT: 'text'"          say-all without a speech server, no voice.
+SPEECH_ENTRY = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=[^\s{]+)? ?(?=\{|\[\{|\[\]|$)",
+                          re.S | re.M)
+
+
+def speech_in_log(text):
+    """What Orca said, in order, each text's blanks and line breaks made one blank."""
+    return [" ".join(t.split()) for t in SPEECH_ENTRY.findall(text)]
+
+
+def run_speech_log():
+    """The log's reader against each form, with the timestamps Orca puts before them."""
+    log = ("06:30:01.000001 - SPEECH OUTPUT: 'Brenvale frame.'{'family': {'name': 'x'}}\n"
+           "06:30:01.000002 - SPEECH OUTPUT: 'Read me push button.' voice=uppercase"
+           "{'average-pitch': 7.0}\n"
+           "06:30:01.000003 - SPEECH OUTPUT: 'Tab ' {'family': {}}\n"
+           "06:30:01.000004 - SPEECH OUTPUT: 'What is on\n"
+           "                  this disc.'{'family': {}}\n"
+           "06:30:01.000005 - SPEECH OUTPUT: 'What's new  push button'[{'family': {}}]\n"
+           "06:30:01.000006 - SPEECH OUTPUT: 'Said all, to the end.'\n"
+           "06:30:01.000007 - SPEECH: Last spoke 0.1 seconds ago\n"
+           "06:30:01.000008 - SPEECH OUTPUT: 'x' {'family': {}}\n")
+    want = ["Brenvale frame.", "Read me push button.", "Tab", "What is on this disc.",
+            "What's new push button", "Said all, to the end.", "x"]
+    got = speech_in_log(log)
+    check(got == want, "the three forms of Orca's speech log read as %s, expected %s" % (got, want))
+    if failures:
+        sys.exit(1)
+
+
 def orca_steps(folder):
     """(what, keys, what Orca must say after them), the demo walked as a blind person would:
     the error box's text names the folder."""
@@ -734,13 +773,9 @@ def run_orca(launcher, demo):
                                 start_new_session=True)
 
         def spoken():
-            # One entry a line: "SPEECH OUTPUT: 'text'{voice}" (a key's echo
-            # with a blank before the voice), the text itself over several
-            # indented lines where it has line breaks.
             try:
                 with open(log, errors="replace") as f:
-                    return [" ".join(t.split()) for t in
-                            re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{'", f.read(), re.S)]
+                    return speech_in_log(f.read())
             except OSError:
                 return []
 
@@ -956,6 +991,8 @@ def main():
         run_orca(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "loading":
         run_loading(*sys.argv[2:])
+    elif len(sys.argv) == 2 and sys.argv[1] == "speech-log":
+        run_speech_log()
     else:
         print(__doc__)
         return 2

@@ -4,7 +4,8 @@
   medium_reads.py PROBE LAUNCHER STRIP SOURCE_DIR
 
 The demo folder with LAUNCHER in it, stripped as it ships, served through scripts/lib/medium-view.py
-(at no cost a read, but every read logged) and mounted afresh for each case;
+(at no cost a read, but every read logged, each sent and answered before the next, so that the
+count does not depend on the machine's load) and mounted afresh for each case;
 PROBE (benchmarks/startup_probe.cpp) starts it and waits for its window. For
 each way of starting it, the launcher's file must come from the medium whole,
 each page once, in no more separate reads (reads that do not follow the one
@@ -68,7 +69,7 @@ def loads(path):
 
 def start_once(view, probe, folder, mount, log, started, runner):
     open(log, "w").close()
-    server = subprocess.Popen(["/usr/bin/python3", view, folder, mount, "100000", "0", log])
+    server = subprocess.Popen(["/usr/bin/python3", view, folder, mount, "100000", "0", log, "sync"])
     try:
         for _ in range(200):
             if os.path.ismount(mount):

@@ -33,7 +33,9 @@ struct Ran {
 // unreadable for real.
 inline constexpr uid_t kNobody = 65534;
 
-// Runs `argv` with `env` added, its output captured through files in `scratch`.
+// Runs `argv` with `env` added, its output captured through files in `scratch`,
+// in the C.UTF-8 locale: xorriso reads Joliet names back in the locale's
+// character set, and without a UTF-8 one (LANG unset) gives "_" for each byte.
 // `asNobody`: when this test runs as root, the program runs as nobody.
 inline Ran RunProgram(const std::vector<std::string>& argv, const std::string& scratch,
                       bool asNobody = false,
@@ -46,6 +48,7 @@ inline Ran RunProgram(const std::vector<std::string>& argv, const std::string& s
     if (o < 0 || e < 0) _exit(125);
     dup2(o, 1);
     dup2(e, 2);
+    setenv("LC_ALL", "C.UTF-8", 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (asNobody && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(124);

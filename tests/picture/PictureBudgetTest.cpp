@@ -158,6 +158,7 @@ TEST(PngBudget, ThePixelStreamSizeIsWhatTheWriterMakesOfEveryKind) {
 TEST(PngBudget, StreamsThatInflateToMoreThanThePictureNeedsAreRefusedByEveryDecoder) {
   const Bytes rows = test::RgbRows(100, 100);
   const std::uint64_t need = rows.size();
+  const std::size_t spare = static_cast<std::size_t>(PngPixelStreamBudget(need) - need);
   const struct {
     const char* name;
     Bytes file;
@@ -166,6 +167,10 @@ TEST(PngBudget, StreamsThatInflateToMoreThanThePictureNeedsAreRefusedByEveryDeco
       {"plain", test::PngFile(100, 100, test::Zlib(rows)), nullptr},
       {"a few spare bytes at the end of the pixels", test::PngFile(100, 100, test::Zlib(rows, 200)),
        nullptr},
+      // At the budget's very byte, and one past it.
+      {"pixels inflating to the budget", test::PngFile(100, 100, test::Zlib(rows, spare)), nullptr},
+      {"pixels inflating to one byte more",
+       test::PngFile(100, 100, test::Zlib(rows, spare + 1)), "its pixels inflate to more than"},
       {"pixels inflating to a megabyte more", test::PngFile(100, 100, test::Zlib(rows, 1 << 20)),
        "its pixels inflate to more than the 30100 bytes"},
       {"pixels inflating to 64 MiB", test::PngFile(100, 100, test::Zlib(rows, 64u << 20)),
@@ -182,6 +187,16 @@ TEST(PngBudget, StreamsThatInflateToMoreThanThePictureNeedsAreRefusedByEveryDeco
        nullptr},
       {"999 text chunks of 8 MiB", test::PngFile(100, 100, test::Zlib(rows),
                                                  test::CompressedChunks("zTXt", 999, 8 << 20)),
+       "text and colour-profile chunks inflate to more than 4 MiB"},
+      {"text chunks of 4 MiB in all", test::PngFile(100, 100, test::Zlib(rows),
+                                                    test::CompressedChunks("zTXt", 4, 1 << 20)),
+       nullptr},
+      {"text chunks of 4 MiB and a byte", test::PngFile(100, 100, test::Zlib(rows), [] {
+         Bytes b = test::CompressedChunks("zTXt", 4, 1 << 20);
+         const Bytes one = test::CompressedChunks("zTXt", 1, 1);
+         b.insert(b.end(), one.begin(), one.end());
+         return b;
+       }()),
        "text and colour-profile chunks inflate to more than 4 MiB"},
       {"a colour profile of 5 MiB", test::PngFile(100, 100, test::Zlib(rows),
                                                   test::CompressedChunks("iCCP", 1, 5 << 20)),

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The branded exe as readers other than our own see it.
 
-  check_branded_exe.py OBJDUMP FOLDER
+  check_branded_exe.py OBJDUMP FOLDER [TITLE]
 
-FOLDER holds branded.exe and icon.ico (tests/brand/MakeBrandedExes.cpp).
+FOLDER holds branded.exe and icon.ico (tests/brand/MakeBrandedExes.cpp), its
+title TITLE (by default the one tests/win32/BrandedExes.h gives).
 binutils' objdump and pefile must read the exe without a warning, with the
-checksum, the sizes, the icon group and the version strings right; then
+sizes, the icon group and the version strings right; the header's checksum
+must be the file's, as computed here, by pefile and by osslsigncode; then
 osslsigncode signs it with a throw-away certificate and verifies the
 signature, and the signed copy is left as FOLDER/signed.exe for the window
 tests, which start it under Wine. Exits 1 naming every failure.
@@ -42,6 +44,20 @@ def resources(pe, type_id):
     return out
 
 
+def version_string(pe, key):
+    """A value of the version information's string table, read from its UTF-16
+    itself: pefile gives a character outside the Basic Multilingual Plane as
+    the text of its two surrogates ("\\ud83c\\udfb5")."""
+    data = resources(pe, pefile.RESOURCE_TYPE["RT_VERSION"]).get(1, b"")
+    name = key.encode("utf-16-le") + b"\0\0"
+    at = data.find(name)
+    if at < 6 or at % 2:
+        return None
+    length = struct.unpack_from("<H", data, at - 4)[0]  # wValueLength, in characters
+    value = (at + len(name) + 3) & ~3
+    return data[value:value + 2 * length].decode("utf-16-le", "replace").rstrip("\0")
+
+
 def ico_images(data):
     """{(width, bits per pixel): image bytes} of an ICO file."""
     _, _, count = struct.unpack_from("<HHH", data, 0)
@@ -52,10 +68,37 @@ def ico_images(data):
     return images
 
 
+def pe_checksum(data):
+    """The PE checksum of a file's bytes: its 16-bit words summed with the carries
+    folded back in, the checksum field itself left out, plus the file's length."""
+    field = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+    words = data[:field] + b"\0\0\0\0" + data[field + 4:] + b"\0" * (len(data) % 2)
+    total = 0
+    for (word,) in struct.iter_unpack("<H", words):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(data)
+
+
+def check_checksum(path, header, what):
+    """The header's checksum against three computations of it. pefile's is taken
+    from a fast load: a full load decodes the version strings, and with a
+    character outside the Basic Multilingual Plane in them it sums other bytes."""
+    data = open(path, "rb").read()
+    ours = pe_checksum(data)
+    check(ours == header, f"{what}: the header's checksum {header:#x} is the file's ({ours:#x})")
+    fast = pefile.PE(path, fast_load=True).generate_checksum()
+    check(fast == header, f"{what}: pefile computes the same checksum ({fast:#x})")
+    verify = subprocess.run(["osslsigncode", "verify", "-in", path], capture_output=True, text=True)
+    said = verify.stdout + verify.stderr
+    check("invalid PE checksum" not in said and f"PE checksum   : {header:08X}" in said,
+          f"{what}: osslsigncode finds the checksum right")
+
+
 def read_cleanly(path, what):
     pe = pefile.PE(path)
     check(pe.get_warnings() == [], f"{what}: pefile reads it without warnings {pe.get_warnings()}")
-    check(pe.verify_checksum(), f"{what}: the checksum is right")
+    check_checksum(path, pe.OPTIONAL_HEADER.CheckSum, what)
     opt = pe.OPTIONAL_HEADER
     size = os.path.getsize(path)
     last = max(pe.sections, key=lambda s: s.VirtualAddress)
@@ -69,7 +112,7 @@ def read_cleanly(path, what):
     return pe
 
 
-def main(objdump, folder):
+def main(objdump, folder, title=TITLE):
     exe = os.path.join(folder, "branded.exe")
     dump = subprocess.run([objdump, "-p", exe], capture_output=True, text=True)
     check(dump.returncode == 0 and "warning" not in (dump.stdout + dump.stderr).lower()
@@ -96,9 +139,9 @@ def main(objdump, folder):
     for info in getattr(pe, "FileInfo", [[]])[0]:
         for table in getattr(info, "StringTable", []):
             strings.update({k.decode("utf-8"): v.decode("utf-8") for k, v in table.entries.items()})
-    check(strings.get("ProductName") == TITLE, f"ProductName is the title ({strings.get('ProductName')!r})")
-    check(strings.get("FileDescription") == TITLE,
-          f"FileDescription is the title ({strings.get('FileDescription')!r})")
+    for name in ("ProductName", "FileDescription"):
+        value = version_string(pe, name)
+        check(value == title, f"{name} is the title ({value!r})")
     check(strings.get("OriginalFilename") == "brenvale.exe", "the other version strings are kept")
     block = resources(pe, pefile.RESOURCE_TYPE["RT_RCDATA"]).get(BRAND_ID, b"")
     check(block.endswith(b"BRENVBRD"), "the brand resource holds the brand block")
@@ -139,6 +182,6 @@ def main(objdump, folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(*sys.argv[1:]))

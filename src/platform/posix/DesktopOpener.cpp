@@ -628,4 +628,8 @@ int DesktopOpener::Open(const std::string& target, const std::string& workingDir
   return kNoAssociation;                    // no opener on the machine, or it failed
 }
 
+bool GiveUpTerminal(const std::string& sign) {
+  return GiveUp(sign.c_str());
+}
+
 }  // namespace brenvale

@@ -72,4 +72,9 @@ std::vector<std::vector<std::string>> TerminalCommands(const std::vector<std::st
 int SpawnDetached(const std::string* argv, int argc, bool searchPath, const std::string& workingDir,
                   int waitMs);
 
+// Gives up the terminal whose sign is `sign` by leaving the sign first: true
+// when that was done (a late start of its command then ends quietly), false
+// when the command had left it (it started the script) or there is no sign.
+bool GiveUpTerminal(const std::string& sign);
+
 }  // namespace brenvale
