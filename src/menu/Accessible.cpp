@@ -27,6 +27,7 @@ Menu Describe(const TMainForm& form, FormSurface& surface, const WindowState& wi
   Menu m;
   m.box = window.box;
   m.active = window.holdsFocus && !window.box;
+  m.boxActive = window.holdsFocus && window.box.has_value();
   m.name = window.title;
   const EntryLabel* highlighted = form.Highlighted();
   for (const EntryLabel& l : form.Labels()) {
@@ -48,6 +49,7 @@ Menu Describe(const TMainForm& form, FormSurface& surface, const WindowState& wi
         const TSetupItem* item = form.ItemOf(l);
         const LinkMeaning to = MeaningOf(item != nullptr ? item->Link : "", form.ProgramFolder());
         i.checked = to.kind == LinkMeaning::Kind::SetupFile && EqualsIgnoreCase(to.name, form.SetupFileName());
+        if (i.checked && m.language.empty()) m.language = i.name;
         break;
       }
       case EntryLabel::Role::Item:
@@ -82,15 +84,25 @@ std::vector<Event> Changes(const Menu& before, const Menu& after) {
   const bool loaded = !SameItems(before, after) || before.name != after.name;
   if (before.box && !after.box) out.push_back({K::BoxClosed, 0, ""});
   if (loaded) out.push_back({K::MenuLoaded, 0, after.name});
-  if (after.box && !(before.box && *before.box == *after.box)) {
-    out.push_back({K::BoxOpened, 0, after.box->caption});
+  const bool newBox = after.box && !(before.box && *before.box == *after.box);
+  if (newBox) out.push_back({K::BoxOpened, 0, after.box->caption});
+  if (before.boxActive && after.box && !newBox && !after.boxActive) {
+    out.push_back({K::BoxDeactivated, 0, ""});
   }
   const bool activated = after.active && !before.active;
   if (before.active && !after.active) out.push_back({K::WindowDeactivated, 0, ""});
   if (activated) out.push_back({K::WindowActivated, 0, ""});
+  if (after.boxActive && (newBox || !before.boxActive)) out.push_back({K::BoxActivated, 0, ""});
   const std::optional<LabelId> focus = FocusOf(after);
   if (focus && (activated || loaded || focus != FocusOf(before))) {
-    out.push_back({K::FocusMoved, *focus, ""});
+    LabelId to = *focus;
+    const bool switched = loaded && !before.language.empty() && before.language != after.language;
+    if (switched && to == 0) {
+      for (const Item& i : after.items) {
+        if (i.checked) to = i.id;
+      }
+    }
+    out.push_back({K::FocusMoved, to, ""});
   }
   return out;
 }
@@ -98,6 +110,17 @@ std::vector<Event> Changes(const Menu& before, const Menu& after) {
 bool CanPress(const Menu& menu, LabelId id) {
   const Item* i = Find(menu, id);
   return i != nullptr && i->focusable && !i->unavailable;
+}
+
+LabelId HitTest(const Menu& menu, int x, int y) {
+  for (auto it = menu.items.rbegin(); it != menu.items.rend(); ++it) {
+    const geometry::Rect& r = it->extents;
+    if (x >= r.left && y >= r.top && static_cast<long long>(x) < static_cast<long long>(r.left) + r.width &&
+        static_cast<long long>(y) < static_cast<long long>(r.top) + r.height) {
+      return it->id;
+    }
+  }
+  return 0;
 }
 
 void Press(TMainForm& form, LabelId id) {

@@ -943,10 +943,104 @@ def run_loading(launcher, demo):
                 check("ERROR: AddressSanitizer" not in err and "runtime error" not in err
                       and "LeakSanitizer" not in err,
                       "%s: sanitizer report:\n%s" % (what, err))
+        check_ended_by_signal(folder, silent)
+        check_turned_on_later(session, folder, path)
         silent.close()
     finally:
         session.close()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def sockets_of(pid):
+    found = set()
+    for fd in os.listdir("/proc/%s/fd" % pid):
+        try:
+            target = os.readlink("/proc/%s/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:"):
+            found.add(target)
+    return found
+
+
+def mapping_file(path):
+    """The processes that have `path` mapped (a launcher's file keeps its medium busy)."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/maps" % pid) as f:
+                if any(line.rstrip().endswith(" " + path) for line in f):
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def check_ended_by_signal(folder, silent):
+    """A launcher ended by SIGTERM while its asker waits on a bus that never
+    answers leaves no asker behind, and nothing keeps its file mapped; the
+    asker never held the window's X connection."""
+    launcher = os.path.join(folder, "brenvale")
+    p = start_launcher(folder, {"DBUS_SESSION_BUS_ADDRESS": silent.address})
+    try:
+        window_of(p.pid)
+        end = time.time() + 5
+        while time.time() < end and not children_of(p.pid):
+            time.sleep(0.05)
+        askers = children_of(p.pid)
+        if not check(askers, "a bus that never answers: the asker is at work"):
+            return
+        x_sockets = sockets_of(p.pid)
+        for a in askers:
+            shared = sockets_of(a) & x_sockets
+            check(not shared, "the asker holds none of the launcher's sockets: %s" % shared)
+        t0 = time.time()
+        p.send_signal(signal.SIGTERM)
+        p.wait(5)
+        while time.time() < t0 + 2 and (any(alive(a) for a in askers) or mapping_file(launcher)):
+            time.sleep(0.02)
+        check(not any(alive(a) for a in askers),
+              "SIGTERM with a silent bus: the asker outlived the menu")
+        check(mapping_file(launcher) == [],
+              "SIGTERM with a silent bus: the launcher's file is still mapped by %s"
+              % mapping_file(launcher))
+        print("ended by SIGTERM with a silent bus: asker gone and file released in %.0f ms"
+              % ((time.time() - t0) * 1000))
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+
+
+def check_turned_on_later(session, folder, path):
+    """Assistive technology turned on after the start (a reader started later)
+    brings the bridge up, and the menu answers as always meanwhile."""
+    session.set_enabled(False)
+    p = start_launcher(folder, {"PATH": path})
+    try:
+        wid, *_ = window_of(p.pid)
+        time.sleep(1)
+        check(not mapped_bridge_libraries(p.pid), "turned on later: nothing loaded while off")
+        t0 = time.time()
+        session.set_enabled(True)
+        while time.time() < t0 + 10 and not mapped_bridge_libraries(p.pid):
+            time.sleep(0.02)
+        check(mapped_bridge_libraries(p.pid), "turned on later: the bridge comes up")
+        print("turned on after the start: the bridge is up %.0f ms later" % ((time.time() - t0) * 1000))
+        check(children_of(p.pid) == [] or not any(alive(c) for c in children_of(p.pid)),
+              "turned on later: the asker has done its work")
+        # Off again: the bridge stays, the menu answers.
+        session.set_enabled(False)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], capture_output=True)
+        key("Escape")
+        p.wait(5)
+        check(p.returncode == 0, "turned on later: exit status %s" % p.returncode)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
 
 
 def main():

@@ -59,6 +59,7 @@ class Bridge : public AtkBridge, public atk::Tree {
   void Tell(const accessible::Event& e);
   void TellAvailability(const accessible::Menu& before);
   void TellActivation(bool on);
+  void TellBoxActivation(bool on);
   void TellFocus(AtkObject* to);
   void DropFocus();
   void LoadEntries();
@@ -263,13 +264,15 @@ void Bridge::AddWindowStates(AtkStateSet* s, Kind kind) const {
       if (focused_ == menu_.object) Add(s, {ATK_STATE_FOCUSED});
       break;
     case Kind::Dialog:
-      Add(s, {ATK_STATE_MODAL, ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ACTIVE});
+      Add(s, {ATK_STATE_MODAL, ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
+      if (told_.boxActive) Add(s, {ATK_STATE_ACTIVE});
       break;
     case Kind::DialogText:
       Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_MULTI_LINE});
       break;
     case Kind::DialogButton:
-      Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_FOCUSABLE, ATK_STATE_FOCUSED});
+      Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_FOCUSABLE});
+      if (told_.boxActive) Add(s, {ATK_STATE_FOCUSED});
       break;
     default:  // the application has none of these, an entry its own
       break;
@@ -406,7 +409,10 @@ bool Bridge::WindowHoldsFocus() const {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(fl_display, &focus, &revert);
-  return focus == fl_xid(w);
+  if (focus == fl_xid(w)) return true;
+  // The box is the launcher's window too.
+  Fl_Window* box = OpenMessageBox();
+  return box != nullptr && box->shown() && focus == fl_xid(box);
 }
 
 int Bridge::OnXEvent(void* event, void* self) {
@@ -451,6 +457,10 @@ void Bridge::Tell(const accessible::Event& e) {
     case K::WindowActivated:
       TellActivation(e.kind == K::WindowActivated);
       break;
+    case K::BoxDeactivated:
+    case K::BoxActivated:
+      TellBoxActivation(e.kind == K::BoxActivated);
+      break;
     case K::FocusMoved:
       TellFocus(FocusObject(e.item));
       break;
@@ -473,6 +483,19 @@ void Bridge::TellActivation(bool on) {
   api.g_signal_emit_by_name(frame_.object, on ? "activate" : "deactivate");
   api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, on);
   if (!on && focused_ != nullptr) DropFocus();
+}
+
+// The box as the active window, its button with the focus, or left for
+// another program's window.
+void Bridge::TellBoxActivation(bool on) {
+  if (!dialog_) return;
+  api.g_signal_emit_by_name(dialog_->object, on ? "activate" : "deactivate");
+  api.atk_object_notify_state_change(dialog_->object, ATK_STATE_ACTIVE, on);
+  if (on) {
+    TellFocus(dialogButton_->object);
+  } else if (focused_ != nullptr) {
+    DropFocus();
+  }
 }
 
 void Bridge::TellFocus(AtkObject* to) {
@@ -533,8 +556,8 @@ void Bridge::AddEntries() {
   }
 }
 
-// The box as a dialog beside the frame, its text and its button, which has
-// the focus.
+// The box as a dialog beside the frame, its text and its button; its
+// activation and the button's focus follow while the launcher has the keyboard.
 void Bridge::OpenDialog() {
   if (dialog_ || !told_.box) return;  // boxes do not nest
   const accessible::Box& box = *told_.box;
@@ -547,16 +570,13 @@ void Bridge::OpenDialog() {
             box.button, "");
   api.g_signal_emit_by_name(app_.object, "children-changed::add", 1u, dialog_->object);
   api.g_signal_emit_by_name(dialog_->object, "create");
-  api.g_signal_emit_by_name(dialog_->object, "activate");
-  api.atk_object_notify_state_change(dialog_->object, ATK_STATE_ACTIVE, TRUE);
-  api.atk_object_notify_state_change(dialogButton_->object, ATK_STATE_FOCUSED, TRUE);
-  api.atk_focus_tracker_notify(dialogButton_->object);
 }
 
 void Bridge::CloseDialog() {
   if (!dialog_) return;
   std::unique_ptr<Node> dialog = std::move(dialog_), text = std::move(dialogText_),
                         button = std::move(dialogButton_);
+  if (focused_ == button->object) focused_ = nullptr;
   api.g_signal_emit_by_name(dialog->object, "deactivate");
   api.g_signal_emit_by_name(dialog->object, "destroy");
   api.atk_object_notify_state_change(dialog->object, ATK_STATE_DEFUNCT, TRUE);
