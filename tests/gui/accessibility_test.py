@@ -704,6 +704,37 @@ def orca_steps(folder):
     ]
 
 
+def start_orca(work):
+    """Orca on the session, with a home, settings and runtime folder of its own
+    under `work` (the session bus's runtime folder is already the caller's):
+    (its process, its debug log)."""
+    log = os.path.join(work, "orca.log")
+    prefs = os.path.join(work, "orca-prefs")
+    os.makedirs(prefs)
+    # Orca's own hook in its preferences folder: its debug log written a
+    # line at a time, so that what it says can be read as it says it.
+    with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
+        f.write("import orca.debug\n"
+                "if orca.debug.debugFile:\n"
+                "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_DATA_HOME=os.path.join(work, "data"),
+               XDG_CACHE_HOME=os.path.join(work, "cache"), LC_ALL="C.UTF-8")
+    orca = subprocess.Popen([sys.executable, "-c", ORCA_MAIN, prefs, log], env=env,
+                            stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
+                            start_new_session=True)
+    return orca, log
+
+
+def times_said(log, phrase):
+    """How often Orca has said `phrase`, as one whole utterance, so far."""
+    try:
+        with open(log, errors="replace") as f:
+            return f.read().count("SPEECH OUTPUT: '%s'" % phrase)
+    except OSError:
+        return 0
+
+
 def run_orca(launcher, demo):
     """Orca itself, its speech read from its debug log (no audio is needed)."""
     need_tools()
@@ -716,22 +747,7 @@ def run_orca(launcher, demo):
     try:
         session.set_enabled(True)
         folder = copy_demo(demo, launcher, work)
-        prefs = os.path.join(work, "orca-prefs")
-        os.makedirs(prefs)
-        # Orca's own hook in its preferences folder: its debug log written a
-        # line at a time, so that what it says can be read as it says it.
-        with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
-            f.write("import orca.debug\n"
-                    "if orca.debug.debugFile:\n"
-                    "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
-        # A home, settings and runtime folder of its own (the session bus's
-        # runtime folder is already the test's).
-        env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   XDG_DATA_HOME=os.path.join(work, "data"),
-                   XDG_CACHE_HOME=os.path.join(work, "cache"), LC_ALL="C.UTF-8")
-        orca = subprocess.Popen([sys.executable, "-c", ORCA_MAIN, prefs, log], env=env,
-                                stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
-                                start_new_session=True)
+        orca, log = start_orca(work)
 
         def spoken():
             # One entry a line: "SPEECH OUTPUT: 'text'{voice}" (a key's echo

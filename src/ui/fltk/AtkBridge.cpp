@@ -98,10 +98,6 @@ class Bridge : public AtkBridge, public atk::Tree {
 
 Bridge* g_bridge = nullptr;
 
-// How long after a client's first question the start is told again: its
-// registration's round trips done.
-constexpr double kStartRetold = 0.2;
-
 // --- From the model and the widgets to ATK's terms ----------------------------
 
 AtkRole RoleOf(accessible::Role r) {
@@ -366,14 +362,14 @@ void Bridge::RunClick(void* self) {
 }
 
 // The start is told as soon as the bridge is up, but the desktop's registry
-// learns of the application only a moment later, and a reader that starts
-// meanwhile drops events of an application it does not know. The first
-// question a client asks shows that it knows the application: the window's
-// activation and the focus are told again then, once.
+// learns of the application only a moment later, and a reader drops events
+// of an application it does not know. The first question a client asks
+// shows that the application is known: the window's activation and the
+// focus are told again then, once, as soon as that call has returned.
 void Bridge::Asked() {
   if (asked_) return;
   asked_ = true;
-  Fl::add_timeout(kStartRetold, TellStart, this);
+  Fl::add_timeout(0, TellStart, this);
 }
 
 void Bridge::TellStart(void* self) {
