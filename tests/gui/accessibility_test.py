@@ -688,17 +688,25 @@ def orca_steps(folder):
         ("Enter on the sub-menu", ["Return"], ["And more panel."]),
         ("Tab in the sub-menu", ["Tab"], ["What's new push button.", "What changed."]),
         ("Enter on Broken link", ["Tab", "Return"], ["Error dialog %s" % broken, "OK push button."]),
+        ("another window over the box", ["other"], ["Other button push button."]),
+        # Back to the open box, as Alt+Tab or a window manager's activate brings it.
+        ("back to the box", ["box"], ["Error dialog %s" % broken, "OK push button."]),
         ("OK", ["Return"], ["Broken link push button."]),
         ("Back", ["Tab", "Return"], ["Brenvale panel."]),
         # Orca's own command: its "where am I", and the menu opens nothing.
         ("KP_Enter: where am I", ["Tab", "KP_Enter"],
          ["Read me push button What is on this disc."]),
         ("English, the language in use", ["shift+Tab"] * 3, ["English.", "selected radio button"]),
-        ("Deutsch", ["Tab", "Return"], ["Brenvale panel."]),
+        # A switch is heard on the language now in use, in its own words.
+        ("Deutsch", ["Tab", "Return"], ["Deutsch.", "selected radio button"]),
         ("Deutsch, now in use", ["shift+Tab"] * 3, ["Deutsch.", "selected radio button"]),
-        ("Français", ["Down", "Return"], ["Brenvale panel."]),
+        ("where am I on Deutsch", ["KP_Enter"], ["Deutsch radio button selected 2 of 3."]),
+        ("Français", ["Down", "Return"], ["Français.", "selected radio button"]),
         ("Français, now in use", ["shift+Tab"] * 2, ["Français.", "selected radio button"]),
-        ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["Brenvale panel."]),
+        ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["English.", "selected radio button"]),
+        # Quick typing, 20 ms apart: to the sub-menu and back, then a switch.
+        ("quick typing", ["Tab"] * 6 + ["Return"] + ["quick"], ["Français.", "selected radio button"]),
+        ("back to English again", ["shift+Tab"] * 3 + ["Return"], ["English.", "selected radio button"]),
         ("another window takes the focus", ["other"], ["Other button push button."]),
         ("the focus comes back", ["back"], ["Brenvale frame.", "Brenvale panel."]),
     ]
@@ -783,14 +791,24 @@ def run_orca(launcher, demo):
                 if k == "other":
                     # A program that readers read too (a GTK window with a button),
                     # so that the reader's focus leaves the launcher's window.
-                    other = subprocess.Popen([sys.executable, "-c", OTHER_PROGRAM],
-                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    if other is None:
+                        other = subprocess.Popen([sys.executable, "-c", OTHER_PROGRAM],
+                                                 stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL)
                     owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
                                            "^another program$"], capture_output=True, text=True,
                                           timeout=20).stdout.split()[0]
                     give_focus(owid)
                 elif k == "back":
                     give_focus(str(wid))
+                elif k == "box":
+                    boxes = [w for w in subprocess.run(
+                        ["xdotool", "search", "--onlyvisible", "--pid", str(launched.pid)],
+                        capture_output=True, text=True).stdout.split() if int(w) != wid]
+                    give_focus(boxes[0])
+                elif k == "quick":
+                    subprocess.run(["xdotool", "key", "--delay", "20", "Tab", "Tab", "Tab",
+                                    "Return", "shift+Tab", "shift+Tab", "Return"], check=True)
                 else:
                     key(k)
                 time.sleep(0.4)

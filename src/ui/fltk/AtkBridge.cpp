@@ -70,7 +70,7 @@ class Bridge : public AtkBridge, public atk::Tree {
   AtkObject* FocusObject(LabelId id) const;
   const accessible::Item* ItemOf(const Node& n) const;
   void AddWindowStates(AtkStateSet* s, Kind kind) const;
-  void AddEntryStates(AtkStateSet* s, const accessible::Item* item) const;
+  void AddEntryStates(AtkStateSet* s, const Node& n, const accessible::Item* item) const;
   Fl_Widget* WidgetOf(const Node& n) const;
   bool WindowHoldsFocus() const;
   static int OnXEvent(void* event, void* self);
@@ -239,7 +239,7 @@ AtkStateSet* Bridge::States(const Node& n) const {
   const accessible::Item* item = ItemOf(n);
   if (item == nullptr || !item->unavailable) Add(s, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
   if (n.kind == Kind::Entry) {
-    AddEntryStates(s, item);
+    AddEntryStates(s, n, item);
   } else {
     AddWindowStates(s, n.kind);
   }
@@ -276,7 +276,7 @@ void Bridge::AddWindowStates(AtkStateSet* s, Kind kind) const {
 }
 
 // An entry as the model has it; one no longer in the menu is defunct.
-void Bridge::AddEntryStates(AtkStateSet* s, const accessible::Item* item) const {
+void Bridge::AddEntryStates(AtkStateSet* s, const Node& n, const accessible::Item* item) const {
   if (item == nullptr) {
     Add(s, {ATK_STATE_DEFUNCT});
     return;
@@ -284,7 +284,8 @@ void Bridge::AddEntryStates(AtkStateSet* s, const accessible::Item* item) const 
   Add(s, {ATK_STATE_VISIBLE});
   if (item->onScreen && surface_.window()->shown()) Add(s, {ATK_STATE_SHOWING});
   if (item->focusable) Add(s, {ATK_STATE_FOCUSABLE});
-  if (item->focused) Add(s, {ATK_STATE_FOCUSED});
+  // Focused as told: the highlight, or the language now in use after a switch.
+  if (focused_ == n.object) Add(s, {ATK_STATE_FOCUSED});
   if (item->role == accessible::Role::Language) Add(s, {ATK_STATE_CHECKABLE});
   if (item->checked) Add(s, {ATK_STATE_CHECKED});
 }
