@@ -228,6 +228,37 @@ TEST_F(AccessibleTest, AHitFindsTheNewestLabelUnderThePoint) {
             IdOf("More"));
 }
 
+TEST_F(AccessibleTest, TheLocaleIsTheLanguageInUseWhereItsNameIsKnown) {
+  EXPECT_EQ(a::LocaleOf(Now()), "en");
+  Activate("Deutsch");
+  EXPECT_EQ(a::LocaleOf(Now()), "de");
+  a::Menu m;
+  for (const auto& [name, want] : {std::pair<std::string, std::string>{"Français", "fr"},
+                                   {"deutsch", "de"}, {"Klingon", ""}, {"", ""}}) {
+    m.language = name;
+    EXPECT_EQ(a::LocaleOf(m), want) << name;
+  }
+}
+
+TEST(AccessibleTextTest, SpansAreCharactersWordsAndLines) {
+  const std::u32string text = U"Fehler: Datei\nist kaputt";
+  struct Case {
+    int offset;
+    a::Unit unit;
+    int start, end;
+  };
+  for (const Case& c : {Case{0, a::Unit::Character, 0, 1}, Case{23, a::Unit::Character, 23, 24},
+                        Case{24, a::Unit::Character, 24, 24}, Case{-1, a::Unit::Word, 24, 24},
+                        Case{3, a::Unit::Word, 0, 8}, Case{7, a::Unit::Word, 0, 8},
+                        Case{8, a::Unit::Word, 8, 14}, Case{16, a::Unit::Word, 14, 18},
+                        Case{23, a::Unit::Word, 18, 24}, Case{0, a::Unit::Line, 0, 14},
+                        Case{13, a::Unit::Line, 0, 14}, Case{14, a::Unit::Line, 14, 24}}) {
+    const a::Span got = a::SpanAt(text, c.offset, c.unit);
+    EXPECT_EQ(got.start, c.start) << c.offset << " " << static_cast<int>(c.unit);
+    EXPECT_EQ(got.end, c.end) << c.offset << " " << static_cast<int>(c.unit);
+  }
+}
+
 TEST_F(AccessibleTest, ActionsActAsEnterAndThePointerDo) {
   Activate("More");
   const a::Menu sub = Now();

@@ -131,6 +131,50 @@ void Press(TMainForm& form, LabelId id) {
   form.KeyDown(vkReturn, 0);
 }
 
+std::string LocaleOf(const Menu& menu) {
+  // The languages' names as their own speakers write them.
+  static const struct {
+    const char* name;
+    const char* locale;
+  } kAutonyms[] = {
+      {"English", "en"},   {"Deutsch", "de"},    {"Français", "fr"},   {"Español", "es"},
+      {"Italiano", "it"},  {"Nederlands", "nl"}, {"Português", "pt"},  {"Polski", "pl"},
+      {"Svenska", "sv"},   {"Dansk", "da"},      {"Norsk", "nb"},      {"Suomi", "fi"},
+      {"Čeština", "cs"},   {"Magyar", "hu"},     {"Türkçe", "tr"},     {"Ελληνικά", "el"},
+      {"Русский", "ru"},   {"Українська", "uk"}, {"日本語", "ja"},     {"中文", "zh"},
+      {"한국어", "ko"},    {"العربية", "ar"},    {"עברית", "he"},      {"Română", "ro"},
+  };
+  for (const auto& a : kAutonyms) {
+    if (EqualsIgnoreCase(menu.language, a.name)) return a.locale;
+  }
+  return std::string();
+}
+
+Span SpanAt(std::u32string_view text, int offset, Unit unit) {
+  const int n = static_cast<int>(text.size());
+  if (offset < 0 || offset >= n) return {n, n};
+  auto breaks = [&](char32_t c) {
+    return unit == Unit::Line ? c == U'\n' : c == U' ' || c == U'\t' || c == U'\n';
+  };
+  if (unit == Unit::Character) return {offset, offset + 1};
+  // A word or line runs to the next break, which it keeps, as ATK's
+  // start boundaries have it.
+  int start = offset;
+  while (start > 0 && !breaks(text[static_cast<std::size_t>(start) - 1])) --start;
+  if (unit == Unit::Word && breaks(text[static_cast<std::size_t>(offset)])) {
+    // On the blanks after a word: that word and its blanks.
+    while (start > 0 && breaks(text[static_cast<std::size_t>(start) - 1])) --start;
+    while (start > 0 && !breaks(text[static_cast<std::size_t>(start) - 1])) --start;
+  }
+  int end = start;
+  while (end < n && !breaks(text[static_cast<std::size_t>(end)])) ++end;
+  while (end < n && breaks(text[static_cast<std::size_t>(end)])) {
+    ++end;
+    if (unit == Unit::Line) break;
+  }
+  return {start, end};
+}
+
 bool Focus(TMainForm& form, const Menu& menu, LabelId id) {
   if (!CanPress(menu, id)) return false;
   form.Dispatch([&form, id] { form.laItemMouseMove(id); });

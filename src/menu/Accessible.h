@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Mains.h"
@@ -110,5 +111,22 @@ LabelId HitTest(const Menu& menu, int x, int y);
 void Press(TMainForm& form, LabelId id);
 // Highlights the entry, as the pointer does; true when it is then highlighted.
 bool Focus(TMainForm& form, const Menu& menu, LabelId id);
+
+// What an entry's one action does, as readers describe it; a key of the
+// setup file's [Dictionary], so that it reads in the menu's language.
+inline constexpr const char* kPressDescription = "Clicks the button";
+
+// The locale a reader is to read the menu in: the language in use, where its
+// entry names a language this table knows in its own words ("Deutsch": "de"),
+// else empty (the system's).
+std::string LocaleOf(const Menu& menu);
+
+// A text as readers walk it, in characters (code points): the character,
+// word or line around `offset`, as [start, end).
+enum class Unit { Character, Word, Line };
+struct Span {
+  int start = 0, end = 0;
+};
+Span SpanAt(std::u32string_view text, int offset, Unit unit);
 
 }  // namespace brenvale::accessible

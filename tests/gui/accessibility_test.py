@@ -360,7 +360,7 @@ def states(obj, pyatspi):
     return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
 
 
-def check_menu(pyatspi, container, window, menu, what):
+def check_menu(pyatspi, container, window, menu, what, focused=None):
     want = expected_children(menu)
     got = list(container)
     check(container.getRoleName() == "panel" and container.name == container_name(menu),
@@ -380,7 +380,8 @@ def check_menu(pyatspi, container, window, menu, what):
         s = states(child, pyatspi)
         check({"visible", "showing", "enabled"} <= s, "%s: %r states %s" % (what, name, sorted(s)))
         check(("focusable" in s) == focusable, "%s: %r focusable is %s" % (what, name, "focusable" in s))
-        check("focused" not in s, "%s: %r is focused before any key" % (what, name))
+        check(("focused" in s) == (name == focused),
+              "%s: %r is focused (%s) before any key" % (what, name, "focused" in s))
         if focusable:
             action = child.queryAction()
             check(action.nActions == 1 and action.getName(0) == "click",
@@ -490,7 +491,10 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
     check((e.x, e.y, e.width, e.height) == window, "the frame at %s, the window at %s" %
           ((e.x, e.y, e.width, e.height), window))
     check({"active", "showing"} <= states(frame, pyatspi), "the frame is active and showing")
-    check(frame.childCount == 1, "the frame holds the menu alone: %d" % frame.childCount)
+    # The menu, and the description box as a label that flat review reads.
+    check(frame.childCount == 2 and frame[1].getRoleName() == "label",
+          "the frame holds the menu and the description: %s"
+          % [(c.getRoleName(), c.name) for c in frame])
     menu = frame[0]
 
     main = menus[("setup.ini", "MainMenu")]
@@ -514,6 +518,29 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
                             and focused_names(menu, pyatspi) == [names[at]])
         check(moved, "%s: focus on %r; events %s, focused %s" %
               ("+".join(keys), names[at], events.focus[before:], focused_names(menu, pyatspi)))
+
+    # The description box reads, as text where it shows, the highlighted
+    # entry's description.
+    description = frame[1].queryText()
+    e = frame[1].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check(description.getText(0, -1) == expected_children(main)[0][2]
+          and "showing" in states(frame[1], pyatspi)
+          and (e.x - window[0], e.y - window[1], e.width, e.height) == (192, 82, 153, 129),
+          "the description box: %r at %s" % (description.getText(0, -1),
+                                             (e.x - window[0], e.y - window[1], e.width, e.height)))
+    # The languages are one group, told in the order readers count back.
+    languages = [c for c in menu if c.getRoleName() == "radio button"]
+    for c in languages:
+        groups = [[r.getTarget(i).name for i in range(r.getNTargets())]
+                  for r in c.getRelationSet()
+                  if r.getRelationType() == pyatspi.RELATION_MEMBER_OF]
+        check(groups == [[l.name for l in reversed(languages)]],
+              "%r is a member of the languages: %s" % (c.name, groups))
+    action = menu[0].queryAction()
+    check(action.getDescription(0) == "Clicks the button",
+          "the action is described: %r" % action.getDescription(0))
+    check(menu[0].get_object_locale() == "en" and frame.get_object_locale() == "en",
+          "the locale is the menu's language: %r" % menu[0].get_object_locale())
 
     check_key_listener(pyatspi, events, launched, menu, names)
 
@@ -547,18 +574,20 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
                 return True
         return check(False, "no entry %r to activate" % name)
 
-    def loads(shown_menu, what):
+    def loads(shown_menu, what, switched=False):
         before, focus_before = events.children, len(events.focus)
         want = [w[0] for w in expected_children(shown_menu)]
         ok = events.pump(10, lambda: events.children > before and [c.name for c in menu] == want)
         check(ok, "%s: children-changed events (%d) and the new children %s" %
               (what, events.children - before, [c.name for c in menu]))
-        check_menu(pyatspi, menu, window, shown_menu, what)
-        # The reader is told the new menu: the focus goes to its container.
-        name = container_name(shown_menu)
-        check(events.pump(5, lambda: name in events.focus[focus_before:]
-                          and "focused" in states(menu, pyatspi)),
-              "%s: the focus goes to the menu %r: %s" % (what, name, events.focus[focus_before:]))
+        # The reader is told the new menu: the focus goes to its container,
+        # or after a switch to the language now in use.
+        name = checked_language(shown_menu)[0] if switched else container_name(shown_menu)
+        focused = lambda: (name in focused_names(menu, pyatspi) if switched
+                           else "focused" in states(menu, pyatspi))
+        check(events.pump(5, lambda: name in events.focus[focus_before:] and focused()),
+              "%s: the focus goes to %r: %s" % (what, name, events.focus[focus_before:]))
+        check_menu(pyatspi, menu, window, shown_menu, what, name if switched else None)
 
     # The titled sub-menu, through the action of its entry.
     activate("More")
@@ -579,6 +608,12 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
         text = parts[0][1] if parts else ""
         check(text.startswith(("File is corrupt:\n", "Unable to find file:\n"))
               and text.endswith("damaged-setup"), "the box's text: %r" % text)
+        # Its text is a text too, as readers read a label's, line by line.
+        label = dialog[0].queryText()
+        line = label.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+        check(label.getText(0, -1) == text and label.characterCount == len(text)
+              and line[0] == text.split("\n")[0] + "\n",
+              "the box's text as text: %r, first line %r" % (label.getText(0, -1), line))
         check(events.pump(5, lambda: "OK" in events.focus[before:]), "OK takes the focus")
         check(not {"active"} <= states(frame, pyatspi), "the frame is not active under the box")
         dialog[1].queryAction().doAction(0)
@@ -591,7 +626,10 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
     # A second language.
     activate("Deutsch")
     german = menus[("de.ini", "MainMenu")]
-    loads(german, "German")
+    loads(german, "German", switched=True)
+    check(menu[0].get_object_locale() == "de", "German: the locale %r" % menu[0].get_object_locale())
+    check(menu[0].queryAction().getDescription(0) == "Klickt auf die Schaltfläche",
+          "German: the action described %r" % menu[0].queryAction().getDescription(0))
     first = expected_children(german)[0][0]
     before = len(events.focus)
     key("Tab")
@@ -609,7 +647,7 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
             activate(shown(lang[0]["name"]))
             current = menus[(f, current["menu"])]
             seen.add((f, current["menu"]))
-            loads(current, "%s %s" % (f, current["menu"]))
+            loads(current, "%s %s" % (f, current["menu"]), switched=True)
         for item in current["items"]:
             if item["kind"] != "submenu" or (f, item["target"]) in seen:
                 continue

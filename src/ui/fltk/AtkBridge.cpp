@@ -6,6 +6,7 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class Bridge : public AtkBridge, public atk::Tree {
   bool Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w, int& h) const override;
   bool Focus(const Node& n) override;
   bool Click(const Node& n) override;
+  std::string TextOf(const Node& n) const override;
+  const std::string& ActionDescription(const Node& n) override;
+  const std::string& Locale() const override { return locale_; }
   void Asked() override;
 
  private:
@@ -79,7 +83,7 @@ class Bridge : public AtkBridge, public atk::Tree {
 
   TMainForm& form_;
   FltkForm& surface_;
-  Node app_, frame_, menu_;
+  Node app_, frame_, menu_, description_;
   std::vector<std::unique_ptr<Node>> entries_;
   std::unique_ptr<Node> dialog_, dialogText_, dialogButton_;
   std::optional<accessible::Box> box_;  // the box open now, as the observer said
@@ -89,6 +93,8 @@ class Bridge : public AtkBridge, public atk::Tree {
   bool served_ = false;  // the bridge is up
   bool syncing_ = false;
   bool asked_ = false;  // some client has asked a question of the tree
+  std::string locale_;           // the menu's language's, else the system's
+  std::string pressDescription_;  // in the menu's language, found at the first question
 
   LabelId pendingClick_ = 0;
   bool pendingBoxClose_ = false;
@@ -143,6 +149,15 @@ std::unique_ptr<Node> NewNode(Kind kind, int index) {
   return n;
 }
 
+// The locale the desktop gives its programs' messages.
+std::string SystemLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return "C";
+}
+
 // --- Start and end --------------------------------------------------------------
 
 bool Bridge::Start() {
@@ -174,6 +189,10 @@ void Bridge::MakeWindow() {
   atk::Make(*this, atk::Type::Window, frame_, &app_, ATK_ROLE_FRAME, title, "");
   menu_.kind = Kind::Menu;
   atk::Make(*this, atk::Type::Text, menu_, &frame_, ATK_ROLE_PANEL, title, "");
+  // The description box, which flat review reads where it shows.
+  description_.kind = Kind::Description;
+  description_.index = 1;
+  atk::Make(*this, atk::Type::Label, description_, &frame_, ATK_ROLE_LABEL, "", "");
 }
 
 Bridge::~Bridge() {
@@ -187,6 +206,7 @@ Bridge::~Bridge() {
     if (n != nullptr) atk::Release(*n);
   }
   for (auto& e : entries_) atk::Release(*e);
+  atk::Release(description_);
   atk::Release(menu_);
   atk::Release(frame_);
   atk::Release(app_);
@@ -200,7 +220,7 @@ int Bridge::ChildCount(const Node& n) const {
     case Kind::Application:
       return dialog_ ? 2 : 1;
     case Kind::Frame:
-      return 1;
+      return 2;
     case Kind::Menu:
       return static_cast<int>(entries_.size());
     case Kind::Dialog:
@@ -216,7 +236,7 @@ AtkObject* Bridge::Child(const Node& n, int i) const {
     case Kind::Application:
       return i == 0 ? frame_.object : dialog_->object;
     case Kind::Frame:
-      return menu_.object;
+      return i == 0 ? menu_.object : description_.object;
     case Kind::Menu:
       return entries_[static_cast<std::size_t>(i)]->object;
     case Kind::Dialog:
@@ -266,6 +286,12 @@ void Bridge::AddWindowStates(AtkStateSet* s, Kind kind) const {
     case Kind::DialogText:
       Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_MULTI_LINE});
       break;
+    case Kind::Description:
+      if (shown && surface_.description()->visible() && !TextOf(description_).empty()) {
+        Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
+      }
+      Add(s, {ATK_STATE_MULTI_LINE});
+      break;
     case Kind::DialogButton:
       Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_FOCUSABLE});
       if (told_.boxActive) Add(s, {ATK_STATE_FOCUSED});
@@ -302,6 +328,8 @@ Fl_Widget* Bridge::WidgetOf(const Node& n) const {
     case Kind::DialogText:
     case Kind::DialogButton:
       return BoxPart(n.kind == Kind::DialogButton);
+    case Kind::Description:
+      return surface_.description();
     case Kind::Application:
       break;
   }
@@ -349,6 +377,22 @@ bool Bridge::Click(const Node& n) {
   Fl::remove_timeout(RunClick, this);
   Fl::add_timeout(0, RunClick, this);
   return true;
+}
+
+std::string Bridge::TextOf(const Node& n) const {
+  if (n.kind == Kind::DialogText) return told_.box ? told_.box->text : std::string();
+  if (n.kind != Kind::Description) return std::string();
+  // What the box shows: the highlighted entry's description.
+  const EntryLabel* h = form_.Highlighted();
+  for (const accessible::Item& i : told_.items) {
+    if (h != nullptr && i.id == h->Id) return i.description;
+  }
+  return std::string();
+}
+
+const std::string& Bridge::ActionDescription(const Node&) {
+  if (pressDescription_.empty()) pressDescription_ = form_.BoxWord(accessible::kPressDescription);
+  return pressDescription_;
 }
 
 void Bridge::RunClick(void* self) {
@@ -433,6 +477,8 @@ void Bridge::Sync() {
   const accessible::Menu before = std::move(told_);
   told_ = accessible::Describe(form_, surface_,
                                accessible::WindowState{Title(), WindowHoldsFocus(), box_});
+  locale_ = accessible::LocaleOf(told_);
+  if (locale_.empty()) locale_ = SystemLocale();
   for (const accessible::Event& e : accessible::Changes(before, told_)) Tell(e);
   TellAvailability(before);
   syncing_ = false;
@@ -519,6 +565,7 @@ AtkObject* Bridge::FocusObject(LabelId id) const {
 // A new menu: every old child goes, then every new one comes, and the
 // container takes the new menu's name.
 void Bridge::LoadEntries() {
+  pressDescription_.clear();  // a new setup file may say it in other words
   DropEntries();
   api.atk_object_set_name(menu_.object, told_.name.c_str());
   AddEntries();
@@ -547,6 +594,17 @@ void Bridge::AddEntries() {
               *n, &menu_, RoleOf(item.role), item.name, item.description);
     entries_.push_back(std::move(n));
   }
+  // The languages are one group, each a member of it; readers take the
+  // members in the reverse order, as GTK gives a radio group's.
+  std::vector<AtkObject*> languages;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (told_.items[i].role == accessible::Role::Language) languages.push_back(entries_[i]->object);
+  }
+  for (AtkObject* member : languages) {
+    for (auto it = languages.rbegin(); it != languages.rend(); ++it) {
+      api.atk_object_add_relationship(member, ATK_RELATION_MEMBER_OF, *it);
+    }
+  }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     api.g_signal_emit_by_name(menu_.object, "children-changed::add", static_cast<guint>(i),
                               entries_[i]->object);
@@ -561,7 +619,7 @@ void Bridge::OpenDialog() {
   dialog_ = NewNode(Kind::Dialog, 1);
   atk::Make(*this, atk::Type::Window, *dialog_, &app_, ATK_ROLE_DIALOG, box.caption, "");
   dialogText_ = NewNode(Kind::DialogText, 0);
-  atk::Make(*this, atk::Type::Text, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, box.text, "");
+  atk::Make(*this, atk::Type::Label, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, box.text, "");
   dialogButton_ = NewNode(Kind::DialogButton, 1);
   atk::Make(*this, atk::Type::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON,
             box.button, "");
