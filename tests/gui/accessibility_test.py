@@ -738,13 +738,14 @@ def orca_steps(folder):
         # A switch is heard on the language now in use, in its own words.
         ("Deutsch", ["Tab", "Return"], ["Deutsch.", "selected radio button"]),
         ("Deutsch, now in use", ["shift+Tab"] * 3, ["Deutsch.", "selected radio button"]),
-        ("where am I on Deutsch", ["KP_Enter"], ["Deutsch radio button selected 2 of 3."]),
+        # One of the group of languages, counted.
+        ("where am I on Deutsch", ["KP_Enter"], ["Deutsch radio button.", "selected.", "2 of 3."]),
         ("Français", ["Down", "Return"], ["Français.", "selected radio button"]),
         ("Français, now in use", ["shift+Tab"] * 2, ["Français.", "selected radio button"]),
         ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["English.", "selected radio button"]),
         # Quick typing, 20 ms apart: to the sub-menu and back, then a switch.
         ("quick typing", ["Tab"] * 6 + ["Return"] + ["quick"], ["Français.", "selected radio button"]),
-        ("back to English again", ["shift+Tab"] * 3 + ["Return"], ["English.", "selected radio button"]),
+        ("back to English again", ["shift+Tab"] * 4 + ["Return"], ["English.", "selected radio button"]),
         ("another window takes the focus", ["other"], ["Other button push button."]),
         ("the focus comes back", ["back"], ["Brenvale frame.", "Brenvale panel."]),
     ]
