@@ -883,6 +883,60 @@ def run_orca(launcher, demo):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def run_orca_later(launcher, demo):
+    """Orca started after the menu, with assistive technology off until then
+    (Orca turns it on): the launcher is heard, its keys echoed."""
+    work = tempfile.mkdtemp(prefix="brenvale-orca-later-")
+    session = Session(work)
+    orca = launched = None
+    try:
+        session.set_enabled(False)
+        folder = copy_demo(demo, launcher, work)
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+        launched = start_launcher(folder)
+        wid = window_of(launched.pid)[0]
+        give_focus(str(wid))
+        time.sleep(1)
+        check(not mapped_bridge_libraries(launched.pid), "Orca later: nothing loaded before it")
+        t0 = time.time()
+        orca, log = start_orca(work)
+        end = t0 + 30
+        while time.time() < end and not times_said(log, "Brenvale panel."):
+            time.sleep(0.05)
+        heard = check(times_said(log, "Brenvale panel."),
+                      "Orca started after the menu hears it: %s" % log_phrases(log))
+        print("Orca started after the menu: %s (%.1f s after Orca's start)"
+              % (log_phrases(log), time.time() - t0))
+        if heard:
+            key("Tab")
+            end = time.time() + 10
+            while time.time() < end and not times_said(log, "Read me push button."):
+                time.sleep(0.05)
+            check(times_said(log, "Read me push button.")
+                  and "tab" in [p.strip() for p in log_phrases(log)],
+                  "Orca started after the menu: Tab is echoed and heard: %s" % log_phrases(log))
+            print("  then Tab: %s" % log_phrases(log)[-3:])
+    finally:
+        for p in (launched, orca):
+            if p is not None and p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL) if p is orca else p.kill()
+                except ProcessLookupError:
+                    pass
+                p.wait()
+        session.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def log_phrases(log):
+    """What Orca has said so far, one-line utterances only, for a report."""
+    try:
+        with open(log, errors="replace") as f:
+            return re.findall(r"SPEECH OUTPUT: '([^'\n]*)'", f.read())
+    except OSError:
+        return []
+
+
 # --- loading ------------------------------------------------------------------
 
 class SilentBus:
@@ -1121,6 +1175,7 @@ def main():
         run_tree(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "orca":
         run_orca(*sys.argv[2:])
+        run_orca_later(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "loading":
         run_loading(*sys.argv[2:])
     else:
