@@ -496,7 +496,9 @@ class Client : public ::testing::Test {
           << got[i].Describe();
       EXPECT_EQ(got[i].state & STATE_SYSTEM_FOCUSABLE, want[i].title ? 0 : STATE_SYSTEM_FOCUSABLE)
           << got[i].Describe();
-      EXPECT_EQ(got[i].state & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE), 0)
+      // Nothing is focused but, after a switch, the language now in use.
+      const LONG focused = switched && want[i].checked ? STATE_SYSTEM_FOCUSED : 0;
+      EXPECT_EQ(got[i].state & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE), focused)
           << got[i].Describe();
       EXPECT_EQ(got[i].description, want[i].description);
       // A client pointing at the entry's middle finds that entry.
@@ -581,6 +583,7 @@ class Client : public ::testing::Test {
   PROCESS_INFORMATION process{};
   HWND hwnd = nullptr;
   HWINEVENTHOOK hook = nullptr, foregroundHook = nullptr;
+  bool switched = false;  // a language switch was the last change
   HANDLE job = nullptr;
   Acc window;
 };
@@ -719,8 +722,10 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
               S_OK);
     Acc held(a);
     const Reading r = Read(a, child);
+    // The box's button, as the system's objects read it (Wine's: a client).
     EXPECT_EQ(GetAncestor(e.hwnd, GA_ROOT), box);
-    EXPECT_EQ(r.role, ROLE_SYSTEM_PUSHBUTTON) << r.Describe();
+    EXPECT_EQ(r.name, L"OK") << r.Describe();
+    EXPECT_EQ(r.state & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED) << r.Describe();
     std::printf("  told: %-22s %s\n", "back to the box", r.Describe().c_str());
     DestroyWindow(over);
   }
@@ -770,10 +775,12 @@ TEST_F(Client, EveryMenuOfTheDemoFolder) {
       // From the menu before: the switch is told on the language now in use.
       focusEvents.clear();
       Activate(FromUtf8(language));
+      switched = true;
       ExpectMenu(main, "main menu");
       ExpectToldFocus(FromUtf8(language), false, "the switch", ROLE_SYSTEM_RADIOBUTTON);
     }
     ExpectMenu(main, "main menu");
+    switched = false;
     // Tab through every entry and round to the first again.
     for (std::size_t i = 0; i <= main.size(); ++i)
       Step(VK_TAB, false, main[i % main.size()], "Tab");
