@@ -1133,7 +1133,7 @@ def check_ended_by_signal(folder, silent):
         check(mapping_file(launcher) == [],
               "SIGTERM with a silent bus: the launcher's file is still mapped by %s"
               % mapping_file(launcher))
-        print("ended by SIGTERM with a silent bus: asker gone and file released in %.0f ms"
+        print("ended by SIGTERM with a silent bus: %.0f ms to no asker and no mapping"
               % ((time.time() - t0) * 1000))
     finally:
         if p.poll() is None:

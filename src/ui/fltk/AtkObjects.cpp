@@ -193,7 +193,8 @@ void CharacterExtents(AtkText* t, gint offset, gint* x, gint* y, gint* w, gint* 
   int ex = 0, ey = 0, ew = 0, eh = 0;
   const Node* n = NodeOf(t);
   const std::u32string text = TextOf(t);
-  if (n != nullptr && n->tree->Extents(*n, coords, ex, ey, ew, eh) && !text.empty()) {
+  const bool inText = offset >= 0 && static_cast<std::size_t>(offset) < text.size();
+  if (n != nullptr && inText && n->tree->Extents(*n, coords, ex, ey, ew, eh)) {
     const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), U'\n'));
     const accessible::Span line = accessible::SpanAt(text, offset, accessible::Unit::Line);
     const int row = static_cast<int>(std::count(text.begin(), text.begin() + line.start, U'\n'));
