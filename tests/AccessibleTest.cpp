@@ -152,18 +152,29 @@ TEST_F(AccessibleTest, EveryChangeTellsTheReaderWhereItIs) {
          window.box = a::Box{"Error", "File is corrupt", "OK"};
        },
        [] {
-         return std::vector<a::Event>{{K::BoxOpened, 0, "Error"}, {K::WindowDeactivated, 0, ""}};
+         return std::vector<a::Event>{{K::BoxOpened, 0, "Error"},
+                                      {K::WindowDeactivated, 0, ""},
+                                      {K::BoxActivated, 0, ""}};
        }},
+      {"another window takes the focus from the box", [&] { window.holdsFocus = false; },
+       [] { return std::vector<a::Event>{{K::BoxDeactivated, 0, ""}}; }},
+      {"nothing changes behind the box", [] {}, [] { return std::vector<a::Event>{}; }},
+      {"the box takes the focus back", [&] { window.holdsFocus = true; },
+       [] { return std::vector<a::Event>{{K::BoxActivated, 0, ""}}; }},
       {"the box closes", [&] { window.box.reset(); },
        [&] {
          return std::vector<a::Event>{{K::BoxClosed, 0, ""},
                                       {K::WindowActivated, 0, ""},
                                       {K::FocusMoved, broken, ""}};
        }},
+      // The switch is heard on the language now in use, in its own words.
       {"a language switch", [&] { Activate("Deutsch"); },
-       [] {
-         return std::vector<a::Event>{{K::MenuLoaded, 0, "Brenvale"}, {K::FocusMoved, 0, ""}};
+       [&] {
+         return std::vector<a::Event>{{K::MenuLoaded, 0, "Brenvale"},
+                                      {K::FocusMoved, IdOf("Deutsch"), ""}};
        }},
+      {"Tab after the switch", [&] { Key(vkTab); },
+       [&] { return std::vector<a::Event>{{K::FocusMoved, IdOf("Ende"), ""}}; }},
   };
   a::Menu before = Now();
   for (const Step& s : steps) {
@@ -177,7 +188,75 @@ TEST_F(AccessibleTest, EveryChangeTellsTheReaderWhereItIs) {
   EXPECT_EQ(a::Changes(a::Menu{}, before),
             (std::vector<a::Event>{{K::MenuLoaded, 0, "Brenvale"},
                                    {K::WindowActivated, 0, ""},
-                                   {K::FocusMoved, 0, ""}}));
+                                   {K::FocusMoved, IdOf("Ende"), ""}}));
+}
+
+TEST_F(AccessibleTest, AnOpenBoxIsTheActiveWindowWhileTheLauncherHoldsTheKeyboard) {
+  window.box = a::Box{"Error", "File is corrupt", "OK"};
+  EXPECT_TRUE(Now().boxActive);
+  EXPECT_FALSE(Now().active);
+  window.holdsFocus = false;
+  EXPECT_FALSE(Now().boxActive);
+  window.box.reset();
+  window.holdsFocus = true;
+  EXPECT_FALSE(Now().boxActive);
+  EXPECT_EQ(Now().language, "English");
+  // A box that opens while another program has the keyboard is told when it gets it.
+  window.holdsFocus = false;
+  const a::Menu behind = Now();
+  window.box = a::Box{"Error", "x", "OK"};
+  const a::Menu opened = Now();
+  EXPECT_EQ(a::Changes(behind, opened), (std::vector<a::Event>{{K::BoxOpened, 0, "Error"}}));
+  window.holdsFocus = true;
+  EXPECT_EQ(a::Changes(opened, Now()), (std::vector<a::Event>{{K::BoxActivated, 0, ""}}));
+}
+
+TEST_F(AccessibleTest, AHitFindsTheNewestLabelUnderThePoint) {
+  a::Menu m;
+  m.items = {{1, a::Role::Button, "a", "", true, false, false, false, true, {10, 10, 50, 20}},
+             {2, a::Role::Button, "b", "", true, false, false, false, true, {40, 20, 50, 20}}};
+  struct Case {
+    int x, y;
+    LabelId want;
+  };
+  for (const Case& c : {Case{10, 10, 1}, Case{59, 29, 2}, Case{39, 29, 1}, Case{60, 10, 0}, Case{45, 25, 2},
+                        Case{89, 39, 2}, Case{90, 39, 0}, Case{9, 15, 0}, Case{-1, -1, 0}}) {
+    EXPECT_EQ(a::HitTest(m, c.x, c.y), c.want) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(a::HitTest(Now(), ItemNamed(Now(), "More").extents.left,
+                       ItemNamed(Now(), "More").extents.top),
+            IdOf("More"));
+}
+
+TEST_F(AccessibleTest, TheLocaleIsTheLanguageInUseWhereItsNameIsKnown) {
+  EXPECT_EQ(a::LocaleOf(Now()), "en");
+  Activate("Deutsch");
+  EXPECT_EQ(a::LocaleOf(Now()), "de");
+  a::Menu m;
+  for (const auto& [name, want] : {std::pair<std::string, std::string>{"Français", "fr"},
+                                   {"deutsch", "de"}, {"Klingon", ""}, {"", ""}}) {
+    m.language = name;
+    EXPECT_EQ(a::LocaleOf(m), want) << name;
+  }
+}
+
+TEST(AccessibleTextTest, SpansAreCharactersWordsAndLines) {
+  const std::u32string text = U"Fehler: Datei\nist kaputt";
+  struct Case {
+    int offset;
+    a::Unit unit;
+    int start, end;
+  };
+  for (const Case& c : {Case{0, a::Unit::Character, 0, 1}, Case{23, a::Unit::Character, 23, 24},
+                        Case{24, a::Unit::Character, 24, 24}, Case{-1, a::Unit::Word, 24, 24},
+                        Case{3, a::Unit::Word, 0, 8}, Case{7, a::Unit::Word, 0, 8},
+                        Case{8, a::Unit::Word, 8, 14}, Case{16, a::Unit::Word, 14, 18},
+                        Case{23, a::Unit::Word, 18, 24}, Case{0, a::Unit::Line, 0, 14},
+                        Case{13, a::Unit::Line, 0, 14}, Case{14, a::Unit::Line, 14, 24}}) {
+    const a::Span got = a::SpanAt(text, c.offset, c.unit);
+    EXPECT_EQ(got.start, c.start) << c.offset << " " << static_cast<int>(c.unit);
+    EXPECT_EQ(got.end, c.end) << c.offset << " " << static_cast<int>(c.unit);
+  }
 }
 
 TEST_F(AccessibleTest, ActionsActAsEnterAndThePointerDo) {

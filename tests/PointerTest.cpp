@@ -1,9 +1,11 @@
 // The menu logic's pointer routing, with plain events and no display: the
 // shared table of pointer cases, then what only a test surface can stage.
 #include <algorithm>
+#include <iterator>
 
 #include "MenuFixture.h"
 #include "PointerCases.h"
+#include "menu/MadeUpMoves.h"
 
 #ifndef BRENVALE_SOURCE_DIR
 #define BRENVALE_SOURCE_DIR "."
@@ -235,6 +237,43 @@ TEST_F(Pointer, ControlsFollowThePanel) {
   MoveTo("item2");                           // Gamma: no description
   EXPECT_FALSE(horz().visible);
   EXPECT_FALSE(form->Controls()[3].visible);
+}
+
+TEST(MadeUpMovesTest, AMoveToTheRestingPlaceIsTheSystemsUnlessThePointerLeftForReal) {
+  // (what happens, x, y, away, the move is the pointer's own)
+  enum Step { Move, LeaveAway, LeaveCovered, Button };
+  struct Case {
+    Step step;
+    int x, y;
+    bool own;
+  };
+  MadeUpMoves moves;
+  const Case cases[] = {
+      {Move, 10, 10, true},    // the first move
+      {Move, 10, 10, false},   // child windows changed under the resting pointer
+      {Move, 11, 10, true},    {LeaveCovered, 0, 0, false},
+      {Move, 11, 10, false},   // the window that came over it went
+      {LeaveAway, 0, 0, false},
+      {Move, 11, 10, true},    // it left and came back to the same place
+      {Move, 11, 10, false},   {Button, 30, 40, false},
+      {Move, 30, 40, false},   // a press there was already a move there
+      {Move, 31, 40, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    switch (c.step) {
+      case Move:
+        EXPECT_EQ(moves.Take(c.x, c.y), c.own) << "step " << i;
+        break;
+      case LeaveAway:
+      case LeaveCovered:
+        moves.Left(c.step == LeaveAway);
+        break;
+      case Button:
+        moves.At(c.x, c.y);
+        break;
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Mains.h"
@@ -49,15 +50,20 @@ struct Box {
 // What the window layer knows and the menu does not.
 struct WindowState {
   std::string title;        // the window's title (UTF-8)
-  bool holdsFocus = false;  // the window, not a box nor another program's, has the keyboard
+  bool holdsFocus = false;  // the window or its box, not another program's, has the keyboard
   std::optional<Box> box;   // the box open over the menu
 };
 
 struct Menu {
   std::string name;     // the container's
   bool active = false;  // the window holds the focus and no box is open
+  // The box is open and the active window, its one button focused: the
+  // launcher holds the keyboard, the box has it.
+  bool boxActive = false;
   std::optional<Box> box;
   std::vector<Item> items;  // creation order
+  // The name of the language in use, as its entry reads (empty: none shown).
+  std::string language;
 };
 
 Menu Describe(const TMainForm& form, FormSurface& surface, const WindowState& window);
@@ -71,9 +77,11 @@ struct Event {
     BoxClosed,
     MenuLoaded,  // `name`: the new container's
     BoxOpened,
+    BoxDeactivated,  // another program's window took the keyboard from the box
     WindowDeactivated,
     WindowActivated,
-    FocusMoved,  // `item`: what took the focus (0: the container)
+    BoxActivated,  // the box is the active window, its button focused
+    FocusMoved,    // `item`: what took the focus (0: the container)
   };
   Kind kind = Kind::FocusMoved;
   LabelId item = 0;
@@ -84,17 +92,41 @@ struct Event {
 };
 
 // What a reader is told, in this order, as the menu goes from `before` to
-// `after`: a closed box, a new menu, an opened box, the window's activation,
-// then the focus. The focus is told when it moves, and told again after a
-// load and on every activation, so that a reader always hears where it is.
+// `after`: a closed box, a new menu, an opened box, the window's or the box's
+// activation, then the focus. The focus is told when it moves, and told again
+// after a load and on every activation, so that a reader always hears where
+// it is; a box that takes the keyboard back is told as active again, with
+// its button. After a language switch that leaves nothing highlighted, the
+// focus is told on the language now in use: a reader hears that the menu
+// changed, and to which language, in its own words, where it pressed.
 std::vector<Event> Changes(const Menu& before, const Menu& after);
 
 // The actions. Both are refused (false) for what has no such action, an
 // item no longer in the menu, and while a box is open.
 bool CanPress(const Menu& menu, LabelId id);
+// The entry a point lies on (picture pixels, from the window's top left):
+// the newest label on top, as the pointer finds it; 0 for none.
+LabelId HitTest(const Menu& menu, int x, int y);
 // Exactly what Enter does on that entry: it is highlighted, then Enter pressed.
 void Press(TMainForm& form, LabelId id);
 // Highlights the entry, as the pointer does; true when it is then highlighted.
 bool Focus(TMainForm& form, const Menu& menu, LabelId id);
+
+// What an entry's one action does, as readers describe it; a key of the
+// setup file's [Dictionary], so that it reads in the menu's language.
+inline constexpr const char* kPressDescription = "Clicks the button";
+
+// The locale a reader is to read the menu in: the language in use, where its
+// entry names a language this table knows in its own words ("Deutsch": "de"),
+// else empty (the system's).
+std::string LocaleOf(const Menu& menu);
+
+// A text as readers walk it, in characters (code points): the character,
+// word or line around `offset`, as [start, end).
+enum class Unit { Character, Word, Line };
+struct Span {
+  int start = 0, end = 0;
+};
+Span SpanAt(std::u32string_view text, int offset, Unit unit);
 
 }  // namespace brenvale::accessible

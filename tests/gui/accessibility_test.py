@@ -363,7 +363,7 @@ def states(obj, pyatspi):
     return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
 
 
-def check_menu(pyatspi, container, window, menu, what):
+def check_menu(pyatspi, container, window, menu, what, focused=None):
     want = expected_children(menu)
     got = list(container)
     check(container.getRoleName() == "panel" and container.name == container_name(menu),
@@ -383,7 +383,8 @@ def check_menu(pyatspi, container, window, menu, what):
         s = states(child, pyatspi)
         check({"visible", "showing", "enabled"} <= s, "%s: %r states %s" % (what, name, sorted(s)))
         check(("focusable" in s) == focusable, "%s: %r focusable is %s" % (what, name, "focusable" in s))
-        check("focused" not in s, "%s: %r is focused before any key" % (what, name))
+        check(("focused" in s) == (name == focused),
+              "%s: %r is focused (%s) before any key" % (what, name, "focused" in s))
         if focusable:
             action = child.queryAction()
             check(action.nActions == 1 and action.getName(0) == "click",
@@ -493,7 +494,10 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
     check((e.x, e.y, e.width, e.height) == window, "the frame at %s, the window at %s" %
           ((e.x, e.y, e.width, e.height), window))
     check({"active", "showing"} <= states(frame, pyatspi), "the frame is active and showing")
-    check(frame.childCount == 1, "the frame holds the menu alone: %d" % frame.childCount)
+    # The menu, and the description box as a label that flat review reads.
+    check(frame.childCount == 2 and frame[1].getRoleName() == "label",
+          "the frame holds the menu and the description: %s"
+          % [(c.getRoleName(), c.name) for c in frame])
     menu = frame[0]
 
     main = menus[("setup.ini", "MainMenu")]
@@ -517,6 +521,29 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
                             and focused_names(menu, pyatspi) == [names[at]])
         check(moved, "%s: focus on %r; events %s, focused %s" %
               ("+".join(keys), names[at], events.focus[before:], focused_names(menu, pyatspi)))
+
+    # The description box reads, as text where it shows, the highlighted
+    # entry's description.
+    description = frame[1].queryText()
+    e = frame[1].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check(description.getText(0, -1) == expected_children(main)[0][2]
+          and "showing" in states(frame[1], pyatspi)
+          and (e.x - window[0], e.y - window[1], e.width, e.height) == (192, 82, 153, 129),
+          "the description box: %r at %s" % (description.getText(0, -1),
+                                             (e.x - window[0], e.y - window[1], e.width, e.height)))
+    # The languages are one group, told in the order readers count back.
+    languages = [c for c in menu if c.getRoleName() == "radio button"]
+    for c in languages:
+        groups = [[r.getTarget(i).name for i in range(r.getNTargets())]
+                  for r in c.getRelationSet()
+                  if r.getRelationType() == pyatspi.RELATION_MEMBER_OF]
+        check(groups == [[l.name for l in reversed(languages)]],
+              "%r is a member of the languages: %s" % (c.name, groups))
+    action = menu[0].queryAction()
+    check(action.getDescription(0) == "Clicks the button",
+          "the action is described: %r" % action.getDescription(0))
+    check(menu[0].get_object_locale() == "en" and frame.get_object_locale() == "en",
+          "the locale is the menu's language: %r" % menu[0].get_object_locale())
 
     check_key_listener(pyatspi, events, launched, menu, names)
 
@@ -550,18 +577,20 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
                 return True
         return check(False, "no entry %r to activate" % name)
 
-    def loads(shown_menu, what):
+    def loads(shown_menu, what, switched=False):
         before, focus_before = events.children, len(events.focus)
         want = [w[0] for w in expected_children(shown_menu)]
         ok = events.pump(10, lambda: events.children > before and [c.name for c in menu] == want)
         check(ok, "%s: children-changed events (%d) and the new children %s" %
               (what, events.children - before, [c.name for c in menu]))
-        check_menu(pyatspi, menu, window, shown_menu, what)
-        # The reader is told the new menu: the focus goes to its container.
-        name = container_name(shown_menu)
-        check(events.pump(5, lambda: name in events.focus[focus_before:]
-                          and "focused" in states(menu, pyatspi)),
-              "%s: the focus goes to the menu %r: %s" % (what, name, events.focus[focus_before:]))
+        # The reader is told the new menu: the focus goes to its container,
+        # or after a switch to the language now in use.
+        name = checked_language(shown_menu)[0] if switched else container_name(shown_menu)
+        focused = lambda: (name in focused_names(menu, pyatspi) if switched
+                           else "focused" in states(menu, pyatspi))
+        check(events.pump(5, lambda: name in events.focus[focus_before:] and focused()),
+              "%s: the focus goes to %r: %s" % (what, name, events.focus[focus_before:]))
+        check_menu(pyatspi, menu, window, shown_menu, what, name if switched else None)
 
     # The titled sub-menu, through the action of its entry.
     activate("More")
@@ -582,6 +611,12 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
         text = parts[0][1] if parts else ""
         check(text.startswith(("File is corrupt:\n", "Unable to find file:\n"))
               and text.endswith("damaged-setup"), "the box's text: %r" % text)
+        # Its text is a text too, as readers read a label's, line by line.
+        label = dialog[0].queryText()
+        line = label.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+        check(label.getText(0, -1) == text and label.characterCount == len(text)
+              and line[0] == text.split("\n")[0] + "\n",
+              "the box's text as text: %r, first line %r" % (label.getText(0, -1), line))
         check(events.pump(5, lambda: "OK" in events.focus[before:]), "OK takes the focus")
         check(not {"active"} <= states(frame, pyatspi), "the frame is not active under the box")
         dialog[1].queryAction().doAction(0)
@@ -594,7 +629,10 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
     # A second language.
     activate("Deutsch")
     german = menus[("de.ini", "MainMenu")]
-    loads(german, "German")
+    loads(german, "German", switched=True)
+    check(menu[0].get_object_locale() == "de", "German: the locale %r" % menu[0].get_object_locale())
+    check(menu[0].queryAction().getDescription(0) == "Klickt auf die Schaltfläche",
+          "German: the action described %r" % menu[0].queryAction().getDescription(0))
     first = expected_children(german)[0][0]
     before = len(events.focus)
     key("Tab")
@@ -612,7 +650,7 @@ def check_tree(pyatspi, GLib, launched, wid, window, menus):
             activate(shown(lang[0]["name"]))
             current = menus[(f, current["menu"])]
             seen.add((f, current["menu"]))
-            loads(current, "%s %s" % (f, current["menu"]))
+            loads(current, "%s %s" % (f, current["menu"]), switched=True)
         for item in current["items"]:
             if item["kind"] != "submenu" or (f, item["target"]) in seen:
                 continue
@@ -727,20 +765,60 @@ def orca_steps(folder):
         ("Enter on the sub-menu", ["Return"], ["And more panel."]),
         ("Tab in the sub-menu", ["Tab"], ["What's new push button.", "What changed."]),
         ("Enter on Broken link", ["Tab", "Return"], ["Error dialog %s" % broken, "OK push button."]),
+        ("another window over the box", ["other"], ["Other button push button."]),
+        # Back to the open box, as Alt+Tab or a window manager's activate brings it.
+        ("back to the box", ["box"], ["Error dialog %s" % broken, "OK push button."]),
         ("OK", ["Return"], ["Broken link push button."]),
         ("Back", ["Tab", "Return"], ["Brenvale panel."]),
         # Orca's own command: its "where am I", and the menu opens nothing.
         ("KP_Enter: where am I", ["Tab", "KP_Enter"],
          ["Read me push button What is on this disc."]),
         ("English, the language in use", ["shift+Tab"] * 3, ["English.", "selected radio button"]),
-        ("Deutsch", ["Tab", "Return"], ["Brenvale panel."]),
+        # A switch is heard on the language now in use, in its own words.
+        ("Deutsch", ["Tab", "Return"], ["Deutsch.", "selected radio button"]),
         ("Deutsch, now in use", ["shift+Tab"] * 3, ["Deutsch.", "selected radio button"]),
-        ("Français", ["Down", "Return"], ["Brenvale panel."]),
+        # One of the group of languages, counted.
+        ("where am I on Deutsch", ["KP_Enter"], ["Deutsch radio button.", "selected.", "2 of 3."]),
+        ("Français", ["Down", "Return"], ["Français.", "selected radio button"]),
         ("Français, now in use", ["shift+Tab"] * 2, ["Français.", "selected radio button"]),
-        ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["Brenvale panel."]),
+        ("back to English", ["shift+Tab", "shift+Tab", "Return"], ["English.", "selected radio button"]),
+        # Quick typing, 20 ms apart: to the sub-menu and back, then a switch.
+        ("quick typing", ["Tab"] * 6 + ["Return"] + ["quick"], ["Français.", "selected radio button"]),
+        ("back to English again", ["shift+Tab"] * 4 + ["Return"], ["English.", "selected radio button"]),
         ("another window takes the focus", ["other"], ["Other button push button."]),
         ("the focus comes back", ["back"], ["Brenvale frame.", "Brenvale panel."]),
     ]
+
+
+def start_orca(work):
+    """Orca on the session, with a home, settings and runtime folder of its own
+    under `work` (the session bus's runtime folder is already the caller's):
+    (its process, its debug log)."""
+    log = os.path.join(work, "orca.log")
+    prefs = os.path.join(work, "orca-prefs")
+    os.makedirs(prefs)
+    # Orca's own hook in its preferences folder: its debug log written a
+    # line at a time, so that what it says can be read as it says it.
+    with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
+        f.write("import orca.debug\n"
+                "if orca.debug.debugFile:\n"
+                "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_DATA_HOME=os.path.join(work, "data"),
+               XDG_CACHE_HOME=os.path.join(work, "cache"), LC_ALL="C.UTF-8")
+    orca = subprocess.Popen([sys.executable, "-c", ORCA_MAIN, prefs, log], env=env,
+                            stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
+                            start_new_session=True)
+    return orca, log
+
+
+def times_said(log, phrase):
+    """How often Orca has said `phrase`, as one whole utterance, so far."""
+    try:
+        with open(log, errors="replace") as f:
+            return f.read().count("SPEECH OUTPUT: '%s'" % phrase)
+    except OSError:
+        return 0
 
 
 def run_orca(launcher, demo):
@@ -755,22 +833,7 @@ def run_orca(launcher, demo):
     try:
         session.set_enabled(True)
         folder = copy_demo(demo, launcher, work)
-        prefs = os.path.join(work, "orca-prefs")
-        os.makedirs(prefs)
-        # Orca's own hook in its preferences folder: its debug log written a
-        # line at a time, so that what it says can be read as it says it.
-        with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
-            f.write("import orca.debug\n"
-                    "if orca.debug.debugFile:\n"
-                    "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
-        # A home, settings and runtime folder of its own (the session bus's
-        # runtime folder is already the test's).
-        env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                   XDG_DATA_HOME=os.path.join(work, "data"),
-                   XDG_CACHE_HOME=os.path.join(work, "cache"), LC_ALL="C.UTF-8")
-        orca = subprocess.Popen([sys.executable, "-c", ORCA_MAIN, prefs, log], env=env,
-                                stdout=open(log + ".out", "w"), stderr=subprocess.STDOUT,
-                                start_new_session=True)
+        orca, log = start_orca(work)
 
         def spoken():
             try:
@@ -802,14 +865,24 @@ def run_orca(launcher, demo):
                 if k == "other":
                     # A program that readers read too (a GTK window with a button),
                     # so that the reader's focus leaves the launcher's window.
-                    other = subprocess.Popen([sys.executable, "-c", OTHER_PROGRAM],
-                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    if other is None:
+                        other = subprocess.Popen([sys.executable, "-c", OTHER_PROGRAM],
+                                                 stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL)
                     owid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
                                            "^another program$"], capture_output=True, text=True,
                                           timeout=20).stdout.split()[0]
                     give_focus(owid)
                 elif k == "back":
                     give_focus(str(wid))
+                elif k == "box":
+                    boxes = [w for w in subprocess.run(
+                        ["xdotool", "search", "--onlyvisible", "--pid", str(launched.pid)],
+                        capture_output=True, text=True).stdout.split() if int(w) != wid]
+                    give_focus(boxes[0])
+                elif k == "quick":
+                    subprocess.run(["xdotool", "key", "--delay", "20", "Tab", "Tab", "Tab",
+                                    "Return", "shift+Tab", "shift+Tab", "Return"], check=True)
                 else:
                     key(k)
                 time.sleep(0.4)
@@ -843,6 +916,60 @@ def run_orca(launcher, demo):
             with open(log + ".out", errors="replace") as f:
                 print(f.read()[-3000:])
         shutil.rmtree(work, ignore_errors=True)
+
+
+def run_orca_later(launcher, demo):
+    """Orca started after the menu, with assistive technology off until then
+    (Orca turns it on): the launcher is heard, its keys echoed."""
+    work = tempfile.mkdtemp(prefix="brenvale-orca-later-")
+    session = Session(work)
+    orca = launched = None
+    try:
+        session.set_enabled(False)
+        folder = copy_demo(demo, launcher, work)
+        subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+        launched = start_launcher(folder)
+        wid = window_of(launched.pid)[0]
+        give_focus(str(wid))
+        time.sleep(1)
+        check(not mapped_bridge_libraries(launched.pid), "Orca later: nothing loaded before it")
+        t0 = time.time()
+        orca, log = start_orca(work)
+        end = t0 + 30
+        while time.time() < end and not times_said(log, "Brenvale panel."):
+            time.sleep(0.05)
+        heard = check(times_said(log, "Brenvale panel."),
+                      "Orca started after the menu hears it: %s" % log_phrases(log))
+        print("Orca started after the menu: %s (%.1f s after Orca's start)"
+              % (log_phrases(log), time.time() - t0))
+        if heard:
+            key("Tab")
+            end = time.time() + 10
+            while time.time() < end and not times_said(log, "Read me push button."):
+                time.sleep(0.05)
+            check(times_said(log, "Read me push button.")
+                  and "tab" in [p.strip() for p in log_phrases(log)],
+                  "Orca started after the menu: Tab is echoed and heard: %s" % log_phrases(log))
+            print("  then Tab: %s" % log_phrases(log)[-3:])
+    finally:
+        for p in (launched, orca):
+            if p is not None and p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL) if p is orca else p.kill()
+                except ProcessLookupError:
+                    pass
+                p.wait()
+        session.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def log_phrases(log):
+    """What Orca has said so far, one-line utterances only, for a report."""
+    try:
+        with open(log, errors="replace") as f:
+            return re.findall(r"SPEECH OUTPUT: '([^'\n]*)'", f.read())
+    except OSError:
+        return []
 
 
 # --- loading ------------------------------------------------------------------
@@ -978,10 +1105,104 @@ def run_loading(launcher, demo):
                 check("ERROR: AddressSanitizer" not in err and "runtime error" not in err
                       and "LeakSanitizer" not in err,
                       "%s: sanitizer report:\n%s" % (what, err))
+        check_ended_by_signal(folder, silent)
+        check_turned_on_later(session, folder, path)
         silent.close()
     finally:
         session.close()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def sockets_of(pid):
+    found = set()
+    for fd in os.listdir("/proc/%s/fd" % pid):
+        try:
+            target = os.readlink("/proc/%s/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:"):
+            found.add(target)
+    return found
+
+
+def mapping_file(path):
+    """The processes that have `path` mapped (a launcher's file keeps its medium busy)."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/maps" % pid) as f:
+                if any(line.rstrip().endswith(" " + path) for line in f):
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def check_ended_by_signal(folder, silent):
+    """A launcher ended by SIGTERM while its asker waits on a bus that never
+    answers leaves no asker behind, and nothing keeps its file mapped; the
+    asker never held the window's X connection."""
+    launcher = os.path.join(folder, "brenvale")
+    p = start_launcher(folder, {"DBUS_SESSION_BUS_ADDRESS": silent.address})
+    try:
+        window_of(p.pid)
+        end = time.time() + 5
+        while time.time() < end and not children_of(p.pid):
+            time.sleep(0.05)
+        askers = children_of(p.pid)
+        if not check(askers, "a bus that never answers: the asker is at work"):
+            return
+        x_sockets = sockets_of(p.pid)
+        for a in askers:
+            shared = sockets_of(a) & x_sockets
+            check(not shared, "the asker holds none of the launcher's sockets: %s" % shared)
+        t0 = time.time()
+        p.send_signal(signal.SIGTERM)
+        p.wait(5)
+        while time.time() < t0 + 2 and (any(alive(a) for a in askers) or mapping_file(launcher)):
+            time.sleep(0.02)
+        check(not any(alive(a) for a in askers),
+              "SIGTERM with a silent bus: the asker outlived the menu")
+        check(mapping_file(launcher) == [],
+              "SIGTERM with a silent bus: the launcher's file is still mapped by %s"
+              % mapping_file(launcher))
+        print("ended by SIGTERM with a silent bus: %.0f ms to no asker and no mapping"
+              % ((time.time() - t0) * 1000))
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+
+
+def check_turned_on_later(session, folder, path):
+    """Assistive technology turned on after the start (a reader started later)
+    brings the bridge up, and the menu answers as always meanwhile."""
+    session.set_enabled(False)
+    p = start_launcher(folder, {"PATH": path})
+    try:
+        wid, *_ = window_of(p.pid)
+        time.sleep(1)
+        check(not mapped_bridge_libraries(p.pid), "turned on later: nothing loaded while off")
+        t0 = time.time()
+        session.set_enabled(True)
+        while time.time() < t0 + 10 and not mapped_bridge_libraries(p.pid):
+            time.sleep(0.02)
+        check(mapped_bridge_libraries(p.pid), "turned on later: the bridge comes up")
+        print("turned on after the start: the bridge is up %.0f ms later" % ((time.time() - t0) * 1000))
+        check(children_of(p.pid) == [] or not any(alive(c) for c in children_of(p.pid)),
+              "turned on later: the asker has done its work")
+        # Off again: the bridge stays, the menu answers.
+        session.set_enabled(False)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], capture_output=True)
+        key("Escape")
+        p.wait(5)
+        check(p.returncode == 0, "turned on later: exit status %s" % p.returncode)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
 
 
 def main():
@@ -989,6 +1210,7 @@ def main():
         run_tree(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "orca":
         run_orca(*sys.argv[2:])
+        run_orca_later(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "loading":
         run_loading(*sys.argv[2:])
     elif len(sys.argv) == 2 and sys.argv[1] == "speech-log":

@@ -7,6 +7,7 @@
 #include <oleacc.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -265,10 +266,12 @@ struct FocusEvent {
   LONG object, child;
 };
 std::vector<FocusEvent> focusEvents;
+std::vector<HWND> foregroundEvents;
 
 void CALLBACK OnFocus(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
                       DWORD) {
   if (event == EVENT_OBJECT_FOCUS) focusEvents.push_back({hwnd, object, child});
+  if (event == EVENT_SYSTEM_FOREGROUND) foregroundEvents.push_back(hwnd);
 }
 
 // Keys as a reader's own global hook sees them, before any program does.
@@ -301,6 +304,7 @@ class Client : public ::testing::Test {
   }
   void TearDown() override {
     if (hook != nullptr) UnhookWinEvent(hook);
+    if (foregroundHook != nullptr) UnhookWinEvent(foregroundHook);
     window = Acc();
     if (process.hProcess != nullptr) {
       TerminateProcess(process.hProcess, 1);
@@ -335,6 +339,9 @@ class Client : public ::testing::Test {
     hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &OnFocus,
                            process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
+    foregroundHook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                     &OnFocus, process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(foregroundHook, nullptr);
     ResumeThread(process.hThread);
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -489,7 +496,9 @@ class Client : public ::testing::Test {
           << got[i].Describe();
       EXPECT_EQ(got[i].state & STATE_SYSTEM_FOCUSABLE, want[i].title ? 0 : STATE_SYSTEM_FOCUSABLE)
           << got[i].Describe();
-      EXPECT_EQ(got[i].state & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE), 0)
+      // Nothing is focused but, after a switch, the language now in use.
+      const LONG focused = switched && want[i].checked ? STATE_SYSTEM_FOCUSED : 0;
+      EXPECT_EQ(got[i].state & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_INVISIBLE), focused)
           << got[i].Describe();
       EXPECT_EQ(got[i].description, want[i].description);
       // A client pointing at the entry's middle finds that entry.
@@ -514,7 +523,8 @@ class Client : public ::testing::Test {
   // The focus told to the client since `focusEvents` was cleared: the last
   // event names the window's client object (the menu's container, named by
   // its title) or an entry, and reads as `name`.
-  void ExpectToldFocus(const std::wstring& name, bool container, const char* what) {
+  void ExpectToldFocus(const std::wstring& name, bool container, const char* what,
+                       LONG role = ROLE_SYSTEM_PUSHBUTTON) {
     SCOPED_TRACE(what);
     const bool told = PumpUntil([] { return !focusEvents.empty(); });
     EXPECT_TRUE(told) << "no focus event";
@@ -532,7 +542,10 @@ class Client : public ::testing::Test {
     Acc held(a);
     const Reading r = Read(a, child);
     EXPECT_EQ(r.name, name);
-    EXPECT_EQ(r.role, container ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_PUSHBUTTON) << r.Describe();
+    EXPECT_EQ(r.role, container ? ROLE_SYSTEM_CLIENT : role) << r.Describe();
+    if (role == ROLE_SYSTEM_RADIOBUTTON) {
+      EXPECT_EQ(r.state & STATE_SYSTEM_CHECKED, STATE_SYSTEM_CHECKED) << r.Describe();
+    }
     EXPECT_EQ(r.state & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED) << r.Describe();
     std::printf("  told: %-22s %s\n", what, r.Describe().c_str());
   }
@@ -569,7 +582,8 @@ class Client : public ::testing::Test {
   fs::path folder;
   PROCESS_INFORMATION process{};
   HWND hwnd = nullptr;
-  HWINEVENTHOOK hook = nullptr;
+  HWINEVENTHOOK hook = nullptr, foregroundHook = nullptr;
+  bool switched = false;  // a language switch was the last change
   HANDLE job = nullptr;
   Acc window;
 };
@@ -679,6 +693,42 @@ TEST_F(Client, FocusFollowsTheKeysAndSubMenusReadWhole) {
     EXPECT_EQ(r.state & STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_UNAVAILABLE) << r.Describe();
   }
   Activate(main[3].name, E_FAIL);
+  // Another window over the box, then the box the active window again: its
+  // window and its focused button are told.
+  {
+    HWND box = OpenBox();
+    HWND over = CreateWindowExW(0, L"Static", L"over the box", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                0, 0, 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    ASSERT_NE(over, nullptr);
+    SetForegroundWindow(over);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == over; }));
+    Pump(300ms);
+    focusEvents.clear();
+    foregroundEvents.clear();
+    SetForegroundWindow(box);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; }));
+    EXPECT_TRUE(PumpUntil([&] {
+      return std::find(foregroundEvents.begin(), foregroundEvents.end(), box) !=
+             foregroundEvents.end();
+    })) << "the box's return is told";
+    ASSERT_TRUE(PumpUntil([] { return !focusEvents.empty(); })) << "no focus on the box";
+    const FocusEvent e = focusEvents.back();
+    IAccessible* a = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    ASSERT_EQ(AccessibleObjectFromEvent(e.hwnd, static_cast<DWORD>(e.object),
+                                        static_cast<DWORD>(e.child), &a, &child),
+              S_OK);
+    Acc held(a);
+    const Reading r = Read(a, child);
+    // The box's button, as the system's objects read it (Wine's: a client).
+    EXPECT_EQ(GetAncestor(e.hwnd, GA_ROOT), box);
+    EXPECT_EQ(r.name, L"OK") << r.Describe();
+    EXPECT_EQ(r.state & STATE_SYSTEM_FOCUSED, STATE_SYSTEM_FOCUSED) << r.Describe();
+    std::printf("  told: %-22s %s\n", "back to the box", r.Describe().c_str());
+    DestroyWindow(over);
+  }
   Key(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return OpenBox() == nullptr; }));
   Pump(500ms);
@@ -720,9 +770,17 @@ TEST_F(Client, EveryMenuOfTheDemoFolder) {
     const Ini ini(folder / file);
     const std::vector<Expected> main = MenuOf(ini, "MainMenu", asWritten, file);
     for (const Expected& e : main) ASSERT_EQ(e.caption.find(L'&'), std::wstring::npos);
-    if (file != "setup.ini") Activate(FromUtf8(language));  // from the menu before
     std::printf(" %s\n", file.c_str());
+    if (file != "setup.ini") {
+      // From the menu before: the switch is told on the language now in use.
+      focusEvents.clear();
+      Activate(FromUtf8(language));
+      switched = true;
+      ExpectMenu(main, "main menu");
+      ExpectToldFocus(FromUtf8(language), false, "the switch", ROLE_SYSTEM_RADIOBUTTON);
+    }
     ExpectMenu(main, "main menu");
+    switched = false;
     // Tab through every entry and round to the first again.
     for (std::size_t i = 0; i <= main.size(); ++i)
       Step(VK_TAB, false, main[i % main.size()], "Tab");

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,12 @@ namespace {
 // moment, a hung one never answers.
 constexpr double kGiveUpSeconds = 10;
 constexpr int kCallTimeoutMs = 4000;
+// The child's own limit for its question, past the menu's: it ends by
+// itself even where the menu could not end it.
+constexpr unsigned kAskerAlarmSeconds = 12;
+
+// What the child writes before it stays to follow the status: "off for now".
+constexpr char kWatching = '-';
 
 // The child's answer: the accessibility bus's address, or nothing for "off".
 // No address is longer than this.
@@ -40,6 +48,11 @@ struct Gio {
   decltype(&::g_object_unref) object_unref;
   decltype(&::g_error_free) error_free;
   decltype(&::g_free) free;
+  decltype(&::g_dbus_connection_signal_subscribe) subscribe;
+  decltype(&::g_dbus_connection_set_exit_on_close) exit_on_close;
+  decltype(&::g_main_loop_new) loop_new;
+  decltype(&::g_main_loop_run) loop_run;
+  decltype(&::g_main_loop_quit) loop_quit;
 };
 
 bool Load(Gio& g) {
@@ -59,6 +72,11 @@ bool Load(Gio& g) {
   get(g.object_unref, "g_object_unref");
   get(g.error_free, "g_error_free");
   get(g.free, "g_free");
+  get(g.subscribe, "g_dbus_connection_signal_subscribe");
+  get(g.exit_on_close, "g_dbus_connection_set_exit_on_close");
+  get(g.loop_new, "g_main_loop_new");
+  get(g.loop_run, "g_main_loop_run");
+  get(g.loop_quit, "g_main_loop_quit");
   return ok;
 }
 
@@ -131,49 +149,123 @@ std::string Answering(const Gio& g, const std::string& address) {
   return address;
 }
 
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Is assistive technology on, as the session bus's status says?
+bool StatusOn(const Gio& g, GDBusConnection* session) {
+  GVariant* all = Call(g, session, "org.freedesktop.DBus.Properties", "GetAll",
+                       g.variant_new("(s)", "org.a11y.Status"), "(a{sv})");
+  if (all == nullptr) return false;
+  GVariant* props = nullptr;
+  g.variant_get(all, "(@a{sv})", &props);
+  gboolean enabled = FALSE, reader = FALSE;
+  g.lookup(props, "IsEnabled", "b", &enabled);
+  g.lookup(props, "ScreenReaderEnabled", "b", &reader);
+  g.variant_unref(props);
+  g.variant_unref(all);
+  return enabled || reader;
+}
+
+// The accessibility bus's address, where it answers.
+std::string AccessibilityBus(const Gio& g, GDBusConnection* session) {
+  std::string answer;
+  GVariant* reply = Call(g, session, "org.a11y.Bus", "GetAddress", nullptr, "(s)");
+  if (reply != nullptr) {
+    gchar* a11y = nullptr;
+    g.variant_get(reply, "(s)", &a11y);
+    if (a11y != nullptr) answer = Answering(g, WithoutAutolaunch(a11y));
+    g.free(a11y);
+    g.variant_unref(reply);
+  }
+  return answer;
+}
+
+// The child that follows the status while assistive technology is off: a
+// change of it on the session bus is asked about again, and the first "on"
+// with an accessibility bus that answers ends the watch.
+struct Watch {
+  const Gio* g;
+  GDBusConnection* session;
+  GMainLoop* loop;
+  std::string answer;
+};
+
+void OnStatusChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                     GVariant*, gpointer data) {
+  auto* w = static_cast<Watch*>(data);
+  // Each question has its own time limit: a bus that stops answering ends
+  // the child rather than leave it waiting.
+  alarm(kAskerAlarmSeconds);
+  if (StatusOn(*w->g, w->session)) w->answer = AccessibilityBus(*w->g, w->session);
+  alarm(0);
+  if (!w->answer.empty()) w->g->loop_quit(w->loop);
+}
+
+std::string WatchStatus(const Gio& g, GDBusConnection* session) {
+  Watch w{&g, session, g.loop_new(nullptr, FALSE), std::string()};
+  // A bus that goes away ends the child with it.
+  g.exit_on_close(session, TRUE);
+  g.subscribe(session, "org.a11y.Bus", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+              "/org/a11y/bus", "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, OnStatusChanged, &w,
+              nullptr);
+  g.loop_run(w.loop);
+  return w.answer;
+}
+
 // In the child: is assistive technology on (or `forced` on), and does the
 // accessibility bus that the bridge would join answer? Its address when both,
-// which the bridge is then given, so that it never asks the session bus
-// itself: the child may hang on a bus, the menu never.
-std::string Ask(bool forced) {
+// written to `out`, which the bridge is then given, so that it never asks the
+// session bus itself: the child may hang on a bus, the menu never. While it
+// is off, the child says so and stays to follow the status (never when
+// forced: the environment's word is final).
+void Ask(bool forced, int out) {
   Gio g{};
-  if (!Load(g)) return std::string();
+  if (!Load(g)) return;
   if (forced) {
     const std::string given = FromEnvironment("AT_SPI_BUS_ADDRESS");
-    if (!given.empty()) return Answering(g, given);
+    if (!given.empty()) {
+      WriteAll(out, Answering(g, given));
+      return;
+    }
   }
   const std::string address = SessionBusAddress();
-  if (address.empty()) return std::string();
+  if (address.empty()) return;
   GDBusConnection* session = Connect(g, address);
-  if (session == nullptr) return std::string();
-  bool on = forced;
-  if (!on) {
-    GVariant* all = Call(g, session, "org.freedesktop.DBus.Properties", "GetAll",
-                         g.variant_new("(s)", "org.a11y.Status"), "(a{sv})");
-    if (all != nullptr) {
-      GVariant* props = nullptr;
-      g.variant_get(all, "(@a{sv})", &props);
-      gboolean enabled = FALSE, reader = FALSE;
-      g.lookup(props, "IsEnabled", "b", &enabled);
-      g.lookup(props, "ScreenReaderEnabled", "b", &reader);
-      g.variant_unref(props);
-      g.variant_unref(all);
-      on = enabled || reader;
-    }
+  if (session == nullptr) return;
+  const bool on = forced || StatusOn(g, session);
+  std::string answer = on ? AccessibilityBus(g, session) : std::string();
+  if (answer.empty() && !forced) {
+    alarm(0);  // the question is answered; the watch waits as long as the menu runs
+    if (WriteAll(out, std::string(1, kWatching))) answer = WatchStatus(g, session);
   }
-  std::string answer;
-  if (on) {
-    GVariant* reply = Call(g, session, "org.a11y.Bus", "GetAddress", nullptr, "(s)");
-    if (reply != nullptr) {
-      gchar* a11y = nullptr;
-      g.variant_get(reply, "(s)", &a11y);
-      if (a11y != nullptr) answer = Answering(g, WithoutAutolaunch(a11y));
-      g.free(a11y);
-      g.variant_unref(reply);
-    }
-  }
+  if (answer.size() > kMaxAnswer) answer.clear();  // no such bus: not followed cut short
+  WriteAll(out, answer);
   g.object_unref(session);
-  return answer;
+}
+
+// The child keeps nothing of the launcher's but its standard streams and the
+// pipe, moved to descriptor 3: above all not the X connection, which would
+// keep a dead menu's window on the screen.
+int KeepOnlyPipe(int fd) {
+  if (fd != 3) {
+    if (dup2(fd, 3) < 0) return -1;
+    fd = 3;
+  }
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, 4u, ~0u, 0u) == 0) return fd;
+#endif
+  const long max = sysconf(_SC_OPEN_MAX);
+  for (long i = 4; i < (max > 0 && max < 65536 ? max : 65536); ++i) close(static_cast<int>(i));
+  return fd;
 }
 
 }  // namespace
@@ -208,6 +300,7 @@ void Accessibility::Start() {
   const bool forced = mode == AtOverride::ForceOn;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -215,18 +308,18 @@ void Accessibility::Start() {
     return;
   }
   if (pid == 0) {
-    // The child shares the window's X connection and must not touch it; it
-    // runs no exit handlers and flushes nothing of the launcher's.
-    close(fds[0]);
-    std::string answer = Ask(forced);
-    if (answer.size() > kMaxAnswer) answer.clear();  // no such bus: not followed cut short
-    std::size_t done = 0;
-    while (done < answer.size()) {
-      const ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    // The child ends with the menu, whenever and however the menu ends, and
+    // by itself if its question takes too long; it runs no exit handlers and
+    // flushes nothing of the launcher's.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(0);
+    signal(SIGALRM, SIG_DFL);  // whatever the launcher was started with
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    alarm(kAskerAlarmSeconds);
+    const int out = KeepOnlyPipe(fds[1]);
+    if (out >= 0) Ask(forced, out);
     _exit(0);
   }
   close(fds[1]);
@@ -242,8 +335,14 @@ void Accessibility::OnAnswer(int fd, void* self) {
   char buffer[512];
   const ssize_t n = read(fd, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (n > 0 && a->answer_.size() + static_cast<std::size_t>(n) <= kMaxAnswer) {
+  if (n > 0 && a->answer_.size() + static_cast<std::size_t>(n) <= kMaxAnswer + 1) {
     a->answer_.append(buffer, static_cast<std::size_t>(n));
+    if (a->answer_[0] == kWatching) {
+      // Off for now: the child follows the status for as long as the menu
+      // runs, on a time limit of its own for each question.
+      a->answer_.erase(0, 1);
+      Fl::remove_timeout(OnNoAnswer, a);
+    }
     return;  // the end of the pipe follows as the child exits
   }
   const bool whole = n == 0;

@@ -4,12 +4,17 @@
 //
 // Nothing of that stack is loaded unless the desktop says assistive
 // technology is on, and the asking never holds up the window: once the menu
-// is painted, a short-lived child process asks the session bus (the
-// launcher's own memory never maps a D-Bus library for it) and answers
-// through a pipe that the event loop watches. Only a "yes" loads the
-// libraries, with dlopen, so the launcher has no link-time need of them and
-// runs where they are not installed. A missing bus, a bus that does not
-// answer, a missing library or a bridge that fails leave the menu as it is.
+// is painted, a child process asks the session bus (the launcher's own
+// memory never maps a D-Bus library for it) and answers through a pipe that
+// the event loop watches. While the answer is "off" the child stays and
+// follows the status (a reader started later turns it on), and says "on"
+// when it comes. Only a "yes" loads the libraries, with dlopen, so the
+// launcher has no link-time need of them and runs where they are not
+// installed; once up, the bridge stays up (a reader that restarts finds it).
+// The child ends with the menu (a parent-death signal), on a time limit of
+// its own for each question, and holds no descriptor of the menu's but its
+// pipe. A missing bus, a bus that does not answer, a missing library or a
+// bridge that fails leave the menu as it is.
 //
 // What is honoured besides the bus: NO_AT_BRIDGE=1 keeps the bridge off;
 // GNOME_ACCESSIBILITY=1 turns it on whatever the bus's status says (the child

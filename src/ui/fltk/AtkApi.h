@@ -33,6 +33,9 @@ namespace brenvale::atk {
   X(atk_component_get_type)         \
   X(atk_action_get_type)            \
   X(atk_window_get_type)            \
+  X(atk_text_get_type)              \
+  X(atk_object_add_relationship)    \
+  X(g_strdup)                       \
   X(atk_util_get_type)              \
   X(atk_object_set_name)            \
   X(atk_object_set_description)     \

@@ -6,6 +6,7 @@
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class Bridge : public AtkBridge, public atk::Tree {
   bool Extents(const Node& n, AtkCoordType coords, int& x, int& y, int& w, int& h) const override;
   bool Focus(const Node& n) override;
   bool Click(const Node& n) override;
+  std::string TextOf(const Node& n) const override;
+  const std::string& ActionDescription(const Node& n) override;
+  const std::string& Locale() const override { return locale_; }
   void Asked() override;
 
  private:
@@ -59,6 +63,7 @@ class Bridge : public AtkBridge, public atk::Tree {
   void Tell(const accessible::Event& e);
   void TellAvailability(const accessible::Menu& before);
   void TellActivation(bool on);
+  void TellBoxActivation(bool on);
   void TellFocus(AtkObject* to);
   void DropFocus();
   void LoadEntries();
@@ -69,7 +74,7 @@ class Bridge : public AtkBridge, public atk::Tree {
   AtkObject* FocusObject(LabelId id) const;
   const accessible::Item* ItemOf(const Node& n) const;
   void AddWindowStates(AtkStateSet* s, Kind kind) const;
-  void AddEntryStates(AtkStateSet* s, const accessible::Item* item) const;
+  void AddEntryStates(AtkStateSet* s, const Node& n, const accessible::Item* item) const;
   Fl_Widget* WidgetOf(const Node& n) const;
   bool WindowHoldsFocus() const;
   static int OnXEvent(void* event, void* self);
@@ -78,7 +83,7 @@ class Bridge : public AtkBridge, public atk::Tree {
 
   TMainForm& form_;
   FltkForm& surface_;
-  Node app_, frame_, menu_;
+  Node app_, frame_, menu_, description_;
   std::vector<std::unique_ptr<Node>> entries_;
   std::unique_ptr<Node> dialog_, dialogText_, dialogButton_;
   std::optional<accessible::Box> box_;  // the box open now, as the observer said
@@ -88,6 +93,8 @@ class Bridge : public AtkBridge, public atk::Tree {
   bool served_ = false;  // the bridge is up
   bool syncing_ = false;
   bool asked_ = false;  // some client has asked a question of the tree
+  std::string locale_;           // the menu's language's, else the system's
+  std::string pressDescription_;  // in the menu's language, found at the first question
 
   LabelId pendingClick_ = 0;
   bool pendingBoxClose_ = false;
@@ -96,10 +103,6 @@ class Bridge : public AtkBridge, public atk::Tree {
 };
 
 Bridge* g_bridge = nullptr;
-
-// How long after a client's first question the start is told again: its
-// registration's round trips done.
-constexpr double kStartRetold = 0.2;
 
 // --- From the model and the widgets to ATK's terms ----------------------------
 
@@ -146,6 +149,15 @@ std::unique_ptr<Node> NewNode(Kind kind, int index) {
   return n;
 }
 
+// The locale the desktop gives its programs' messages.
+std::string SystemLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return "C";
+}
+
 // --- Start and end --------------------------------------------------------------
 
 bool Bridge::Start() {
@@ -177,6 +189,10 @@ void Bridge::MakeWindow() {
   atk::Make(*this, atk::Type::Window, frame_, &app_, ATK_ROLE_FRAME, title, "");
   menu_.kind = Kind::Menu;
   atk::Make(*this, atk::Type::Text, menu_, &frame_, ATK_ROLE_PANEL, title, "");
+  // The description box, which flat review reads where it shows.
+  description_.kind = Kind::Description;
+  description_.index = 1;
+  atk::Make(*this, atk::Type::Label, description_, &frame_, ATK_ROLE_LABEL, "", "");
 }
 
 Bridge::~Bridge() {
@@ -190,6 +206,7 @@ Bridge::~Bridge() {
     if (n != nullptr) atk::Release(*n);
   }
   for (auto& e : entries_) atk::Release(*e);
+  atk::Release(description_);
   atk::Release(menu_);
   atk::Release(frame_);
   atk::Release(app_);
@@ -203,7 +220,7 @@ int Bridge::ChildCount(const Node& n) const {
     case Kind::Application:
       return dialog_ ? 2 : 1;
     case Kind::Frame:
-      return 1;
+      return 2;
     case Kind::Menu:
       return static_cast<int>(entries_.size());
     case Kind::Dialog:
@@ -219,7 +236,7 @@ AtkObject* Bridge::Child(const Node& n, int i) const {
     case Kind::Application:
       return i == 0 ? frame_.object : dialog_->object;
     case Kind::Frame:
-      return menu_.object;
+      return i == 0 ? menu_.object : description_.object;
     case Kind::Menu:
       return entries_[static_cast<std::size_t>(i)]->object;
     case Kind::Dialog:
@@ -242,7 +259,7 @@ AtkStateSet* Bridge::States(const Node& n) const {
   const accessible::Item* item = ItemOf(n);
   if (item == nullptr || !item->unavailable) Add(s, {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
   if (n.kind == Kind::Entry) {
-    AddEntryStates(s, item);
+    AddEntryStates(s, n, item);
   } else {
     AddWindowStates(s, n.kind);
   }
@@ -263,13 +280,21 @@ void Bridge::AddWindowStates(AtkStateSet* s, Kind kind) const {
       if (focused_ == menu_.object) Add(s, {ATK_STATE_FOCUSED});
       break;
     case Kind::Dialog:
-      Add(s, {ATK_STATE_MODAL, ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ACTIVE});
+      Add(s, {ATK_STATE_MODAL, ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
+      if (told_.boxActive) Add(s, {ATK_STATE_ACTIVE});
       break;
     case Kind::DialogText:
       Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_MULTI_LINE});
       break;
+    case Kind::Description:
+      if (shown && surface_.description()->visible() && !TextOf(description_).empty()) {
+        Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING});
+      }
+      Add(s, {ATK_STATE_MULTI_LINE});
+      break;
     case Kind::DialogButton:
-      Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_FOCUSABLE, ATK_STATE_FOCUSED});
+      Add(s, {ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_FOCUSABLE});
+      if (told_.boxActive) Add(s, {ATK_STATE_FOCUSED});
       break;
     default:  // the application has none of these, an entry its own
       break;
@@ -277,7 +302,7 @@ void Bridge::AddWindowStates(AtkStateSet* s, Kind kind) const {
 }
 
 // An entry as the model has it; one no longer in the menu is defunct.
-void Bridge::AddEntryStates(AtkStateSet* s, const accessible::Item* item) const {
+void Bridge::AddEntryStates(AtkStateSet* s, const Node& n, const accessible::Item* item) const {
   if (item == nullptr) {
     Add(s, {ATK_STATE_DEFUNCT});
     return;
@@ -285,7 +310,8 @@ void Bridge::AddEntryStates(AtkStateSet* s, const accessible::Item* item) const 
   Add(s, {ATK_STATE_VISIBLE});
   if (item->onScreen && surface_.window()->shown()) Add(s, {ATK_STATE_SHOWING});
   if (item->focusable) Add(s, {ATK_STATE_FOCUSABLE});
-  if (item->focused) Add(s, {ATK_STATE_FOCUSED});
+  // Focused as told: the highlight, or the language now in use after a switch.
+  if (focused_ == n.object) Add(s, {ATK_STATE_FOCUSED});
   if (item->role == accessible::Role::Language) Add(s, {ATK_STATE_CHECKABLE});
   if (item->checked) Add(s, {ATK_STATE_CHECKED});
 }
@@ -302,6 +328,8 @@ Fl_Widget* Bridge::WidgetOf(const Node& n) const {
     case Kind::DialogText:
     case Kind::DialogButton:
       return BoxPart(n.kind == Kind::DialogButton);
+    case Kind::Description:
+      return surface_.description();
     case Kind::Application:
       break;
   }
@@ -351,6 +379,22 @@ bool Bridge::Click(const Node& n) {
   return true;
 }
 
+std::string Bridge::TextOf(const Node& n) const {
+  if (n.kind == Kind::DialogText) return told_.box ? told_.box->text : std::string();
+  if (n.kind != Kind::Description) return std::string();
+  // What the box shows: the highlighted entry's description.
+  const EntryLabel* h = form_.Highlighted();
+  for (const accessible::Item& i : told_.items) {
+    if (h != nullptr && i.id == h->Id) return i.description;
+  }
+  return std::string();
+}
+
+const std::string& Bridge::ActionDescription(const Node&) {
+  if (pressDescription_.empty()) pressDescription_ = form_.BoxWord(accessible::kPressDescription);
+  return pressDescription_;
+}
+
 void Bridge::RunClick(void* self) {
   auto* b = static_cast<Bridge*>(self);
   if (b->pendingBoxClose_) {
@@ -363,14 +407,14 @@ void Bridge::RunClick(void* self) {
 }
 
 // The start is told as soon as the bridge is up, but the desktop's registry
-// learns of the application only a moment later, and a reader that starts
-// meanwhile drops events of an application it does not know. The first
-// question a client asks shows that it knows the application: the window's
-// activation and the focus are told again then, once.
+// learns of the application only a moment later, and a reader drops events
+// of an application it does not know. The first question a client asks
+// shows that the application is known: the window's activation and the
+// focus are told again then, once, as soon as that call has returned.
 void Bridge::Asked() {
   if (asked_) return;
   asked_ = true;
-  Fl::add_timeout(kStartRetold, TellStart, this);
+  Fl::add_timeout(0, TellStart, this);
 }
 
 void Bridge::TellStart(void* self) {
@@ -406,7 +450,10 @@ bool Bridge::WindowHoldsFocus() const {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(fl_display, &focus, &revert);
-  return focus == fl_xid(w);
+  if (focus == fl_xid(w)) return true;
+  // The box is the launcher's window too.
+  Fl_Window* box = OpenMessageBox();
+  return box != nullptr && box->shown() && focus == fl_xid(box);
 }
 
 int Bridge::OnXEvent(void* event, void* self) {
@@ -430,6 +477,8 @@ void Bridge::Sync() {
   const accessible::Menu before = std::move(told_);
   told_ = accessible::Describe(form_, surface_,
                                accessible::WindowState{Title(), WindowHoldsFocus(), box_});
+  locale_ = accessible::LocaleOf(told_);
+  if (locale_.empty()) locale_ = SystemLocale();
   for (const accessible::Event& e : accessible::Changes(before, told_)) Tell(e);
   TellAvailability(before);
   syncing_ = false;
@@ -450,6 +499,10 @@ void Bridge::Tell(const accessible::Event& e) {
     case K::WindowDeactivated:
     case K::WindowActivated:
       TellActivation(e.kind == K::WindowActivated);
+      break;
+    case K::BoxDeactivated:
+    case K::BoxActivated:
+      TellBoxActivation(e.kind == K::BoxActivated);
       break;
     case K::FocusMoved:
       TellFocus(FocusObject(e.item));
@@ -473,6 +526,19 @@ void Bridge::TellActivation(bool on) {
   api.g_signal_emit_by_name(frame_.object, on ? "activate" : "deactivate");
   api.atk_object_notify_state_change(frame_.object, ATK_STATE_ACTIVE, on);
   if (!on && focused_ != nullptr) DropFocus();
+}
+
+// The box as the active window, its button with the focus, or left for
+// another program's window.
+void Bridge::TellBoxActivation(bool on) {
+  if (!dialog_) return;
+  api.g_signal_emit_by_name(dialog_->object, on ? "activate" : "deactivate");
+  api.atk_object_notify_state_change(dialog_->object, ATK_STATE_ACTIVE, on);
+  if (on) {
+    TellFocus(dialogButton_->object);
+  } else if (focused_ != nullptr) {
+    DropFocus();
+  }
 }
 
 void Bridge::TellFocus(AtkObject* to) {
@@ -499,6 +565,7 @@ AtkObject* Bridge::FocusObject(LabelId id) const {
 // A new menu: every old child goes, then every new one comes, and the
 // container takes the new menu's name.
 void Bridge::LoadEntries() {
+  pressDescription_.clear();  // a new setup file may say it in other words
   DropEntries();
   api.atk_object_set_name(menu_.object, told_.name.c_str());
   AddEntries();
@@ -527,36 +594,44 @@ void Bridge::AddEntries() {
               *n, &menu_, RoleOf(item.role), item.name, item.description);
     entries_.push_back(std::move(n));
   }
+  // The languages are one group, each a member of it; readers take the
+  // members in the reverse order, as GTK gives a radio group's.
+  std::vector<AtkObject*> languages;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (told_.items[i].role == accessible::Role::Language) languages.push_back(entries_[i]->object);
+  }
+  for (AtkObject* member : languages) {
+    for (auto it = languages.rbegin(); it != languages.rend(); ++it) {
+      api.atk_object_add_relationship(member, ATK_RELATION_MEMBER_OF, *it);
+    }
+  }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     api.g_signal_emit_by_name(menu_.object, "children-changed::add", static_cast<guint>(i),
                               entries_[i]->object);
   }
 }
 
-// The box as a dialog beside the frame, its text and its button, which has
-// the focus.
+// The box as a dialog beside the frame, its text and its button; its
+// activation and the button's focus follow while the launcher has the keyboard.
 void Bridge::OpenDialog() {
   if (dialog_ || !told_.box) return;  // boxes do not nest
   const accessible::Box& box = *told_.box;
   dialog_ = NewNode(Kind::Dialog, 1);
   atk::Make(*this, atk::Type::Window, *dialog_, &app_, ATK_ROLE_DIALOG, box.caption, "");
   dialogText_ = NewNode(Kind::DialogText, 0);
-  atk::Make(*this, atk::Type::Text, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, box.text, "");
+  atk::Make(*this, atk::Type::Label, *dialogText_, dialog_.get(), ATK_ROLE_LABEL, box.text, "");
   dialogButton_ = NewNode(Kind::DialogButton, 1);
   atk::Make(*this, atk::Type::Button, *dialogButton_, dialog_.get(), ATK_ROLE_PUSH_BUTTON,
             box.button, "");
   api.g_signal_emit_by_name(app_.object, "children-changed::add", 1u, dialog_->object);
   api.g_signal_emit_by_name(dialog_->object, "create");
-  api.g_signal_emit_by_name(dialog_->object, "activate");
-  api.atk_object_notify_state_change(dialog_->object, ATK_STATE_ACTIVE, TRUE);
-  api.atk_object_notify_state_change(dialogButton_->object, ATK_STATE_FOCUSED, TRUE);
-  api.atk_focus_tracker_notify(dialogButton_->object);
 }
 
 void Bridge::CloseDialog() {
   if (!dialog_) return;
   std::unique_ptr<Node> dialog = std::move(dialog_), text = std::move(dialogText_),
                         button = std::move(dialogButton_);
+  if (focused_ == button->object) focused_ = nullptr;
   api.g_signal_emit_by_name(dialog->object, "deactivate");
   api.g_signal_emit_by_name(dialog->object, "destroy");
   api.atk_object_notify_state_change(dialog->object, ATK_STATE_DEFUNCT, TRUE);

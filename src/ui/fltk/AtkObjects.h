@@ -15,7 +15,7 @@ class Tree;
 
 // One accessible object's place in the tree.
 struct Node {
-  enum class Kind { Application, Frame, Menu, Entry, Dialog, DialogText, DialogButton };
+  enum class Kind { Application, Frame, Menu, Entry, Dialog, DialogText, DialogButton, Description };
   Tree* tree = nullptr;
   Kind kind = Kind::Application;
   LabelId label = 0;  // Entry
@@ -33,6 +33,12 @@ class Tree {
                        int& h) const = 0;
   virtual bool Focus(const Node& n) = 0;
   virtual bool Click(const Node& n) = 0;
+  // A label's text as it shows (UTF-8), lines broken at LF.
+  virtual std::string TextOf(const Node& n) const = 0;
+  // What a button's action does, in the menu's language.
+  virtual const std::string& ActionDescription(const Node& n) = 0;
+  // The locale the object reads in (as setlocale names one).
+  virtual const std::string& Locale() const = 0;
   // A client asked a question of the tree (its children or states).
   virtual void Asked() = 0;
 
@@ -41,9 +47,10 @@ class Tree {
 };
 
 // The application; windows (frame and dialog); plain texts and containers
-// (the menu, a title label, the box's text); buttons (entries and OK), the
-// only ones with an action.
-enum class Type { Application, Window, Text, Button };
+// (the menu, a title label); labels whose text a reader can walk (the box's
+// text, the description); buttons (entries and OK), the only ones with an
+// action.
+enum class Type { Application, Window, Text, Label, Button };
 
 // A new object of `type` for `n`, which it answers for through `tree` until
 // Release; `parent` may be nullptr.

@@ -348,7 +348,7 @@ void MenuWindow::PointerEvent(const XEvent& e) {
     // Off the window the pointer left; inside it, a window came over it,
     // and the enter when that one goes is no move of the pointer's.
     const int x = e.xcrossing.x, y = e.xcrossing.y;
-    covered_ = x >= 0 && y >= 0 && x < w() && y < h();
+    moves_.Left(!(x >= 0 && y >= 0 && x < w() && y < h()));
     return;
   }
   // While a box is open the menu takes no input.
@@ -358,15 +358,10 @@ void MenuWindow::PointerEvent(const XEvent& e) {
     x = e.xmotion.x, y = e.xmotion.y;
   } else if (e.xcrossing.detail != NotifyInferior && e.xcrossing.mode != NotifyGrab) {
     x = e.xcrossing.x, y = e.xcrossing.y;
-    const bool resting = moved_ && x == lastX_ && y == lastY_;
-    const bool madeUp = covered_ && resting;
-    covered_ = false;
-    if (madeUp) return;
   } else {
     return;
   }
-  moved_ = true, lastX_ = x, lastY_ = y;
-  events_.PointerMoved(x, y);
+  if (moves_.Take(x, y)) events_.PointerMoved(x, y);
 }
 
 void MenuWindow::DrawAll() {

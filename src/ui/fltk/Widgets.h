@@ -15,6 +15,7 @@
 
 #include "menu/FormSurface.h"
 #include "menu/Look.h"
+#include "menu/MadeUpMoves.h"
 #include "menu/Text.h"
 
 namespace brenvale {
@@ -146,9 +147,7 @@ class MenuWindow : public Fl_Double_Window {
 
  private:
   WindowEvents& events_;
-  bool moved_ = false;  // the last move handed on, at lastX_, lastY_
-  int lastX_ = 0, lastY_ = 0;
-  bool covered_ = false;  // another window came over the pointer
+  MadeUpMoves moves_;  // the pointer's own moves, told from the system's
 };
 
 // An FLTK key and modifier state as the key map's codes and set; 0 for keys

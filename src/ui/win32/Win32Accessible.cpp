@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "platform/win32/WinText.h"
+
 namespace brenvale::win32 {
 namespace {
 
@@ -74,6 +76,27 @@ void SetId(VARIANT* v, LONG id) {
 
 }  // namespace
 
+std::vector<AccessibleEntry> EntriesOf(AccessibleWindow& window, const accessible::Menu& menu) {
+  std::vector<AccessibleEntry> out;
+  for (const accessible::Item& i : menu.items) {
+    HWND hwnd = window.EntryWindow(i.id);
+    if (hwnd == nullptr) continue;
+    AccessibleEntry a;
+    a.id = i.id;
+    a.hwnd = hwnd;
+    a.name = Wide(i.name);
+    a.description = Wide(i.description);
+    a.role = i.role;
+    a.focusable = i.focusable;
+    a.focused = menu.active && i.focusable && i.id == window.ToldFocus();
+    a.checked = i.checked;
+    a.unavailable = i.unavailable;
+    a.onScreen = i.onScreen;
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
 // The window's client object (id 0), whose children 1..n are the entries in
 // creation order, or one entry's object. The window answers each question
 // afresh; an object whose label or window is gone says it is disconnected.
@@ -131,7 +154,7 @@ class AccessibleObject final : public IAccessible {
     if (count == nullptr) return E_POINTER;
     *count = 0;
     if (owner_ == nullptr) return RPC_E_DISCONNECTED;
-    if (id_ == 0) *count = static_cast<LONG>(owner_->Window().Entries().size());
+    if (id_ == 0) *count = static_cast<LONG>(Entries().size());
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
@@ -147,7 +170,7 @@ class AccessibleObject final : public IAccessible {
     std::optional<AccessibleEntry> e;
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
-    return Text(e ? e->name : owner_->Window().Name(), name);
+    return Text(e ? e->name : Wide(owner_->Window().Model().name), name);
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT, BSTR* value) override {
     if (value != nullptr) *value = nullptr;
@@ -195,7 +218,7 @@ class AccessibleObject final : public IAccessible {
     if (!e) {
       // The container has the focus while no entry is highlighted.
       s = STATE_SYSTEM_FOCUSABLE;
-      if (owner_->Window().Active() && !Highlighted()) s |= STATE_SYSTEM_FOCUSED;
+      if (owner_->Window().Model().active && !Highlighted()) s |= STATE_SYSTEM_FOCUSED;
       if (!IsWindowVisible(owner_->Window().Window())) s |= STATE_SYSTEM_INVISIBLE;
     } else {
       if (e->role == accessible::Role::Heading) s |= STATE_SYSTEM_READONLY;
@@ -227,7 +250,7 @@ class AccessibleObject final : public IAccessible {
     if (focus == nullptr) return E_POINTER;
     SetEmpty(focus);
     if (owner_ == nullptr) return RPC_E_DISCONNECTED;
-    if (!owner_->Window().Active()) return S_FALSE;
+    if (!owner_->Window().Model().active) return S_FALSE;
     const std::optional<AccessibleEntry> h = Highlighted();
     if (id_ != 0) {
       if (!h || h->id != id_) return S_FALSE;
@@ -297,20 +320,18 @@ class AccessibleObject final : public IAccessible {
       SetId(hit, CHILDID_SELF);
       return S_OK;
     }
-    // The newest label lies on top, as the pointer finds it.
-    const std::vector<AccessibleEntry> all = owner_->Window().Entries();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      GetWindowRect(it->hwnd, &r);
-      if (PtInRect(&r, p)) {
-        hit->vt = VT_DISPATCH;
-        return owner_->ObjectFor(it->id)->QueryInterface(IID_IDispatch,
-                                                         reinterpret_cast<void**>(&hit->pdispVal));
-      }
-    }
+    // The model finds the entry, as the pointer does; the client area's
+    // place on the screen is the window's.
     HWND window = owner_->Window().Window();
     GetClientRect(window, &r);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
     if (!PtInRect(&r, p)) return S_FALSE;
+    const LabelId found = accessible::HitTest(owner_->Window().Model(), x - r.left, y - r.top);
+    if (found != 0 && owner_->Window().EntryWindow(found) != nullptr) {
+      hit->vt = VT_DISPATCH;
+      return owner_->ObjectFor(found)->QueryInterface(IID_IDispatch,
+                                                     reinterpret_cast<void**>(&hit->pdispVal));
+    }
     SetId(hit, CHILDID_SELF);
     return S_OK;
   }
@@ -319,8 +340,8 @@ class AccessibleObject final : public IAccessible {
     const HRESULT hr = Entry(child, &e);
     if (hr != S_OK) return hr;
     if (!e || !e->focusable) return DISP_E_MEMBERNOTFOUND;
-    if (e->unavailable) return E_FAIL;  // an error box is open
-    owner_->Window().Activate(e->id);
+    if (!accessible::CanPress(owner_->Window().Model(), e->id)) return E_FAIL;  // a box is open
+    owner_->Window().Press(e->id);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
@@ -329,14 +350,17 @@ class AccessibleObject final : public IAccessible {
  private:
   ~AccessibleObject() = default;
 
+  std::vector<AccessibleEntry> Entries() const {
+    return EntriesOf(owner_->Window(), owner_->Window().Model());
+  }
   std::optional<AccessibleEntry> Own() const {
-    for (AccessibleEntry& e : owner_->Window().Entries()) {
+    for (AccessibleEntry& e : Entries()) {
       if (e.id == id_) return std::move(e);
     }
     return std::nullopt;
   }
   std::optional<AccessibleEntry> Highlighted() const {
-    for (AccessibleEntry& e : owner_->Window().Entries()) {
+    for (AccessibleEntry& e : Entries()) {
       if (e.focused) return std::move(e);
     }
     return std::nullopt;
@@ -353,7 +377,7 @@ class AccessibleObject final : public IAccessible {
       return *out ? S_OK : RPC_E_DISCONNECTED;
     }
     if (child.lVal == CHILDID_SELF) return S_OK;
-    std::vector<AccessibleEntry> all = owner_->Window().Entries();
+    std::vector<AccessibleEntry> all = Entries();
     if (child.lVal < 1 || static_cast<std::size_t>(child.lVal) > all.size()) return E_INVALIDARG;
     *out = std::move(all[static_cast<std::size_t>(child.lVal) - 1]);
     return S_OK;

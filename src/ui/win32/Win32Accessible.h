@@ -31,27 +31,37 @@ struct AccessibleEntry {
   std::wstring description;
   accessible::Role role = accessible::Role::Button;
   bool focusable = false;
-  bool focused = false;  // highlighted while the window holds the keyboard
+  bool focused = false;  // told focused while the window holds the keyboard
   bool checked = false;
   bool unavailable = false;
   bool onScreen = false;
 };
 
 // The window's side, asked afresh at every question, so no answer is stale.
+// What an answer is, the menu's accessible model decides; the objects only
+// say it in MSAA's terms.
 class AccessibleWindow {
  public:
   virtual HWND Window() const = 0;
-  // The menu's container: the client area, named by the menu's title.
-  virtual std::wstring Name() = 0;
-  virtual std::vector<AccessibleEntry> Entries() = 0;  // in creation order
-  // The window holds the keyboard and no box is open.
-  virtual bool Active() = 0;
-  // Activates the entry as Enter does, once the client's call has returned.
-  virtual void Activate(LabelId id) = 0;
+  // The menu as readers meet it now: the container (the client area) and
+  // its entries, in creation order.
+  virtual accessible::Menu Model() = 0;
+  // An entry label's own child window; nullptr once it is gone.
+  virtual HWND EntryWindow(LabelId id) const = 0;
+  // What readers were last told has the focus, while the menu is active: the
+  // highlight, or after a language switch the language now in use (0: the
+  // container).
+  virtual LabelId ToldFocus() const = 0;
+  // Presses the entry as Enter does (accessible::Press), once the client's
+  // call has returned.
+  virtual void Press(LabelId id) = 0;
 
  protected:
   ~AccessibleWindow() = default;
 };
+
+// The model's entries that have their child window, as clients read them.
+std::vector<AccessibleEntry> EntriesOf(AccessibleWindow& window, const accessible::Menu& menu);
 
 class AccessibleObject;
 

@@ -31,6 +31,8 @@ constexpr UINT kDescriptionFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_
 // An accessibility client's activation of an entry (wParam its label), run
 // once the client's call has returned, as any event is.
 constexpr UINT kActivateEntry = WM_APP + 1;
+// Readers are told what changed once the system's activation is done.
+constexpr UINT kTell = WM_APP + 2;
 
 WNDPROC staticProc = nullptr;  // the system's "Static" procedure under our child procedure
 
@@ -308,6 +310,14 @@ LRESULT Win32Form::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       // Back from another window or a box: the focus is told again.
       Tell();
       break;
+    case WM_ACTIVATEAPP:
+      // Sent to the window even under its box, which has no window of ours
+      // to say that it was the active window again.
+      PostMessageW(hwnd_, kTell, 0, 0);
+      break;
+    case kTell:
+      Tell();
+      return 0;
     case kActivateEntry:
       ActivateEntry(static_cast<LabelId>(wp));
       return 0;
@@ -341,11 +351,11 @@ void Win32Form::MouseLeft() {
   GetCursorPos(&p);
   ScreenToClient(hwnd_, &p);
   GetClientRect(hwnd_, &client);
-  cameBack_ = !PtInRect(&client, p);
+  moves_.Left(!PtInRect(&client, p));
 }
 
 void Win32Form::ButtonChanged(UINT msg, int x, int y) {
-  lastMove_ = POINT{x, y};  // the menu moves there first
+  moves_.At(x, y);  // the menu moves there first
   if (form_ == nullptr) return;
   const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
   if (down) {
@@ -365,12 +375,7 @@ LRESULT Win32Form::ShowShape() {
 }
 
 void Win32Form::ActivateEntry(LabelId id) {
-  if (form_ != nullptr && Find(id) != nullptr && IsWindowEnabled(hwnd_)) {
-    form_->Dispatch([form = form_, id] {
-      form->laItemMouseMove(id);
-      form->laItemMouseDown();
-    });
-  }
+  if (form_ != nullptr && accessible::CanPress(Model(), id)) accessible::Press(*form_, id);
 }
 
 void Win32Form::Destroyed() {
@@ -381,21 +386,13 @@ void Win32Form::Destroyed() {
 }
 
 void Win32Form::MouseMoved(int x, int y) {
-  // The system makes a move up, at the resting pointer's place, whenever the
-  // windows under it change: the entry labels and the description are child
-  // windows, made, shown, hidden and destroyed as the menu changes, and a box
-  // or another program's window that came over the pointer and went changes
-  // them too. The pointer's own moves go elsewhere, or come back after it
-  // left the window: so a move to the last move's place, unless the pointer
-  // left and came back, is one the system made up.
-  const bool resting = lastMove_ && lastMove_->x == x && lastMove_->y == y;
-  if (resting && !cameBack_) return;
-  cameBack_ = false;
+  // The entry labels and the description are child windows, made, shown,
+  // hidden and destroyed as the menu changes: each change makes a move up.
+  if (!moves_.Take(x, y)) return;
   if (!tracking_) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd_, 0};
     tracking_ = TrackMouseEvent(&track) != FALSE;
   }
-  lastMove_ = POINT{x, y};
   if (form_ != nullptr) form_->PointerMoved(x, y);
 }
 
@@ -418,51 +415,48 @@ accessible::Menu Win32Form::Model() {
   // A message box, being modal, disables the window while it is open.
   std::optional<accessible::Box> box;
   if (!IsWindowEnabled(hwnd_)) box = accessible::Box{};
-  return accessible::Describe(*form_, *this,
-                              accessible::WindowState{Utf8(title_), GetFocus() == hwnd_, box});
+  // The keyboard is ours while the window or its box has it.
+  HWND focus = GetFocus();
+  const bool holds = focus != nullptr &&
+                     (focus == hwnd_ || (box && GetAncestor(focus, GA_ROOTOWNER) == hwnd_));
+  accessible::Menu m =
+      accessible::Describe(*form_, *this, accessible::WindowState{Utf8(title_), holds, box});
+  if (m.name.empty()) m.name = Utf8(title_);
+  return m;
 }
 
-std::wstring Win32Form::Name() {
-  const accessible::Menu m = Model();
-  return m.name.empty() ? title_ : Wide(m.name);
+HWND Win32Form::EntryWindow(LabelId id) const {
+  const Label* l = Find(id);
+  return l != nullptr ? l->hwnd : nullptr;
 }
 
-bool Win32Form::Active() {
-  return Model().active;
-}
-
-std::vector<AccessibleEntry> Win32Form::Entries() {
-  std::vector<AccessibleEntry> out;
-  for (const accessible::Item& i : Model().items) {
-    const Label* l = Find(i.id);
-    if (l == nullptr || l->hwnd == nullptr) continue;
-    AccessibleEntry a;
-    a.id = i.id;
-    a.hwnd = l->hwnd;
-    a.name = Wide(i.name);
-    a.description = Wide(i.description);
-    a.role = i.role;
-    a.focusable = i.focusable;
-    a.focused = i.focused;
-    a.checked = i.checked;
-    a.unavailable = i.unavailable;
-    a.onScreen = i.onScreen;
-    out.push_back(std::move(a));
-  }
-  return out;
+HWND Win32Form::OpenBox() const {
+  HWND focus = GetFocus();
+  if (focus == nullptr || IsWindowEnabled(hwnd_)) return nullptr;
+  HWND box = GetAncestor(focus, GA_ROOT);
+  return box != hwnd_ && GetWindow(box, GW_OWNER) == hwnd_ ? box : nullptr;
 }
 
 void Win32Form::Tell() {
   if (form_ == nullptr || hwnd_ == nullptr) return;
   accessible::Menu now = Model();
   const std::vector<accessible::Event> events = accessible::Changes(told_, now);
+  const bool boxWasOpen = told_.box.has_value();
   told_ = std::move(now);
   using K = accessible::Event::Kind;
   for (const accessible::Event& e : events) {
     if (e.kind == K::MenuLoaded) {
       NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
       NotifyWinEvent(EVENT_OBJECT_REORDER, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+    } else if (e.kind == K::BoxActivated && boxWasOpen) {
+      // A box that shows tells itself; one that becomes the active window
+      // again is told here, with its focused button.
+      if (HWND box = OpenBox()) {
+        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, box, OBJID_WINDOW, CHILDID_SELF);
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, GetFocus(), OBJID_CLIENT, CHILDID_SELF);
+      }
     } else if (e.kind == K::FocusMoved) {
+      toldFocus_ = e.item;
       const Label* l = e.item != 0 ? Find(e.item) : nullptr;
       if (l != nullptr && l->hwnd != nullptr) {
         NotifyWinEvent(EVENT_OBJECT_FOCUS, l->hwnd, OBJID_CLIENT, CHILDID_SELF);
@@ -475,7 +469,7 @@ void Win32Form::Tell() {
   }
 }
 
-void Win32Form::Activate(LabelId id) {
+void Win32Form::Press(LabelId id) {
   if (hwnd_ != nullptr) PostMessageW(hwnd_, kActivateEntry, static_cast<WPARAM>(id), 0);
 }
 

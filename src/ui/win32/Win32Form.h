@@ -22,6 +22,7 @@
 #include "Mains.h"
 #include "menu/Geometry.h"
 #include "menu/Look.h"
+#include "menu/MadeUpMoves.h"
 #include "picture/Bitmap.h"
 #include "ui/win32/Win32Accessible.h"
 
@@ -77,16 +78,18 @@ class Win32Form : public FormSurface, private AccessibleWindow {
  private:
   // AccessibleWindow
   HWND Window() const override { return hwnd_; }
-  std::wstring Name() override;
-  std::vector<AccessibleEntry> Entries() override;
-  bool Active() override;
-  void Activate(LabelId id) override;
+  // The menu as readers meet it now.
+  accessible::Menu Model() override;
+  HWND EntryWindow(LabelId id) const override;
+  LabelId ToldFocus() const override { return toldFocus_; }
+  void Press(LabelId id) override;
 
-  // The menu as readers meet it now, and what changed since they were last
-  // told: the focus (an entry's or the container's) told after every change,
-  // a load and a return, the container's new name after a load.
-  accessible::Menu Model();
+  // What changed since readers were last told: the focus (an entry's or the
+  // container's) told after every change, a load and a return, the
+  // container's new name after a load, and an open box that is the active
+  // window again.
   void Tell();
+  HWND OpenBox() const;  // the box over the window, while one shows
 
   struct Label {
     LabelId id = 0;
@@ -167,9 +170,9 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   // Where the last move handed on was; whether the system reports the
   // pointer's leaving (TrackMouseEvent), and whether it left since, off the
   // window and not under another window.
-  std::optional<POINT> lastMove_;
+  MadeUpMoves moves_;  // the pointer's own moves, told from the system's
+  LabelId toldFocus_ = 0;
   bool tracking_ = false;
-  bool cameBack_ = false;
   std::vector<Label> labels_;  // creation order
   LabelId nextId_ = 1;
   accessible::Menu told_;               // what readers were last told
