@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The release's 64-bit ARM launcher (DIST/medium/brenvale-arm64, default dist/),
 # tested where it runs here: through qemu-aarch64 on the arm64 halves of the
-# libraries it links (scripts/install-deps.sh installs both), on a virtual X
-# server of its own. For each case (the demo, the layout fixture, a branded
+# libraries it links (scripts/install-deps.sh installs both), on the X
+# server DISPLAY names or a virtual one of its own. For each case (the demo, the layout fixture, a branded
 # copy) both release launchers are started from the same medium and driven
 # alike (keys, pointer, a press that opens a sub-menu): every picture of the
 # ARM launcher's window must be the x86-64 launcher's, pixel for pixel. Then
@@ -32,7 +32,6 @@ got=$("$qemu" -L / "$arm" --version 2>&1) || true
 [ "$got" = "brenvale $release_version" ] ||
   fail "the ARM launcher does not run through qemu-aarch64 here (it said: $got); scripts/install-deps.sh installs its libraries"
 
-own_display=1
 source scripts/with-display.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"; stop_display' EXIT
@@ -113,7 +112,7 @@ convert -size 400x350 gradient:'#1c4a82'-'#e8eef4' -fill '#ef3138' -pointsize 40
 "$dist/authoring/brenvale-brand" --picture "$work/picture.png" --title "Example" \
   --site https://example.org/arm "$x86" "$branded/brenvale" "$arm" "$branded/$arm64_launcher" >/dev/null
 compare() {  # NAME MEDIUM STEPS
-  local name=$1 m=$2 steps=$3 total same=0 i
+  local name=$1 m=$2 steps=$3 total same=0 i distinct
   drive "$work/$name-x86" "$steps" "$m/brenvale" || true
   drive "$work/$name-arm" "$steps" "$qemu" -L / "$m/$arm64_launcher" || true
   total=$(($(grep -c . <<<"$steps") + 1))
@@ -121,7 +120,9 @@ compare() {  # NAME MEDIUM STEPS
     [ -s "$work/$name-x86-$i.xwd" ] && cmp -s "$work/$name-x86-$i.xwd" "$work/$name-arm-$i.xwd" &&
       same=$((same + 1))
   done
-  check $((same != total)) "$name: the ARM launcher's window is the x86-64 one's at start and after each of $((total - 1)) steps ($same of $total pictures the same)"
+  # The steps change the window: pictures that never differ would prove nothing.
+  distinct=$(sha256sum "$work/$name-x86-"*.xwd | awk '{print $1}' | sort -u | wc -l)
+  check $((same != total || distinct < 3)) "$name: the ARM launcher's window is the x86-64 one's at start and after each of $((total - 1)) steps ($same of $total pictures the same; $distinct different pictures)"
 }
 compare demo "$demo" "$keys"$'\nclick 95 282\nkey Down'
 compare layout "$layout" "$keys"
