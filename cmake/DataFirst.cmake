@@ -13,15 +13,21 @@
 # of its own at the end, since the kernel writes zeros into the last file
 # page of a segment that has one, which would read that page out of turn.
 #
-# Where the compiler's linker does not print a script laid out as GNU ld's for
-# ELF, the default layout stands. The script is cut as text, not as a CMake
+# The same cut serves x86-64's and aarch64's linker; where the compiler's
+# linker does not print a script laid out as GNU ld's for ELF, the default
+# layout stands. The script is cut as text, not as a CMake
 # list, since linker scripts are full of semicolons.
 function(brenvale_data_first target)
   set(dir ${CMAKE_BINARY_DIR}/generated)
   file(MAKE_DIRECTORY ${dir})
   file(WRITE ${dir}/empty.cpp "int main() { return 0; }\n")
+  # The code in pages of its own (separate code, x86-64's default), so that
+  # it gets a segment of its own after the data: without it (aarch64's
+  # default) the linker puts the code into the writable data's segment,
+  # writable and executable at once.
+  set(separate -Wl,-z,separate-code)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${dir}/empty.cpp -o ${dir}/empty -Wl,--verbose
-    OUTPUT_VARIABLE verbose ERROR_QUIET RESULT_VARIABLE rc)
+    ${separate} OUTPUT_VARIABLE verbose ERROR_QUIET RESULT_VARIABLE rc)
   set(rule "==================================================")
   string(FIND "${verbose}" "${rule}" first)
   string(FIND "${verbose}" "${rule}" last REVERSE)
@@ -72,6 +78,6 @@ function(brenvale_data_first target)
   set(out ${dir}/${target}-data-first.ld)
   file(WRITE ${out} "/* The linker's default script, writable data first (cmake/DataFirst.cmake) */"
     "${head}${writable}${text}${align}${zeroed}${rest}")
-  target_link_options(${target} PRIVATE -Wl,-T,${out})
+  target_link_options(${target} PRIVATE -Wl,-T,${out} ${separate})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${out})
 endfunction()

@@ -13,11 +13,20 @@ find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the 
 #   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once.
 # trim_face (tools/TrimFace.cpp) first takes from each face the tables that the
 # window never reads.
-add_executable(embed_packed tools/EmbedPacked.cpp)
-target_link_libraries(embed_packed PRIVATE ZLIB::ZLIB)
-add_executable(face_pattern tools/FacePattern.cpp)
-target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
-add_executable(trim_face tools/TrimFace.cpp)
+# A cross build takes them from a build for this machine (cmake/aarch64-linux-gnu.cmake).
+set(BRENVALE_HOST_TOOLS "" CACHE PATH "Build folder whose build tools a cross build runs")
+if(CMAKE_CROSSCOMPILING AND BRENVALE_HOST_TOOLS)
+  foreach(tool embed_packed face_pattern trim_face)
+    add_executable(${tool} IMPORTED)
+    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${BRENVALE_HOST_TOOLS}/${tool})
+  endforeach()
+else()
+  add_executable(embed_packed tools/EmbedPacked.cpp)
+  target_link_libraries(embed_packed PRIVATE ZLIB::ZLIB)
+  add_executable(face_pattern tools/FacePattern.cpp)
+  target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
+  add_executable(trim_face tools/TrimFace.cpp)
+endif()
 function(brenvale_generate tool name input)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
   add_custom_command(OUTPUT "${out}"
@@ -99,6 +108,14 @@ target_compile_options(brenvale_ui PRIVATE -ffunction-sections -fdata-sections)
 include(cmake/DataFirst.cmake)
 if(NOT BRENVALE_SANITIZE)
   brenvale_data_first(brenvale)
+endif()
+# On aarch64, segments aligned for pages of up to 16 KiB (the Raspberry Pi 5's
+# and Apple silicon's kernels use them; most use 4 KiB), not the linker's
+# 64 KiB: the code's own pages would otherwise pad the file by up to 64 KiB
+# twice, which the 1 MB budget has no room for. Kernels with 64 KiB pages
+# (some servers) cannot map it.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  target_link_options(brenvale PRIVATE -Wl,-z,max-page-size=16384)
 endif()
 
 # Measures start-up time and memory of a program's first window.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the release in dist/: no Linux program there needs a glibc symbol
-# version above 2.31, the launcher asks for the loader that autorun.sh names,
+# version above 2.31 (both launchers, x86-64 and ARM, among them, each at most
+# 1 MB), each launcher asks for the loader that autorun.sh names for it,
 # every program and the exe carry the project's version, the starter setup.ini
 # and the demo example are clean, the archive holds the release and SHA256SUMS
 # matches it, and the release launcher shows its window under Xvfb both on this
@@ -20,6 +21,16 @@ fail=0
 
 [ -x "$medium_dist/brenvale" ] ||
   { echo "no $medium_dist/brenvale: run scripts/release.sh first" >&2; exit 1; }
+# Both Linux launchers (x86-64 and 64-bit ARM) within the same budget.
+for f in brenvale "$arm64_launcher"; do
+  if [ ! -x "$medium_dist/$f" ]; then
+    echo "FAIL: dist/medium/ has no $f" >&2
+    fail=1
+  elif [ "$(stat -c %s "$medium_dist/$f")" -gt $((1024 * 1024)) ]; then
+    echo "FAIL: $f is larger than 1 MB" >&2
+    fail=1
+  fi
+done
 
 echo "program                      bytes  needs"
 while IFS= read -r f; do
@@ -56,8 +67,10 @@ fi
 
 # Without its exec bit the launcher starts only through the loader that
 # autorun.sh names, and only while it is dynamically linked.
-cmake -DEXE="$medium_dist/brenvale" -DAUTORUN="$medium_dist/autorun.sh" \
-  -P tests/LauncherInterpreter.cmake || fail=1
+for f in brenvale "$arm64_launcher"; do
+  cmake -DEXE="$medium_dist/$f" -DAUTORUN="$medium_dist/autorun.sh" \
+    -P tests/LauncherInterpreter.cmake || fail=1
+done
 
 # Every program says the version that the archive is named after.
 for p in "$medium_dist/brenvale" "$dist"/authoring/*; do

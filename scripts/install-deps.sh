@@ -21,7 +21,12 @@ packages=(
   python3-pefile osslsigncode openssl
   libisofs-dev libjte-dev libacl1-dev libbz2-dev xorriso fuseiso fuse3
   libarchive-tools genisoimage
-  python3-fusepy
+  python3-fusepy busybox strace
+  # The aarch64 launcher's tests run it through qemu-aarch64 on the arm64
+  # halves of the libraries it links dynamically (scripts/arm64-test.sh).
+  libc6:arm64 libx11-6:arm64 libxft2:arm64 libfontconfig1:arm64 libxrender1:arm64
+  libxcursor1:arm64 libxfixes3:arm64 libxext6:arm64 libxinerama1:arm64 zlib1g:arm64
+  libpng16-16:arm64
 )
 
 missing=()
@@ -41,6 +46,9 @@ echo "Installing: ${missing[*]}"
 # 32-bit Wine runs the 32-bit Windows build's tests.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
+fi
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
 fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

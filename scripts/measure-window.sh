@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Figures for the launcher as a program, side by side with two others on the
-# same virtual X server in the same run: xmessage, and a bare Xlib program
-# (built here) that maps a window of the launcher's size and nothing more.
+# Figures for the launcher as a program, side by side with others on the
+# same virtual X server in the same run: xmessage, a bare Xlib program
+# (built here) that maps a window of the launcher's size and nothing more,
+# and the launcher of another build: OTHER names a launcher file or a git
+# revision, built here into build-other/ (default HEAD~1, the previous commit;
+# OTHER= leaves it out).
 # Prints, against the targets:
 #   - exec to viewable (fork to the top-level window mapped), median of RUNS
-#     (default 21), the three programs interleaved run by run, and the ratios;
+#     (default 21), the programs interleaved run by run, and the ratios;
 #   - peak resident memory of each, once its window is up;
 #   - the stripped launcher's size with its faces, and how much a brand adds:
 #     a copy branded with a PNG picture, against that picture file's size.
@@ -16,6 +19,25 @@ runs=${RUNS:-21}
 scripts/install-deps.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target brenvale brenvale-brand startup_probe >/dev/null
+other=${OTHER-HEAD~1}
+other_exe=
+if [ -f "$other" ]; then
+  other_exe=$other
+elif [ -n "$other" ]; then
+  # That revision's sources as committed, built once per commit.
+  rev=$(git rev-parse --short=12 "$other^{commit}")
+  other_dir=build-other/$rev
+  if [ ! -f "$other_dir/build/brenvale" ]; then
+    rm -rf "$other_dir"
+    mkdir -p "$other_dir/src"
+    git archive "$rev" | tar -C "$other_dir/src" -xf -
+    cmake -S "$other_dir/src" -B "$other_dir/build" -DCMAKE_BUILD_TYPE=Release \
+      -DBRENVALE_TESTS=OFF >/dev/null
+    cmake --build "$other_dir/build" -j"$(nproc)" --target brenvale >/dev/null
+  fi
+  other_exe=$other_dir/build/brenvale
+  other="$other ($rev)"
+fi
 # A virtual X server of our own, or the running one BRENVALE_DISPLAY names.
 if [ -n "${BRENVALE_DISPLAY:-}" ]; then
   export DISPLAY=$BRENVALE_DISPLAY
@@ -30,6 +52,11 @@ demo=$work/demo
 mkdir -p "$demo"
 cp -r examples/demo/. "$demo/"
 strip -o "$demo/brenvale" build/brenvale
+if [ -n "$other_exe" ]; then
+  mkdir -p "$work/other"
+  cp -r examples/demo/. "$work/other/"
+  strip -o "$work/other/brenvale" "$other_exe"
+fi
 
 # The bare window: what any X program pays to show 400 x 350 pixels.
 cc -O2 -o "$work/bare" scripts/lib/bare-window.c -lX11
@@ -37,6 +64,7 @@ cc -O2 -o "$work/bare" scripts/lib/bare-window.c -lX11
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 declare -A times hwm
 names=(brenvale xmessage bare)
+[ -n "$other_exe" ] && names+=(other)
 for n in "${names[@]}"; do times[$n]=""; hwm[$n]=0; done
 probe() {  # KEY NAME COMMAND...
   local key=$1; shift
@@ -54,6 +82,7 @@ for _ in $(seq "$runs"); do
   # spends its start warning about them.
   probe xmessage xmessage env LC_ALL=C xmessage -center "Hello"
   probe bare Bare "$work/bare"
+  if [ -n "$other_exe" ]; then probe other Brenvale "$work/other/brenvale"; fi
 done
 declare -A med
 for n in "${names[@]}"; do med[$n]=$(tr ' ' '\n' <<<"${times[$n]}" | grep . | median); done
@@ -71,11 +100,20 @@ added=$((branded - size))
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 rx=$(ratio "${med[brenvale]}" "${med[xmessage]}")
 rb=$(ratio "${med[brenvale]}" "${med[bare]}")
-printf '%-44s %10s %10s %10s\n' "" "brenvale" "xmessage" "bare Xlib"
-printf '%-44s %10s %10s %10s\n' "exec to viewable (ms, median of $runs)" \
-  "${med[brenvale]}" "${med[xmessage]}" "${med[bare]}"
-printf '%-44s %10s %10s %10s\n' "peak resident memory (kB)" \
-  "${hwm[brenvale]}" "${hwm[xmessage]}" "${hwm[bare]}"
+row() {  # TEXT ARRAY
+  local -n of=$2
+  printf '%-44s' "$1"
+  for n in "${names[@]}"; do printf ' %10s' "${of[$n]}"; done
+  echo
+}
+declare -A heads=([brenvale]=brenvale [xmessage]=xmessage [bare]="bare Xlib" [other]=other)
+row "" heads
+row "exec to viewable (ms, median of $runs)" med
+row "peak resident memory (kB)" hwm
+if [ -n "$other_exe" ]; then
+  echo "other: the launcher of $other; this one takes $(ratio "${med[brenvale]}" "${med[other]}")" \
+    "times its time"
+fi
 echo
 printf '%-44s %10s\n' "stripped launcher, faces included (bytes)" "$size"
 printf '%-44s %10s\n' "the same branded with a PNG picture (bytes)" "$branded"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release into dist/:
-#   medium/     what goes on the medium as it is: the Linux launcher (built in a
-#               Debian 11 tree, so that it runs on glibc 2.31 and newer), the
-#               32-bit Windows exe, autorun.sh, autorun.inf and a starter setup.ini
+#   medium/     what goes on the medium as it is: the Linux launchers for x86-64
+#               and 64-bit ARM (built in a Debian 11 tree, so that they run on
+#               glibc 2.31 and newer), the 32-bit Windows exe, autorun.sh,
+#               autorun.inf and a starter setup.ini
 #   authoring/  the programs an author runs on their own machine
 #   examples/demo/  the demo medium with both launchers, ready to run
 #   README.md (the author's guide, release/README.md), docs/ (its pictures),
@@ -46,6 +47,20 @@ build_linux() {
   }
 }
 
+# The ARM launcher from the same copy of the sources, cross-built in the same
+# tree (cmake/aarch64-linux-gnu.cmake); its faces and artwork come from the
+# x86-64 build's tools, so both carry the same bytes.
+build_linux_arm64() {
+  debian11_run cmake -S /root/src -B /root/build-arm64 -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=/root/src/cmake/aarch64-linux-gnu.cmake -DBRENVALE_HOST_TOOLS=/root/build \
+    -DBRENVALE_TESTS=OFF -DBRENVALE_WERROR=ON >/dev/null
+  debian11_run cmake --build /root/build-arm64 -j2 --target brenvale \
+    >"$debian11_cache/build-arm64.log" 2>&1 || {
+    tail -n 40 "$debian11_cache/build-arm64.log" >&2
+    return 1
+  }
+}
+
 build_windows() {
   # The 32-bit exe, the product for Windows, built as scripts/win32-build.sh
   # builds the one the tests run (for size).
@@ -64,6 +79,8 @@ assemble() {
   rm -rf "$dist"
   mkdir -p "$dist/medium" "$dist/authoring"
   strip -o "$dist/medium/brenvale" "$debian11_tree/root/build/brenvale"
+  debian11_run aarch64-linux-gnu-strip -o /root/build-arm64/brenvale-arm64 /root/build-arm64/brenvale
+  cp "$debian11_tree/root/build-arm64/brenvale-arm64" "$dist/medium/$arm64_launcher"
   local p
   for p in "${programs[@]:1}"; do
     strip -o "$dist/authoring/$p" "$debian11_tree/root/build/$p"
@@ -77,7 +94,8 @@ assemble() {
 package() {
   mkdir -p "$dist/examples" "$dist/docs" "$dist/licences"
   cp -a examples/demo "$dist/examples/"
-  cp -a "$dist/medium/brenvale" "$dist/medium/brenvale.exe" "$dist/examples/demo/"
+  cp -a "$dist/medium/brenvale" "$dist/medium/$arm64_launcher" "$dist/medium/brenvale.exe" \
+    "$dist/examples/demo/"
   cp release/README.md "$dist/"
   cp docs/*.png "$dist/docs/"
   cp resources/fonts/*.copyright resources/fonts/*.GPL-2 resources/fonts/*.LGPL-2.1 \
@@ -95,6 +113,7 @@ package() {
 t0=$(date +%s.%N)
 stage "Debian 11 tree" debian11_make
 stage "Linux programs (in Debian 11)" build_linux
+stage "ARM launcher (in Debian 11)" build_linux_arm64
 stage "dist/" assemble
 stage "Windows exe" build_windows
 stage "example, archive and SHA256SUMS" package

@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the
 # run; between the two, builds the release into dist/ in a Debian 11 tree,
 # checks it (scripts/release.sh, scripts/check-glibc.sh) and runs the README's
-# author steps on it (tests/release/readme-steps.sh); then fuzzes the
+# author steps on it (tests/release/readme-steps.sh), and runs its ARM
+# launcher through qemu-aarch64 (scripts/arm64-test.sh); then fuzzes the
 # reader, whole sessions, the exe resources and the pictures (FUZZ_SECONDS
 # each under the sanitizers, 30 here; then the reader to FUZZ_TOTAL
 # executions, 3 million here). Window tests run under a virtual X server when
@@ -56,6 +57,13 @@ if [ "$(id -u)" -eq 0 ]; then
   tests/release/readme-steps.sh
 else
   echo "skipped: the release build makes a Debian 11 tree and needs root"
+fi
+
+stage "ARM launcher, tested through qemu-aarch64"
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/arm64-test.sh
+else
+  echo "skipped: it tests the release's ARM launcher, which the release build (root) makes"
 fi
 
 stage "build and test with sanitizers"

@@ -36,9 +36,15 @@ TEST(Checker, FolderWithTheLauncherOfOnlyOnePlatform) {
     std::string finding;  // "" for none
   } cases[] = {
       {{}, ""},  // a folder being written
-      {{"brenvale"}, "no brenvale.exe beside it: people on Windows cannot open this menu"},
+      {{"brenvale", "brenvale-arm64"},
+       "no brenvale.exe beside it: people on Windows cannot open this menu"},
       {{"BRENVALE.EXE"}, "no brenvale beside it: people on Linux cannot open this menu"},
-      {{"brenvale", "brenvale.exe"}, ""},
+      {{"brenvale", "brenvale.exe"},
+       "no brenvale-arm64 beside it: people on 64-bit ARM Linux (a Raspberry Pi, an ARM laptop) "
+       "cannot open this menu"},
+      {{"brenvale-arm64", "brenvale.exe"},
+       "no brenvale beside it: people on Linux PCs (x86-64) cannot open this menu"},
+      {{"brenvale", "brenvale-arm64", "brenvale.exe"}, ""},
   };
   for (const Case& c : cases) {
     TempFolder dir;
@@ -146,6 +152,7 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
     }
     dir.Write("setup.ini", ini);
     dir.Write("brenvale", "x", c.launcherMode);
+    dir.Write("brenvale-arm64", "x", 0755);
     dir.Write("brenvale.exe", "x");
     if (c.autorun) dir.Write("autorun.sh", "#!/bin/sh\n", 0644);
     if (!c.finding.empty()) report = c.finding + "\n" + report;
@@ -578,6 +585,7 @@ TEST(Checker, JsonEscapesEveryByteOutsidePrintableAscii) {
 TEST(Checker, FindingsCarryTheirSectionAndMenuItem) {
   TempFolder dir;
   dir.Write("brenvale", "#!/bin/sh\n", 0755);
+  dir.Write("brenvale-arm64", "#!/bin/sh\n", 0755);
   dir.Write("brenvale.exe", "MZ");
   dir.Write("setup.ini",
             "[MainMenu0]\n"               // 1

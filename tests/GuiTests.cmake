@@ -44,6 +44,12 @@ add_test(NAME launcher_asks_for_the_loader_of_autorun
           -DAUTORUN=${PROJECT_SOURCE_DIR}/examples/demo/autorun.sh
           -P ${CMAKE_CURRENT_SOURCE_DIR}/LauncherInterpreter.cmake)
 
+# autorun.sh under dash, bash and busybox sh: odd folder names, another
+# machine's uname, a medium mounted noexec.
+add_test(NAME autorun_script_in_each_shell
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/autorun_test.sh $<TARGET_FILE:brenvale>
+          ${PROJECT_SOURCE_DIR}/examples/demo/autorun.sh)
+
 # Each program answers --version with its name and the project's version.
 foreach(program brenvale brenvale-check brenvale-brand)
   add_test(NAME version_${program}

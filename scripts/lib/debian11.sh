@@ -12,7 +12,20 @@ debian11_packages=(
   libisofs-dev libjte-dev libacl1-dev libbz2-dev
   fonts-liberation
 )
-debian11_recipe="bullseye minbase ${debian11_packages[*]}"
+# The aarch64 launcher is cross-built in the same tree (cmake/aarch64-linux-gnu.cmake):
+# Debian's cross compilers and the arm64 halves of the libraries the launcher's
+# build reads, installed beside the amd64 ones (multiarch). FLTK's -dev package
+# cannot be installed for both (its headers and fltk-config would clash): only
+# the arm64 one's static libraries are unpacked, under their own multiarch
+# folder, beside the amd64 package's headers, which are the same.
+debian11_arm64_packages=(
+  g++-aarch64-linux-gnu
+  libx11-dev:arm64 libxft-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64
+  libxcursor-dev:arm64 libxrender-dev:arm64 libxfixes-dev:arm64 libfontconfig-dev:arm64
+  libpng-dev:arm64 zlib1g-dev:arm64 libatk1.0-dev:arm64 libatk-bridge2.0-dev:arm64
+  libglib2.0-dev:arm64
+)
+debian11_recipe="bullseye minbase ${debian11_packages[*]} arm64 ${debian11_arm64_packages[*]} libfltk1.3-dev:arm64 .a"
 
 if [ "$(id -u)" -eq 0 ]; then
   debian11_cache=${BRENVALE_CACHE:-/var/cache/brenvale}
@@ -66,7 +79,9 @@ debian11_ready() {
   [ -f "$debian11_tree/.brenvale-stamp" ] &&
     [ "$(cat "$debian11_tree/.brenvale-stamp")" = "$debian11_recipe" ] &&
     [ -x "$debian11_tree/usr/bin/cmake" ] && [ -x "$debian11_tree/usr/bin/g++" ] &&
-    [ -f "$debian11_tree/usr/lib/x86_64-linux-gnu/libfltk.a" ]
+    [ -f "$debian11_tree/usr/lib/x86_64-linux-gnu/libfltk.a" ] &&
+    [ -x "$debian11_tree/usr/bin/aarch64-linux-gnu-g++" ] &&
+    [ -f "$debian11_tree/usr/lib/aarch64-linux-gnu/libfltk.a" ]
 }
 
 # apt and dpkg of the host may be busy (another install); debootstrap needs
@@ -103,8 +118,10 @@ debian11_make() {
   # apt wants a terminal for its log; without one it prints an error line.
   mkdir -p "$debian11_tree/dev/pts"
   mount -t devpts devpts "$debian11_tree/dev/pts" && debian11_mounts+=("$debian11_tree/dev/pts")
-  debian11_run /bin/sh -c 'apt-get update -qq &&
+  debian11_run /bin/sh -c 'dpkg --add-architecture arm64 && apt-get update -qq &&
     DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes apt-get install -y -qq --no-install-recommends "$@" >/dev/null &&
-    apt-get clean' sh "${debian11_packages[@]}"
+    cd /tmp && apt-get download -qq libfltk1.3-dev:arm64 2>/dev/null &&
+    dpkg-deb --fsys-tarfile libfltk1.3-dev_*_arm64.deb | tar -x -C / ./usr/lib/aarch64-linux-gnu &&
+    rm libfltk1.3-dev_*_arm64.deb && apt-get clean' sh "${debian11_packages[@]}" "${debian11_arm64_packages[@]}"
   echo "$debian11_recipe" >"$debian11_tree/.brenvale-stamp"
 }

@@ -8,3 +8,4 @@ if [ -z "$release_version" ]; then
 fi
 release_name=brenvale-$release_version                     # the archive's top folder
 release_archive=$release_name-linux-x86_64.tar.gz
+arm64_launcher=brenvale-arm64                             # the launcher for 64-bit ARM Linux

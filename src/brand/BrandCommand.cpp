@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -38,11 +39,12 @@ constexpr std::size_t kMaxAutorun = 64u << 10;
 
 constexpr const char* kUsage =
     "usage: brenvale-brand [--picture FILE] [--icon FILE] [--site ADDRESS] [--title TEXT]\n"
-    "                      INPUT OUTPUT\n"
+    "                      INPUT OUTPUT [INPUT OUTPUT]...\n"
     "       brenvale-brand --version\n"
-    "  Copies the launcher INPUT (brenvale or brenvale.exe) to OUTPUT carrying the given\n"
-    "  artwork. --picture: BMP (8 or 24 bits per pixel) or PNG, any size up to 4096 x 4096;\n"
-    "  the window takes its size. --icon: ICO, or PNG made into 16, 24, 32 and 48 pixels.\n"
+    "  Copies the launcher INPUT (brenvale, brenvale-arm64 or brenvale.exe) to OUTPUT\n"
+    "  carrying the given artwork; each further pair is branded alike, and nothing is\n"
+    "  written unless every one can be. --picture: BMP (8 or 24 bits per pixel) or PNG,\n"
+    "  any size up to 4096 x 4096; the window takes its size. --icon: ICO, or PNG made into 16, 24, 32 and 48 pixels.\n"
     "  --site: the http or https address the window's hotspots open. --title: the\n"
     "  application's name on its taskbar button, its window and its error box, instead of\n"
     "  \"Brenvale\": UTF-8 text of 1 to 64 characters, no control characters. What is not\n"
@@ -326,17 +328,6 @@ std::vector<unsigned char> LoadIcon(const std::string& path, bool drawnHere, std
   throw Refusal{path + ": not an ICO or PNG icon"};
 }
 
-// Writes `bytes` to `path` whole or not at all.
-void WriteAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                     mode_t mode) {
-  AtomicFile file;
-  std::string error;
-  if (!file.Open(path, "brand-", error) || !file.Write(bytes.data(), bytes.size(), error) ||
-      !file.Commit(mode, error)) {
-    throw Refusal{path + ": cannot be written: " + error};
-  }
-}
-
 // autorun.inf with its [autorun] icon= line pointing at `icon`; other lines
 // stay as they were. A new one opens the exe too.
 std::string PointAutorunAt(const std::string& existing, const std::string& exe,
@@ -345,7 +336,7 @@ std::string PointAutorunAt(const std::string& existing, const std::string& exe,
   return SetIniValue(existing, kAutorunSection, "icon", icon);
 }
 
-// The command line as given: the options' values and the two file names.
+// The command line as given: the options' values and the files, in pairs.
 struct Options {
   std::optional<std::string> picturePath, iconPath, site, title;
   std::vector<std::string> files;
@@ -383,9 +374,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
       o.files.push_back(a);
     }
   }
-  if (o.files.size() != 2 || (!o.picturePath && !o.iconPath && !o.site && !o.title)) {
-    err << "brenvale-brand: give INPUT, OUTPUT and at least one of --picture, --icon, --site, "
-           "--title\n"
+  if (o.files.empty() || o.files.size() % 2 != 0 ||
+      (!o.picturePath && !o.iconPath && !o.site && !o.title)) {
+    err << "brenvale-brand: give INPUT, OUTPUT (and more pairs of them) and at least one of "
+           "--picture, --icon, --site, --title\n"
         << kUsage;
     return std::nullopt;
   }
@@ -470,35 +462,79 @@ mode_t ModeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
 }
 
+// One branded copy, made in memory before anything is written.
+struct Planned {
+  std::string output;
+  std::vector<unsigned char> copy;
+  mode_t mode = 0755;
+  Autorun autorun;
+  std::string summary;
+};
+
+Planned Plan(const Options& o, const std::string& input, const std::string& output,
+             std::ostream& err) {
+  Planned p;
+  p.output = output;
+  const std::vector<unsigned char> exe = ReadWhole(input, kMaxExecutable);
+  const auto kind = KindOf(exe);
+  if (!kind) throw Refusal{input + ": not a Linux (ELF) or Windows (PE) executable"};
+  const Given given = ReadGiven(o, exe, p.summary);
+  // The medium's icon in Explorer comes from autorun.inf: it names the exe's own.
+  p.autorun = ReadAutorun(*kind == ExeKind::kPe && given.icon.has_value(), fs::path(output));
+  p.copy = *kind == ExeKind::kPe ? BrandExe(exe, input, given, err) : BrandElf(exe, input, given, err);
+  p.mode = ModeOf(input);
+  if (p.summary.size() >= 2) p.summary.resize(p.summary.size() - 2);
+  return p;
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   int status = 0;
   const std::optional<Options> o = ParseOptions(args, out, err, status);
   if (!o) return status;
-  const std::string& input = o->files[0];
-  const std::string& output = o->files[1];
-  if (!IsFileToWrite(output, err)) return 2;
-
-  // Everything is read and checked before anything is written.
-  const std::vector<unsigned char> exe = ReadWhole(input, kMaxExecutable);
-  const auto kind = KindOf(exe);
-  if (!kind) throw Refusal{input + ": not a Linux (ELF) or Windows (PE) executable"};
-  std::string summary;
-  const Given given = ReadGiven(*o, exe, summary);
-  // The medium's icon in Explorer comes from autorun.inf: it names the exe's own.
-  const fs::path outPath(output);
-  const Autorun autorun = ReadAutorun(*kind == ExeKind::kPe && given.icon.has_value(), outPath);
-  const std::vector<unsigned char> copy =
-      *kind == ExeKind::kPe ? BrandExe(exe, input, given, err) : BrandElf(exe, input, given, err);
-
-  WriteAtomically(output, copy, ModeOf(input));
-  const std::string iconAt = outPath.filename().string() + ",0";
-  if (autorun.point) {
-    const std::string inf = PointAutorunAt(autorun.existing, outPath.filename().string(), iconAt);
-    WriteAtomically(autorun.path, std::vector<unsigned char>(inf.begin(), inf.end()), 0644);
+  for (std::size_t i = 1; i < o->files.size(); i += 2) {
+    if (!IsFileToWrite(o->files[i], err)) return 2;
   }
-  if (summary.size() >= 2) summary.resize(summary.size() - 2);
-  out << "wrote " << output << " (" << summary << ")\n";
-  if (autorun.point) out << "wrote " << autorun.path << " (icon=" << iconAt << ")\n";
+
+  // Everything is read and checked, for every pair, before anything is written.
+  std::vector<Planned> plans;
+  for (std::size_t i = 0; i < o->files.size(); i += 2) {
+    plans.push_back(Plan(*o, o->files[i], o->files[i + 1], err));
+  }
+  // Every file is written beside its place first and put there only once all
+  // are written, so that a copy that cannot be written leaves the others as they were.
+  struct Staged {
+    std::string path;
+    mode_t mode;
+    std::unique_ptr<AtomicFile> file = std::make_unique<AtomicFile>();
+  };
+  std::vector<Staged> staged;
+  const auto stage = [&staged](const std::string& path, const std::vector<unsigned char>& bytes,
+                               mode_t mode) {
+    staged.push_back({path, mode});
+    std::string error;
+    if (!staged.back().file->Open(path, "brand-", error) ||
+        !staged.back().file->Write(bytes.data(), bytes.size(), error)) {
+      throw Refusal{path + ": cannot be written: " + error};
+    }
+  };
+  std::string said;
+  for (const Planned& p : plans) {
+    stage(p.output, p.copy, p.mode);
+    const fs::path outPath(p.output);
+    const std::string iconAt = outPath.filename().string() + ",0";
+    said += "wrote " + p.output + " (" + p.summary + ")\n";
+    if (p.autorun.point) {
+      const std::string inf =
+          PointAutorunAt(p.autorun.existing, outPath.filename().string(), iconAt);
+      stage(p.autorun.path, std::vector<unsigned char>(inf.begin(), inf.end()), 0644);
+      said += "wrote " + p.autorun.path + " (icon=" + iconAt + ")\n";
+    }
+  }
+  for (Staged& f : staged) {
+    std::string error;
+    if (!f.file->Commit(f.mode, error)) throw Refusal{f.path + ": cannot be written: " + error};
+  }
+  out << said;
   return 0;
 }
 

@@ -119,12 +119,21 @@ void MissingLauncher(Findings& out, bool forLinux, bool forWindows) {
                    : "no brenvale beside it: people on Linux cannot open this menu");
 }
 
-void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere) {
+void MissingLinuxLauncher(Findings& out, bool forPc, bool forArm) {
+  if (forPc == forArm) return;
+  out.Add("setup.ini", 0,
+          forPc ? "no brenvale-arm64 beside it: people on 64-bit ARM Linux (a Raspberry Pi, an "
+                  "ARM laptop) cannot open this menu"
+                : "no brenvale beside it: people on Linux PCs (x86-64) cannot open this menu");
+}
+
+void LauncherWithoutExecBit(Findings& out, const std::string& name, ExecBit bit,
+                            bool autorunThere) {
   if (bit == ExecBit::Kept) return;
   out.Add("setup.ini", 0,
-          WithoutExecBit("brenvale", bit) +
+          WithoutExecBit(name, bit) +
               (autorunThere ? ": people on Linux can start the menu only through autorun.sh, "
-                              "not by opening brenvale"
+                              "not by opening " + name
                             : ": people on Linux cannot start the menu, and there is no "
                               "autorun.sh beside it, the one way it starts without the bit") +
               KeepingExecBit(bit));

@@ -50,10 +50,13 @@ namespace rules {
 
 // The folder has no setup.ini: the launcher shows the Exit entry alone.
 void NoSetupFile(Findings& out);
-// The launcher of one platform lies in the folder, but not the other's.
+// The launcher of one platform lies in the folder, but not the other's; or
+// one of the two Linux launchers (PCs, 64-bit ARM) without the other.
 void MissingLauncher(Findings& out, bool forLinux, bool forWindows);
-// The launcher will have no exec bit on Linux: only autorun.sh starts it there.
-void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere);
+void MissingLinuxLauncher(Findings& out, bool forPc, bool forArm);
+// The Linux launcher `name` will have no exec bit: only autorun.sh starts it there.
+void LauncherWithoutExecBit(Findings& out, const std::string& name, ExecBit bit,
+                            bool autorunThere);
 // More menus are reachable than the walk will visit.
 void TooManyMenus(Findings& out, std::size_t limit);
 

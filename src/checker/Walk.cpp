@@ -91,11 +91,15 @@ class Walker {
       Visit(file, menu);
     }
     if (!IsRegularFile(setupFiles_.PathOf("setup.ini"))) rules::NoSetupFile(findings_);
-    const std::string launcher = ResolveCase(folder_ + "brenvale");
-    rules::MissingLauncher(findings_, IsRegularFile(launcher),
+    // Both Linux launchers, the one for PCs and the one for 64-bit ARM.
+    const std::string pc = ResolveCase(folder_ + "brenvale");
+    const std::string arm = ResolveCase(folder_ + "brenvale-arm64");
+    rules::MissingLauncher(findings_, IsRegularFile(pc) || IsRegularFile(arm),
                            IsRegularFile(ResolveCase(folder_ + "brenvale.exe")));
-    if (IsRegularFile(launcher)) {
-      rules::LauncherWithoutExecBit(findings_, ExecBitOf(launcher),
+    rules::MissingLinuxLauncher(findings_, IsRegularFile(pc), IsRegularFile(arm));
+    for (const std::string& launcher : {pc, arm}) {
+      if (!IsRegularFile(launcher)) continue;
+      rules::LauncherWithoutExecBit(findings_, Relative(launcher), ExecBitOf(launcher),
                                     IsRegularFile(ResolveCase(folder_ + "autorun.sh")));
     }
     for (const auto& [file, ini] : files_) CheckFile(file, *ini);

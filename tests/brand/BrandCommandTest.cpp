@@ -230,6 +230,14 @@ TEST_F(BrandCommand, RefusesBadInputAndWritesNothing) {
       {{"--title", "Menu", P("text.txt"), out}, 1, "not a Linux (ELF) or Windows (PE)"},
       {{in, out}, 2, "at least one of"},
       {{"--site", "https://a.example/", in}, 2, "usage"},
+      {{"--site", "https://a.example/", in, out, in}, 2, "usage"},
+      // A later pair that cannot be branded: the earlier one is not written either.
+      {{"--site", "https://a.example/", in, out, P("text.txt"), P("out/brenvale-arm64")},
+       1,
+       "not a Linux (ELF) or Windows (PE)"},
+      {{"--site", "https://a.example/", in, out, in, P("no/such/folder/brenvale-arm64")},
+       1,
+       "cannot be written"},
       {{"--site", "https://a.example/", "--site", "https://b.example/", in, out}, 2, "twice"},
       {{"--site"}, 2, "needs a value"},
       {{"--colour", "red", in, out}, 2, "unknown option"},
@@ -284,6 +292,28 @@ TEST_F(BrandCommand, ABrandedCopyCarriesTheNewArtworkAndStillRuns) {
   EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48}));
   EXPECT_EQ(DecodeIco(brand->icon.data(), brand->icon.size()).size(), 8u);
   EXPECT_EQ(Files(), (std::set<std::string>{"brenvale", "pic.png", "icon.png", "branded"}));
+}
+
+// Both Linux launchers of a medium (and the exe) in one command, each a branded copy.
+TEST_F(BrandCommand, OneCommandBrandsEveryPairItIsGiven) {
+  const std::string elf = FakeElf();
+  dir_.Write("brenvale", elf, 0755);
+  dir_.Write("brenvale-arm64", elf + "arm", 0755);
+  fs::create_directories(P("out"));
+  ASSERT_EQ(Run({"--site", "https://both.example/", "--title", "Both", P("brenvale"),
+                 P("out/brenvale"), P("brenvale-arm64"), P("out/brenvale-arm64")}),
+            0)
+      << err_.str();
+  for (const char* name : {"brenvale", "brenvale-arm64"}) {
+    SCOPED_TRACE(name);
+    const std::string copy = ReadAll(P(std::string("out/") + name));
+    EXPECT_EQ(copy.substr(0, ReadAll(P(name)).size()), ReadAll(P(name)));
+    const auto brand = ReadBrandFile(P(std::string("out/") + name));
+    ASSERT_TRUE(brand);
+    EXPECT_EQ(brand->site, "https://both.example/");
+    EXPECT_EQ(brand->title, "Both");
+    EXPECT_NE(out_.str().find(P(std::string("out/") + name) + " ("), std::string::npos) << out_.str();
+  }
 }
 
 // A launcher of an earlier release decodes only BMP: it is given the PNG's

@@ -192,12 +192,15 @@ TEST(Live, TheWindowFollowsTheFilesAsTheyAreSaved) {
   TempFolder folder;
   fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder.path(), fs::copy_options::recursive);
   fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale", fs::copy_options::overwrite_existing);
+  // The checker asks for both Linux launchers; which file stands for the ARM one is no matter here.
+  fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale-arm64",
+                fs::copy_options::overwrite_existing);
   const std::string setup = folder.path() + "setup.ini";
   const std::string original = Read(setup);
 
   Live live(folder.path());
   ASSERT_TRUE(live.WaitForOutput("following the folder")) << live.output();
-  // The demo with the Linux launcher alone: one finding.
+  // The demo with the Linux launchers alone: one finding.
   EXPECT_NE(live.output().find("setup.ini: warning: no brenvale.exe beside it"),
             std::string::npos)
       << live.output();

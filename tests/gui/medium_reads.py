@@ -16,7 +16,9 @@ before, each a seek on a disc) than the case allows:
     follow one another; the second allows for a kernel whose first read of
     the headers stops short of where the loader's begins;
   - by autorun.sh: 1 (the script reads it through first).
-And the file itself has its writable data ahead of its code.
+And the file itself has its writable data ahead of its code. A copy with
+2 GiB appended (a sparse tail) starts reading its loaded segments and no more than
+the brand reader's look at the file's end.
 Prints SKIPPED without an X display or a FUSE device. Exits 1 naming every
 failure.
 """
@@ -118,6 +120,23 @@ def main(probe, launcher, strip, source):
             seeks = [offset for offset, _, seek in reads if seek]
             check(len(seeks) <= most,
                   f"{what}: at most {most} separate reads of the launcher (at {seeks})")
+        # 2 GiB after the launcher: not its own bytes, so not read at the start.
+        shutil.rmtree(folder)
+        shutil.copytree(os.path.join(source, "examples", "demo"), folder)
+        subprocess.run([strip, "-o", shipped, launcher], check=True)
+        appended = 2 << 30
+        with open(shipped, "r+b") as f:
+            f.truncate(size + appended)
+        shown = start_once(view, probe, folder, mount, log, "brenvale", [])
+        check(bool(shown), "with 2 GiB appended: the window shows")
+        reads = launcher_reads(log)
+        loaded = max(o + n for o, n, _ in segments)
+        own = sum(min(offset + n, size) - offset for offset, n, _ in reads if offset < size)
+        past = sum(n for offset, n, _ in reads) - own
+        check(own >= loaded,
+              f"with 2 GiB appended: the loaded segments read whole ({own} of {loaded} bytes)")
+        check(past <= 128 * 1024,
+              f"with 2 GiB appended: at most the brand reader's look at the end read past them ({past} bytes)")
     if failures:
         print(f"{len(failures)} failed")
         return 1

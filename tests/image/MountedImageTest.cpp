@@ -61,6 +61,9 @@ TEST_F(MountedImage, LauncherStartsFromTheMountAndOpensADocumentOnIt) {
            fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(BRENVALE_EXE, medium + "/brenvale");
   fs::permissions(medium + "/brenvale", fs::perms(0755));
+  // Both Linux launchers keep their exec bit (a copy stands for the ARM one).
+  fs::copy_file(BRENVALE_EXE, medium + "/brenvale-arm64");
+  fs::permissions(medium + "/brenvale-arm64", fs::perms(0755));
   const std::string image = t.path() + "demo.iso";
   const Ran made = RunProgram({BRENVALE_IMAGE_EXE, medium, image}, t.path());
   ASSERT_EQ(made.status, 0) << made.err;
@@ -79,6 +82,8 @@ TEST_F(MountedImage, LauncherStartsFromTheMountAndOpensADocumentOnIt) {
 
   struct stat st {};
   ASSERT_EQ(stat((mountPoint + "/brenvale").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0555u);
+  ASSERT_EQ(stat((mountPoint + "/brenvale-arm64").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0555u);
   ASSERT_EQ(stat((mountPoint + "/tools/about.sh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0555u);

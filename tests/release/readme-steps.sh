@@ -156,22 +156,33 @@ outcome() {
       ;;
     mkdir*medium*cp*)
       local f
-      for f in brenvale brenvale.exe autorun.sh autorun.inf setup.ini; do
+      for f in brenvale brenvale-arm64 brenvale.exe autorun.sh autorun.inf setup.ini; do
         cmp -s "medium/$f" "$release_name/medium/$f" || fail "medium/$f is not the release's"
       done
-      [ -x medium/brenvale ] && [ -x medium/autorun.sh ] || fail "medium/ lost the exec bits"
+      [ -x medium/brenvale ] && [ -x medium/brenvale-arm64 ] && [ -x medium/autorun.sh ] ||
+        fail "medium/ lost the exec bits"
       [ -z "$out" ] || fail "the copy printed: $out"
       ;;
     *brenvale-brand*)
-      local input=${w[-2]} output=${w[-1]}
-      [ -f "$output" ] && ! cmp -s "$input" "$output" || fail "$output is not a branded $input"
-      if [ "${output##*.}" = exe ]; then
-        grep -q "^icon=brenvale.exe" "$(dirname "$output")/autorun.inf" ||
-          fail "autorun.inf does not name the branded exe's icon"
-      else
-        [ -x "$output" ] && [ "$("$output" --version)" = "brenvale $release_version" ] ||
-          fail "the branded $output does not run"
-      fi
+      # Every INPUT OUTPUT pair after the options (each option takes a value).
+      local i files=() input output run
+      for ((i = 1; i < ${#w[@]}; i++)); do
+        if [[ ${w[i]} == --* ]]; then i=$((i + 1)); else files+=("${w[i]}"); fi
+      done
+      for ((i = 0; i + 1 < ${#files[@]}; i += 2)); do
+        input=${files[i]} output=${files[i + 1]}
+        [ -f "$output" ] && ! cmp -s "$input" "$output" || fail "$output is not a branded $input"
+        if [ "${output##*.}" = exe ]; then
+          grep -q "^icon=brenvale.exe" "$(dirname "$output")/autorun.inf" ||
+            fail "autorun.inf does not name the branded exe's icon"
+        else
+          # The ARM launcher runs here through qemu-aarch64 (scripts/arm64-test.sh).
+          run=()
+          [ "${output##*/}" = "$arm64_launcher" ] && run=(qemu-aarch64-static -L /)
+          [ -x "$output" ] && [ "$("${run[@]}" "$output" --version)" = "brenvale $release_version" ] ||
+            fail "the branded $output does not run"
+        fi
+      done
       ;;
     "osslsigncode sign "*)
       local out_exe=${w[-1]}

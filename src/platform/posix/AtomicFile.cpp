@@ -25,8 +25,9 @@ constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGAB
                             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
-// The commands hold one temporary file at a time; two leave room.
-constexpr int kSlots = 2;
+// The brand command holds one temporary file for each copy it writes in one go
+// (both Linux launchers, the exe and autorun.inf), the others one at a time.
+constexpr int kSlots = 8;
 
 struct Slot {
   volatile sig_atomic_t used = 0;

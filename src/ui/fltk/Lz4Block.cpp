@@ -32,8 +32,16 @@ bool Lz4Unpack(const unsigned char* in, std::size_t n, unsigned char* out, std::
     if (offset == 0 || offset > o || !length(token & 15, match)) return false;
     match += 4;
     if (match > size - o) return false;
-    // Byte by byte: a match may overlap what it copies, repeating it.
-    for (const std::size_t end = o + match; o < end; ++o) out[o] = out[o - offset];
+    // A match may overlap what it copies, repeating its last `offset` bytes:
+    // copied in pieces that never overlap, from a distance that doubles, as
+    // any multiple of `offset` back holds the same bytes.
+    for (std::size_t from = offset; match != 0;) {
+      const std::size_t step = match < from ? match : from;
+      std::memcpy(out + o, out + o - from, step);
+      o += step;
+      match -= step;
+      from += step;
+    }
   }
   return o == size;
 }

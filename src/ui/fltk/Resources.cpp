@@ -22,9 +22,20 @@ bool UnpackInto(const Packed& file, unsigned char* out, std::size_t size) {
       if (size != 0) std::memcpy(out, file.bytes, size);
       return true;
     case Packing::kZlib: {
-      uLongf got = static_cast<uLongf>(size);
-      return uncompress(out, &got, file.bytes, static_cast<uLong>(file.size)) == Z_OK &&
-             got == size;
+      // The stream inside its zlib wrapper, inflated without the wrapper's
+      // Adler-32: the bytes are the program's own, and the sum cost a third
+      // as much as the inflating, at every start.
+      if (file.size < 6 || (file.bytes[0] & 0x0F) != Z_DEFLATED) return false;
+      z_stream z{};
+      if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+      z.next_in = const_cast<Bytef*>(file.bytes + 2);
+      z.avail_in = static_cast<uInt>(file.size - 2);
+      z.next_out = out;
+      z.avail_out = static_cast<uInt>(size);
+      const int rc = inflate(&z, Z_FINISH);
+      const bool whole = rc == Z_STREAM_END && z.total_out == size;
+      inflateEnd(&z);
+      return whole;
     }
     case Packing::kLz4:
       return Lz4Unpack(file.bytes, file.size, out, size);
