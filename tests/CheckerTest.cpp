@@ -10,6 +10,7 @@
 
 #include "FakeSurface.h"
 #include "TempFolder.h"
+#include "brand/HandMadePe.h"
 #include "checker/Checker.h"
 #include "checker/Rules.h"
 #include "checker/Spoken.h"
@@ -22,6 +23,14 @@ using test::TempFolder;
 
 Report Check(const TempFolder& dir) {
   return CheckFolder(dir.path(), nullptr, {});
+}
+
+// A Windows program without resources, as a linker lays one out: an exe
+// that shows the built-in artwork.
+std::string TinyExe() {
+  const test::handmade::Bytes b =
+      test::handmade::MakeImage({false, {{".text", test::handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
+  return {b.begin(), b.end()};
 }
 
 TEST(Checker, FolderThatCannotBeRead) {
@@ -44,7 +53,9 @@ TEST(Checker, FolderWithTheLauncherOfOnlyOnePlatform) {
     TempFolder dir;
     dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
     // With their exec bit, as on a medium that keeps it.
-    for (const std::string& p : c.programs) dir.Write(p, "x", 0755);
+    for (const std::string& p : c.programs) {
+      dir.Write(p, p == "brenvale" ? "x" : TinyExe(), 0755);
+    }
     const std::string report = FormatFindings(Check(dir));
     if (c.finding.empty()) {
       EXPECT_EQ(report, "") << c.programs.size();
@@ -96,16 +107,20 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
     std::string name, bytes;
     unsigned mode;
     std::string finding;  // after "[MainMenuN] LinuxLink: “name” "; "" for none
+    // A note where the launcher starts it all the same; a warning where it cannot.
+    bool note = false;
   } targets[] = {
       {"install.sh", "#!/bin/sh\n", 0644,
        "is a shell script but " + noBit +
            "runs it as \xE2\x80\x9C/bin/sh install.sh\xE2\x80\x9D, "
            "in a terminal window where one shows it" +
-           keep},
+           keep,
+       true},
       {"setup", "\177ELF\2\1\1", 0644, program + opener + noLoader + keep},
       {"disc/setup", "\177ELF\2\1\1", 0400, program + opener + noLoader + keep},
       {"tools/run", dynamic, 0644,
-       program + "starts it through its loader \xE2\x80\x9C" + loader + "\xE2\x80\x9D" + keep},
+       program + "starts it through its loader \xE2\x80\x9C" + loader + "\xE2\x80\x9D" + keep,
+       true},
       {"tool.py", "#!/usr/bin/python3\n", 0644,
        program + opener + "shows the script as text" + keep},
       {"run.sh", "#!/bin/sh\n", 0755, ""},
@@ -114,6 +129,8 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       {"elf.txt", "\177EL", 0644, ""},  // too short for an ELF header
   };
   const std::string launcher = "setup.ini: warning: brenvale has no exec bit: people on Linux ";
+  // With autorun.sh the menu starts: a note.
+  const std::string launcherNote = "setup.ini: note: brenvale has no exec bit: people on Linux ";
   struct Case {
     unsigned launcherMode;
     bool autorun;
@@ -122,7 +139,8 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       {0755, true, ""},
       {0755, false, ""},
       {0644, true,
-       launcher + "can start the menu only through autorun.sh, not by opening brenvale" + keep},
+       launcherNote + "can start the menu only through autorun.sh, not by opening brenvale" +
+           keep},
       {0400, false,
        launcher +
            "cannot start the menu, and there is no autorun.sh beside it, the one way it "
@@ -139,14 +157,15 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       ini += "[MainMenu" + std::to_string(i) + "]\nCaption=" + t.name +
              "\nLink=readme.txt\nLinuxLink=" + t.name + "\n";
       if (!t.finding.empty()) {
-        report += "setup.ini:" + std::to_string(4 * i + 4) + ": warning: [MainMenu" +
+        report += "setup.ini:" + std::to_string(4 * i + 4) + (t.note ? ": note" : ": warning") +
+                  ": [MainMenu" +
                   std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name + "\xE2\x80\x9D " +
                   t.finding + "\n";
       }
     }
     dir.Write("setup.ini", ini);
     dir.Write("brenvale", "x", c.launcherMode);
-    dir.Write("brenvale.exe", "x");
+    dir.Write("brenvale.exe", TinyExe());
     if (c.autorun) dir.Write("autorun.sh", "#!/bin/sh\n", 0644);
     if (!c.finding.empty()) report = c.finding + "\n" + report;
     const Report r = Check(dir);
@@ -205,7 +224,9 @@ TEST(Checker, MissingExitTranslationPointsWhereItBelongs) {
       {"[MainMenu0]\nCaption=Eins\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n[Dictionary]\n"
        "Back=Zur\xC3\xBC"
        "ck\n",
-       "de.ini:6: " + missing},
+       "de.ini:6: " + missing +
+           "de.ini:7: note: [Dictionary] Back: the launcher reads no such key; it shows no such "
+           "word (a word kept for another language's file or a later launcher does no harm)\n"},
       // The key with an empty value: its line.
       {"[MainMenu0]\nCaption=Eins\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n[Dictionary]\n"
        "Exit=\n",
@@ -258,7 +279,7 @@ TEST(Checker, BoxTextsAreThoseOfTheMenusLanguage) {
             std::string::npos)
       << findings;
   EXPECT_NE(ModelJson(r).find("\"boxes\": {\"caption\": \"Fehler\", \"button\": \"OK\", "
-                              "\"not_found\": \"Unable to find file:\\u000d\""),
+                              "\"not_found\": \"Unable to find file:\\u000a\""),
             std::string::npos);
 }
 
@@ -559,7 +580,7 @@ TEST(Checker, JsonEscapesEveryByteOutsidePrintableAscii) {
 TEST(Checker, FindingsCarryTheirSectionAndMenuItem) {
   TempFolder dir;
   dir.Write("brenvale", "#!/bin/sh\n", 0755);
-  dir.Write("brenvale.exe", "MZ");
+  dir.Write("brenvale.exe", TinyExe());
   dir.Write("setup.ini",
             "[MainMenu0]\n"               // 1
             "Caption=Menu one\n"          // 2

@@ -113,7 +113,8 @@ foreach(case
     "captions_report|${golden}/captions|${golden}/captions.expected|1|0|--no-display"
     "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display"
     "outside_report|${golden}/outside|${golden}/outside.expected|1|0|--no-display"
-    "layout_report|${golden}/layout|${golden}/layout.expected|1|1|")
+    "layout_report|${golden}/layout|${golden}/layout.expected|1|1|"
+    "typos_report|${golden}/typos|${golden}/typos.expected|1|0|--no-display")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 folder)
@@ -124,7 +125,8 @@ foreach(case
   add_test(NAME checker_${name}
     COMMAND ${CMAKE_COMMAND} "-DEXE=$<TARGET_FILE:brenvale-check>"
             "-DARGS=${flags};${folder}" -DGOLDEN=${file} -DRC=${rc} -DUPDATE=${UPDATE_GOLDEN}
-            -DDISPLAY_NEEDED=${display} -P ${golden}/golden.cmake)
+            -DDISPLAY_NEEDED=${display} -DSTANDINS=${CMAKE_CURRENT_BINARY_DIR}/standins-${name}
+            -P ${golden}/golden.cmake)
   set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay
     SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 endforeach()
@@ -136,7 +138,8 @@ add_test(NAME checker_layout_branded_report
           -DBRAND=$<TARGET_FILE:brenvale-brand> -DLAUNCHER=$<TARGET_FILE:brenvale>
           -DPICTURE=${golden}/layout-500x380.png -DFOLDER=${golden}/layout
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/checker-layout -DGOLDEN=${golden}/layout-branded.expected
-          -DRC=1 -DUPDATE=${UPDATE_GOLDEN} -DDISPLAY_NEEDED=1 -P ${golden}/golden.cmake)
+          -DRC=1 -DUPDATE=${UPDATE_GOLDEN} -DDISPLAY_NEEDED=1
+          -DSTANDINS=${CMAKE_CURRENT_BINARY_DIR}/standins-layout-branded -P ${golden}/golden.cmake)
 set_tests_properties(checker_layout_branded_report PROPERTIES RESOURCE_LOCK xdisplay
   SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 

@@ -10,6 +10,7 @@
 
 #include "brand/Brand.h"
 #include "checker/Checker.h"
+#include "checker/Launchers.h"
 #include "checker/Live.h"
 #include "checker/Preview.h"
 #include "checker/WindowMeasure.h"
@@ -119,7 +120,25 @@ struct Surfaces {
   std::unique_ptr<FltkForm> measured;
   std::unique_ptr<FltkForm> scaled;  // the previews' window at another scale, if asked for
   DescriptionMeasure describe;
+  // The Windows launcher's window, where its picture's size is another.
+  std::unique_ptr<FltkForm> windows, windowsScaled;
+  DescriptionMeasure windowsDescribe;
 };
+
+// The Windows launcher's brand where its window differs from the Linux
+// launcher's in size; none where there is no exe or the two windows agree.
+std::optional<Brand> WindowsBrandOfAnotherSize(const std::string& folder) {
+  const std::string exe = ResolveCase(folder + "brenvale.exe");
+  if (!IsRegularFile(exe)) return std::nullopt;
+  const LauncherLook windows = WindowsLauncherLook(exe);
+  const LauncherLook own = LinuxLauncherLook(ResolveCase(folder + "brenvale"));
+  if (!windows.damaged.empty() || windows.picture.Width == 0 ||
+      (windows.picture.Width == own.picture.Width &&
+       windows.picture.Height == own.picture.Height)) {
+    return std::nullopt;
+  }
+  return windows.brand ? windows.brand : Brand();
+}
 
 Surfaces OpenSurfaces(const CheckOptions& o) {
   Surfaces s;
@@ -128,11 +147,17 @@ Surfaces OpenSurfaces(const CheckOptions& o) {
   const std::optional<Brand> brand = ReadBrandFile(o.folder + "brenvale");
   const Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, "");
   s.measured = std::make_unique<FltkForm>(artwork, 1.0);
+  const bool scaled = !o.previewDir.empty() && o.scale != 1;
   // The pictures at another scale come from a window of that scale.
-  if (!o.previewDir.empty() && o.scale != 1) {
-    s.scaled = std::make_unique<FltkForm>(artwork, o.scale);
-  }
+  if (scaled) s.scaled = std::make_unique<FltkForm>(artwork, o.scale);
   s.describe = DescriptionMeasureOf(*s.measured);
+  // The same layout in the exe's window: the window's own code, with its picture.
+  if (const std::optional<Brand> exe = WindowsBrandOfAnotherSize(o.folder)) {
+    const Artwork windows = ArtworkOf(exe->picture.empty() ? nullptr : &*exe, "");
+    s.windows = std::make_unique<FltkForm>(windows, 1.0);
+    if (scaled) s.windowsScaled = std::make_unique<FltkForm>(windows, o.scale);
+    s.windowsDescribe = DescriptionMeasureOf(*s.windows);
+  }
   return s;
 }
 
@@ -146,6 +171,7 @@ bool PreparePreviews(const CheckOptions& o, const Surfaces& s, std::ostream& err
     return false;
   }
   previews = std::make_unique<Previews>(o.previewDir, s.scaled ? *s.scaled : *s.measured);
+  if (s.windows) previews->AlsoWindows(s.windowsScaled ? *s.windowsScaled : *s.windows);
   std::string error;
   if (!previews->Prepare(error)) {
     err << "brenvale-check: " << error << "\n";
@@ -164,10 +190,30 @@ bool Check(const CheckOptions& o, const Surfaces& s, std::ostream& err, Report& 
     shown = [&previews](const MenuModel& model, TMainForm& form) { previews->Shoot(model, form); };
   }
   // A walk of its own shoots the scaled window; the findings are those at scale 1.
-  report = CheckFolder(o.folder, s.measured.get(), s.describe, s.scaled ? MenuShown() : shown);
-  if (s.scaled && report.readable) CheckFolder(o.folder, s.scaled.get(), s.describe, shown);
+  CheckSetup setup;
+  setup.window = {s.measured.get(), s.describe};
+  setup.windowsWindow = {s.windows.get(), s.windowsDescribe};
+  setup.shown = s.scaled ? MenuShown() : shown;
+  setup.machine = ThisMachine();
+  report = CheckFolder(o.folder, setup);
+  if (s.scaled && report.readable && !report.outOfMemory) {
+    CheckFolder(o.folder, s.scaled.get(), s.describe, shown);
+  }
+  // The exe's window shot beside each menu: a walk of its own.
+  if (previews && s.windows && report.readable && !report.outOfMemory) {
+    FltkForm& windows = s.windowsScaled ? *s.windowsScaled : *s.windows;
+    CheckFolder(o.folder, &windows, s.windowsDescribe,
+                [&previews](const MenuModel& model, TMainForm& form) {
+                  previews->ShootWindows(model, form);
+                });
+  }
   if (!report.readable) {
     err << "brenvale-check: " << o.folder << ": cannot read this folder\n";
+    return false;
+  }
+  if (report.outOfMemory) {
+    err << "brenvale-check: " << o.folder
+        << ": out of memory: the check could not finish, so it reports nothing\n";
     return false;
   }
   std::string error;
@@ -208,7 +254,7 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
   Report report;
   if (!Check(o, surfaces, err, report)) return 2;
   PrintReport(o, report, out);
-  return report.findings.empty() ? 0 : 1;
+  return report.Fails() ? 1 : 0;
 }
 
 }  // namespace brenvale
