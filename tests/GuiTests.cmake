@@ -143,6 +143,14 @@ add_test(NAME checker_layout_branded_report
 set_tests_properties(checker_layout_branded_report PROPERTIES RESOURCE_LOCK xdisplay
   SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 
+# Out of memory under an address-space limit, which the sanitizers' shadow
+# memory does not fit under: an error, never a clean report.
+if(NOT BRENVALE_SANITIZE)
+  add_test(NAME checker_out_of_memory
+    COMMAND ${golden}/out-of-memory.sh $<TARGET_FILE:brenvale-check>)
+  set_tests_properties(checker_out_of_memory PROPERTIES TIMEOUT 120)
+endif()
+
 # The checker's command in-process, without a display: its options, usage
 # errors, reports and exit statuses.
 add_executable(brenvale_check_command_tests CheckCommandTest.cpp)

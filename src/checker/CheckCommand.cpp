@@ -235,9 +235,8 @@ void PrintReport(const CheckOptions& o, const Report& report, std::ostream& out)
   }
 }
 
-}  // namespace
-
-int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The command, as RunCheckCommand runs it.
+int RunChecked(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CheckOptions o;
   if (const auto status = ParseCheckOptions(args, out, err, o)) return *status;
   if (o.live) {
@@ -255,6 +254,19 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
   if (!Check(o, surfaces, err, report)) return 2;
   PrintReport(o, report, out);
   return report.Fails() ? 1 : 0;
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // Running out of memory anywhere is an error, never a report cut short.
+  try {
+    return RunChecked(args, out, err);
+  } catch (const std::bad_alloc&) {
+    out.flush();
+    err << "brenvale-check: out of memory: the command could not finish\n";
+    return 2;
+  }
 }
 
 }  // namespace brenvale

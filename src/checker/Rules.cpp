@@ -96,19 +96,33 @@ void Findings::Put(const std::string& file, int line, std::string text, std::str
   std::string key = file;
   key += '\n';
   key += kind.empty() ? std::string_view(text) : kind;
-  std::size_t& kept = kept_[key];
-  if (kept >= kMaxFindingsOfAKind) {
-    Overflow& o = over_[key];
-    if (o.lines.empty()) {
+  // A run of one kind (a file's ignored lines) is looked up once.
+  if (key != lastKey_) {
+    lastKept_ = &kept_[key];
+    lastOver_ = nullptr;
+    lastKey_ = key;
+  }
+  Kept& kept = *lastKept_;
+  for (std::size_t at : kept.at) {
+    if (list_[at].line == line && list_[at].text == text) return;
+  }
+  if (kept.at.size() >= kMaxFindingsOfAKind) {
+    if (lastOver_ == nullptr) lastOver_ = &over_[key];
+    Overflow& o = *lastOver_;
+    const auto bit = static_cast<std::size_t>(std::max(line, 0));
+    if (bit >= o.lines.size()) o.lines.resize(std::max(bit + 1, o.lines.size() * 2));
+    if (o.lines[bit]) return;
+    o.lines[bit] = true;
+    if (o.count++ == 0 || line < o.first.line) {
       o.first.file = file;
       o.first.line = line;
       o.first.text = std::move(text);
       o.first.note = note;
     }
-    o.lines.push_back(line);
+    o.last = std::max(o.last, line);
     return;
   }
-  ++kept;
+  kept.at.push_back(list_.size());
   Finding f;
   f.file = file;
   f.line = line;
@@ -119,14 +133,11 @@ void Findings::Put(const std::string& file, int line, std::string text, std::str
 
 std::vector<Finding> Findings::Sorted() && {
   for (auto& [key, o] : over_) {
-    std::sort(o.lines.begin(), o.lines.end());
-    o.lines.erase(std::unique(o.lines.begin(), o.lines.end()), o.lines.end());
     Finding f = std::move(o.first);
-    f.line = o.lines.front();
-    const std::size_t more = o.lines.size() - 1;
+    const std::size_t more = o.count - 1;
     if (more > 0) {
       f.text += " (and " + std::to_string(more) + " more such line" + (more == 1 ? "" : "s") +
-                " after it, the last at line " + std::to_string(o.lines.back()) +
+                " after it, the last at line " + std::to_string(o.last) +
                 ", not listed one by one)";
     }
     list_.push_back(std::move(f));

@@ -34,13 +34,24 @@ class Findings {
 
  private:
   void Put(const std::string& file, int line, std::string text, std::string_view kind, bool note);
+  struct Kept {
+    // Where each kept one is in list_: the same finding made again (the
+    // language column serves every menu of its file) is not counted twice.
+    std::vector<std::size_t> at;
+  };
   struct Overflow {
-    Finding first;           // the first one not kept
-    std::vector<int> lines;  // of all those not kept
+    Finding first;            // the first one not kept
+    std::vector<bool> lines;  // the lines of all those not kept: a bit each
+    std::size_t count = 0;
+    int last = 0;
   };
   std::vector<Finding> list_;
-  std::unordered_map<std::string, std::size_t> kept_;  // by file and kind
-  std::map<std::string, Overflow> over_;               // likewise
+  std::unordered_map<std::string, Kept> kept_;  // by file and kind
+  std::map<std::string, Overflow> over_;        // likewise
+  // The kind of the last finding put, and its entries (nodes: they stay put).
+  std::string lastKey_;
+  Kept* lastKept_ = nullptr;
+  Overflow* lastOver_ = nullptr;
 };
 
 // The longest name, in UTF-16 units, that a disc image's Joliet tree keeps:

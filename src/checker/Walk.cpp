@@ -260,11 +260,23 @@ class Walker {
   }
 
   // A file's exec bit as the people who get the medium will see it; a file
-  // that cannot be looked at has nothing to report.
+  // that cannot be looked at has nothing to report. Once per path: a menu of
+  // many entries often names few files.
   ExecBit ExecBitOf(const std::string& path) {
+    const auto known = execBits_.find(path);
+    if (known != execBits_.end()) return known->second;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return ExecBit::Kept;
-    return ExecBitOnMedium(FileSystemOf(path, Mounts()), st.st_mode);
+    const ExecBit bit = stat(path.c_str(), &st) != 0
+                            ? ExecBit::Kept
+                            : ExecBitOnMedium(FileSystemOf(path, Mounts()), st.st_mode);
+    return execBits_.emplace(path, bit).first->second;
+  }
+
+  // The opener's plan for a target, once per target.
+  const OpenPlan& Plan(const std::string& target, bool execBits) {
+    auto [it, fresh] = plans_.try_emplace({target, execBits});
+    if (fresh) it->second = PlanOpen(target, folder_, execBits);
+    return it->second;
   }
 
   std::string Relative(const std::string& path) const {
@@ -643,19 +655,19 @@ class Walker {
         p.kind = "shell";
         rules::LooksLikeArguments(findings_, at, where, link);
         // What the desktop opener will do with it, worked out as the opener does.
-        plan = PlanOpen(meaning.target, folder_);
+        plan = Plan(meaning.target, true);
         // What Linux does where the medium's recipients find no exec bit.
         ExecBit bit = ExecBit::Kept;
         if (forLinux &&
             (plan.kind == OpenPlan::Kind::Program || plan.kind == OpenPlan::Kind::ShellScript ||
              plan.head != OpenPlan::Head::Other)) {
           bit = ExecBitOf(plan.path);
-          if (bit == ExecBit::LostOnFat) plan = PlanOpen(meaning.target, folder_, false);
+          if (bit == ExecBit::LostOnFat) plan = Plan(meaning.target, false);
         }
         p.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
         p.opens = forLinux ? OpensOnLinux(plan) : OpensOnWindows(plan);
         if (plan.kind != OpenPlan::Kind::Missing && plan.kind != OpenPlan::Kind::Address) {
-          rules::OutsideTheMedium(findings_, at, where, link, WayOut(link, plan.path));
+          rules::OutsideTheMedium(findings_, at, where, link, WayOutOnce(link, plan.path));
         }
         if (!forLinux) {
           // Windows ignores letter case and runs its own programs: only a
@@ -685,6 +697,13 @@ class Walker {
       }
     }
     return p;
+  }
+
+  rules::WayOut WayOutOnce(const std::string& link, const std::string& path) {
+    // Its kind for a path given as it is depends on the link's ':' alone.
+    auto [it, fresh] = wayOut_.try_emplace({path, link.find(':') != std::string::npos});
+    if (fresh) it->second = WayOut(link, path);
+    return it->second;
   }
 
   // How `path`, a shell link's target, leads out of the folder: by its
@@ -768,6 +787,9 @@ class Walker {
   bool geometryOnly_ = false;
   AuthorMachine saidLacks_{false, false};  // what the lack of has been said
   std::map<std::string, FileIndex> index_;
+  std::map<std::pair<std::string, bool>, OpenPlan> plans_;
+  std::unordered_map<std::string, ExecBit> execBits_;
+  std::map<std::pair<std::string, bool>, rules::WayOut> wayOut_;
   const bool measured_;
   NullSurface blind_;  // stands in for the window where there is no display
   NoShell shell_;
