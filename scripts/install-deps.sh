@@ -20,6 +20,7 @@ packages=(
   python3-pefile osslsigncode openssl
   libisofs-dev libjte-dev libacl1-dev libbz2-dev xorriso fuseiso fuse3
   python3-fusepy
+  dosfstools fusefat
 )
 
 missing=()

@@ -181,8 +181,8 @@ gtest_discover_tests(brenvale_soak_tests DISCOVERY_TIMEOUT 60
 # The checker's previews against the launcher's own window.
 add_executable(brenvale_preview_tests gui/PreviewTest.cpp)
 target_include_directories(brenvale_preview_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(brenvale_preview_tests PRIVATE brenvale_png ${XTST_LIBRARY} ${X11_X11_LIB}
-  GTest::gtest_main)
+target_link_libraries(brenvale_preview_tests PRIVATE brenvale_png brenvale_pe ${XTST_LIBRARY}
+  ${X11_X11_LIB} GTest::gtest_main)
 target_compile_definitions(brenvale_preview_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
   BRENVALE_CHECK_EXE="$<TARGET_FILE:brenvale-check>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(brenvale_preview_tests brenvale brenvale-check)

@@ -121,7 +121,8 @@ struct Surfaces {
   std::unique_ptr<FltkForm> scaled;  // the previews' window at another scale, if asked for
   DescriptionMeasure describe;
   // The Windows launcher's window, where its picture's size is another.
-  std::unique_ptr<FltkForm> windows, windowsScaled;
+  // The second for the previews: a window keeps the labels of a walk past.
+  std::unique_ptr<FltkForm> windows, windowsShots;
   DescriptionMeasure windowsDescribe;
 };
 
@@ -155,7 +156,7 @@ Surfaces OpenSurfaces(const CheckOptions& o) {
   if (const std::optional<Brand> exe = WindowsBrandOfAnotherSize(o.folder)) {
     const Artwork windows = ArtworkOf(exe->picture.empty() ? nullptr : &*exe, "");
     s.windows = std::make_unique<FltkForm>(windows, 1.0);
-    if (scaled) s.windowsScaled = std::make_unique<FltkForm>(windows, o.scale);
+    if (!o.previewDir.empty()) s.windowsShots = std::make_unique<FltkForm>(windows, o.scale);
     s.windowsDescribe = DescriptionMeasureOf(*s.windows);
   }
   return s;
@@ -171,7 +172,7 @@ bool PreparePreviews(const CheckOptions& o, const Surfaces& s, std::ostream& err
     return false;
   }
   previews = std::make_unique<Previews>(o.previewDir, s.scaled ? *s.scaled : *s.measured);
-  if (s.windows) previews->AlsoWindows(s.windowsScaled ? *s.windowsScaled : *s.windows);
+  if (s.windowsShots) previews->AlsoWindows(*s.windowsShots);
   std::string error;
   if (!previews->Prepare(error)) {
     err << "brenvale-check: " << error << "\n";
@@ -200,9 +201,8 @@ bool Check(const CheckOptions& o, const Surfaces& s, std::ostream& err, Report& 
     CheckFolder(o.folder, s.scaled.get(), s.describe, shown);
   }
   // The exe's window shot beside each menu: a walk of its own.
-  if (previews && s.windows && report.readable && !report.outOfMemory) {
-    FltkForm& windows = s.windowsScaled ? *s.windowsScaled : *s.windows;
-    CheckFolder(o.folder, &windows, s.windowsDescribe,
+  if (previews && s.windowsShots && report.readable && !report.outOfMemory) {
+    CheckFolder(o.folder, s.windowsShots.get(), s.windowsDescribe,
                 [&previews](const MenuModel& model, TMainForm& form) {
                   previews->ShootWindows(model, form);
                 });
