@@ -53,7 +53,8 @@ class CheckCommand : public ::testing::Test {
     unsetenv("DISPLAY");
     const char* path = std::getenv("PATH");
     path_ = path != nullptr ? path : "";
-    for (const char* tool : {"xterm", "xdg-open"}) standIns_.Write(tool, "#!/bin/sh\nexit 0\n", 0755);
+    for (const char* tool : {"xterm", "xdg-open"})
+      standIns_.Write(tool, "#!/bin/sh\nexit 0\n", 0755);
     setenv("PATH", (standIns_.path() + ":" + path_).c_str(), 1);
   }
   void TearDown() override { setenv("PATH", path_.c_str(), 1); }
@@ -198,7 +199,8 @@ TEST_F(CheckCommand, TheCurrentFolderByDefault) {
 TEST_F(CheckCommand, NotesAlonePass) {
   TempFolder t;
   t.Write("brenvale", "#!/bin/sh\n", 0755);
-  const handmade::Bytes exe = handmade::MakeImage({false, {{".text", handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
+  const handmade::Bytes exe =
+      handmade::MakeImage({false, {{".text", handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
   t.Write("brenvale.exe", std::string(exe.begin(), exe.end()));
   t.Write("install.sh", "#!/bin/sh\necho installed\n", 0644);
   t.Write("setup.ini", "[MainMenu0]\nCaption=Install\nLink=setup.exe\nLinuxLink=install.sh\n");
@@ -236,7 +238,8 @@ TEST_F(CheckCommand, WhatTheAuthorsMachineLacks) {
                   "which opens in a terminal window, but this machine has no terminal emulator"),
             1u)
       << r.out;
-  EXPECT_EQ(count("note: [MainMenu2] Link: \xE2\x80\x9C" "a.txt\xE2\x80\x9D goes to the desktop's "
+  EXPECT_EQ(count("note: [MainMenu2] Link: \xE2\x80\x9C"
+                  "a.txt\xE2\x80\x9D goes to the desktop's "
                   "opener, but this machine has no xdg-open on PATH"),
             1u)
       << r.out;

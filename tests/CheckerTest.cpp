@@ -32,8 +32,8 @@ Report Check(const TempFolder& dir) {
 // A Windows program without resources, as a linker lays one out: an exe
 // that shows the built-in artwork.
 std::string TinyExe() {
-  const test::handmade::Bytes b =
-      test::handmade::MakeImage({false, {{".text", test::handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
+  const test::handmade::Bytes b = test::handmade::MakeImage(
+      {false, {{".text", test::handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
   return {b.begin(), b.end()};
 }
 
@@ -143,8 +143,7 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       {0755, true, ""},
       {0755, false, ""},
       {0644, true,
-       launcherNote + "can start the menu only through autorun.sh, not by opening brenvale" +
-           keep},
+       launcherNote + "can start the menu only through autorun.sh, not by opening brenvale" + keep},
       {0400, false,
        launcher +
            "cannot start the menu, and there is no autorun.sh beside it, the one way it "
@@ -162,9 +161,8 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
              "\nLink=readme.txt\nLinuxLink=" + t.name + "\n";
       if (!t.finding.empty()) {
         report += "setup.ini:" + std::to_string(4 * i + 4) + (t.note ? ": note" : ": warning") +
-                  ": [MainMenu" +
-                  std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name + "\xE2\x80\x9D " +
-                  t.finding + "\n";
+                  ": [MainMenu" + std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name +
+                  "\xE2\x80\x9D " + t.finding + "\n";
       }
     }
     dir.Write("setup.ini", ini);
@@ -655,45 +653,68 @@ TEST(Checker, KeysThatNothingReads) {
     std::string ini;  // setup.ini after "[MainMenu0]\nCaption=Read me\nLink=a.txt\n"
     std::vector<std::string> said, unsaid;
   } cases[] = {
-      {"a misspelt Description", "Descripton=What it is\n",
+      {"a misspelt Description",
+       "Descripton=What it is\n",
        {"setup.ini:4: warning: [MainMenu0] Descripton: the launcher reads no such key, so this "
-        "line does nothing: did you mean " + kQ + "Description" + kEq + "?\n"}, {}},
+        "line does nothing: did you mean " +
+        kQ + "Description" + kEq + "?\n"},
+       {}},
       {"a misspelt LinuxLink, beside a Link Linux may not run",
        "[MainMenu1]\nCaption=Setup\nLink=setup.exe\nLinuxLnik=a.txt\n",
        {"setup.ini:6: warning: [MainMenu1] Link: " + kQ + "setup.exe" + kEq +
             " is a Windows program",
         "setup.ini:7: warning: [MainMenu1] LinuxLnik: the launcher reads no such key, so this "
-        "line does nothing: did you mean " + kQ + "LinuxLink" + kEq + "?\n"}, {}},
+        "line does nothing: did you mean " +
+            kQ + "LinuxLink" + kEq + "?\n"},
+       {}},
       {"a misspelt Caption, which ends the menu",
        "[MainMenu1]\nCaptoin=Tools\nLink=a.txt\n[MainMenu2]\nCaption=Lost\n",
        {"setup.ini:5: warning: [MainMenu1] Captoin: the launcher reads no such key, so this line "
-        "does nothing: did you mean " + kQ + "Caption" + kEq + "? Without a Caption, [MainMenu1] "
-        "is no entry and ends its menu: the sections after it are never read\n",
-        "setup.ini:7: warning: [MainMenu2]: never read: [MainMenu1] before it has no Caption"}, {}},
+        "does nothing: did you mean " +
+            kQ + "Caption" + kEq +
+            "? Without a Caption, [MainMenu1] "
+            "is no entry and ends its menu: the sections after it are never read\n",
+        "setup.ini:7: warning: [MainMenu2]: never read: [MainMenu1] before it has no Caption"},
+       {}},
       // The profile functions ignore letter case.
-      {"known keys in any letter case", "DESCRIPTION=x\nlinuxlink=a.txt\n[MainMenu1]\ncaption=B\n",
-       {}, {"reads no such key"}},
-      {"a key near none", "Colour=red\n",
+      {"known keys in any letter case",
+       "DESCRIPTION=x\nlinuxlink=a.txt\n[MainMenu1]\ncaption=B\n",
+       {},
+       {"reads no such key"}},
+      {"a key near none",
+       "Colour=red\n",
        {"setup.ini:4: warning: [MainMenu0] Colour: the launcher reads no such key, so this line "
-        "does nothing (it reads Caption, Link, LinuxLink, Description and Title)\n"}, {}},
-      {"a section of a menu never reached is no menu section", "[Other0]\nColour=red\n", {},
+        "does nothing (it reads Caption, Link, LinuxLink, Description and Title)\n"},
+       {}},
+      {"a section of a menu never reached is no menu section",
+       "[Other0]\nColour=red\n",
+       {},
        {"Colour"}},
       {"the dictionary: a misspelt word warns, another word is a note",
-       "[Dictionary]\nExti=Quit\nBack=Zur\xC3\xBC" "ck\nerror=Fehler\n",
+       "[Dictionary]\nExti=Quit\nBack=Zur\xC3\xBC"
+       "ck\nerror=Fehler\n",
        {"setup.ini:5: warning: [Dictionary] Exti: the launcher reads no such key, so this line "
-        "does nothing: did you mean " + kQ + "Exit" + kEq + "?\n",
+        "does nothing: did you mean " +
+            kQ + "Exit" + kEq + "?\n",
         "setup.ini:6: note: [Dictionary] Back: the launcher reads no such key; it shows no such "
         "word"},
        {"[Dictionary] error"}},
-      {"language names are names", "[Languages]\nEnglsh=setup.ini\nCaptoin=setup.ini\n", {},
+      {"language names are names",
+       "[Languages]\nEnglsh=setup.ini\nCaptoin=setup.ini\n",
+       {},
        {"reads no such key"}},
-      {"a comment after a value", "[MainMenu1]\nCaption=Samples\nLink=docs ; the samples\n",
+      {"a comment after a value",
+       "[MainMenu1]\nCaption=Samples\nLink=docs ; the samples\n",
        {"setup.ini:6: warning: [MainMenu1] Link: " + kQ + "docs ; the samples" + kEq +
             " names nothing that exists\n",
         "setup.ini:6: note: [MainMenu1] Link: " + kQ + "; the samples" + kEq +
             " looks like a comment, but a ';' starts one only at the beginning of a line: the "
-            "launcher reads the whole " + kQ + "docs ; the samples" + kEq + " as the value\n"}, {}},
-      {"a ';' inside a word is no comment", "[MainMenu1]\nCaption=A;B\nLink=a.txt\n", {},
+            "launcher reads the whole " +
+            kQ + "docs ; the samples" + kEq + " as the value\n"},
+       {}},
+      {"a ';' inside a word is no comment",
+       "[MainMenu1]\nCaption=A;B\nLink=a.txt\n",
+       {},
        {"looks like a comment"}},
   };
   for (const Case& c : cases) {
@@ -717,19 +738,25 @@ TEST(Checker, AutorunKeysThatWindowsDoesNotRead) {
             "shell\\install\\command=setup.exe\n[Content]\nMusicFiles=false\n");
   EXPECT_EQ(FormatFindings(Check(dir)),
             "autorun.inf:4: warning: [autorun] lable: Windows reads no such key, so this line does "
-            "nothing: did you mean " + kQ + "label" + kEq + "?\n");
+            "nothing: did you mean " +
+                kQ + "label" + kEq + "?\n");
 }
 
 TEST(Checker, NearestKnownKey) {
-  const std::vector<std::string_view> known{"Caption", "Link", "LinuxLink", "Description",
-                                            "Title"};
+  const std::vector<std::string_view> known{"Caption", "Link", "LinuxLink", "Description", "Title"};
   struct {
     const char* key;
     const char* nearest;
   } cases[] = {
-      {"Captoin", "Caption"},  {"LINUXLNIK", "LinuxLink"}, {"Descripton", "Description"},
-      {"Lnk", "Link"},         {"Titel", "Title"},         {"Tile", "Title"},
-      {"Colour", ""},          {"Li", ""},                 {"Caption2", "Caption"},
+      {"Captoin", "Caption"},
+      {"LINUXLNIK", "LinuxLink"},
+      {"Descripton", "Description"},
+      {"Lnk", "Link"},
+      {"Titel", "Title"},
+      {"Tile", "Title"},
+      {"Colour", ""},
+      {"Li", ""},
+      {"Caption2", "Caption"},
       {"Linkk", "Link"},  // nearer Link than LinuxLink
   };
   for (const auto& c : cases) EXPECT_EQ(rules::NearestKey(c.key, known), c.nearest) << c.key;
@@ -766,11 +793,11 @@ TEST(Checker, FatStickChecksCleanAndNoexecDoesNot) {
     const Report r = CheckFolder(dir.path(), setup);
     const std::string report = FormatFindings(r);
     EXPECT_TRUE(Has(report, "setup.ini: note: brenvale lies on a FAT file system")) << report;
-    EXPECT_TRUE(Has(report, "setup.ini:7: note: [MainMenu1] LinuxLink: " + kQ + "install.sh" +
-                                kEq + " is a shell script but lies on a FAT file system"))
+    EXPECT_TRUE(Has(report, "setup.ini:7: note: [MainMenu1] LinuxLink: " + kQ + "install.sh" + kEq +
+                                " is a shell script but lies on a FAT file system"))
         << report;
-    EXPECT_TRUE(Has(report, "setup.ini:11: note: [MainMenu2] LinuxLink: " + kQ + "tools/run" +
-                                kEq + " is a program but lies on a FAT file system"))
+    EXPECT_TRUE(Has(report, "setup.ini:11: note: [MainMenu2] LinuxLink: " + kQ + "tools/run" + kEq +
+                                " is a program but lies on a FAT file system"))
         << report;
     const bool noexec = Has(options, "noexec");
     EXPECT_EQ(Has(report, "setup.ini: warning: the folder lies on a mount with noexec (" + kQ +
@@ -814,8 +841,9 @@ TEST(Checker, ManyBadLinesGiveABoundedReport) {
   const Report r = Check(dir);
   ASSERT_EQ(r.findings.size(), kMaxFindingsOfAKind + 1);
   EXPECT_EQ(r.findings.back().line, 4 + static_cast<int>(kMaxFindingsOfAKind));
-  EXPECT_TRUE(Has(r.findings.back().text, "(and 19899 more such lines after it, the last at "
-                                          "line 20003, not listed one by one)"))
+  EXPECT_TRUE(Has(r.findings.back().text,
+                  "(and 19899 more such lines after it, the last at "
+                  "line 20003, not listed one by one)"))
       << r.findings.back().text;
   // Located as the others: the section the lines stay in.
   EXPECT_EQ(r.findings.back().section, "MainMenu0");
@@ -830,8 +858,18 @@ TEST(Checker, NamesLongerThanJolietKeeps) {
   } cases[] = {
       {std::string(kJolietNameUnits, 'a'), 0},
       {std::string(kJolietNameUnits + 1, 'a'), kJolietNameUnits + 1},
-      {[&] { std::string s; for (std::size_t i = 0; i < kJolietNameUnits; ++i) s += e; return s; }(), 0},
-      {[&] { std::string s; for (int i = 0; i < 52; ++i) s += emoji; return s; }(), 104},
+      {[&] {
+         std::string s;
+         for (std::size_t i = 0; i < kJolietNameUnits; ++i) s += e;
+         return s;
+       }(),
+       0},
+      {[&] {
+         std::string s;
+         for (int i = 0; i < 52; ++i) s += emoji;
+         return s;
+       }(),
+       104},
   };
   for (const auto& c : cases) {
     TempFolder dir;
@@ -893,8 +931,8 @@ TEST(Checker, TheTwoLaunchersBrands) {
            ": the menu looks different on Windows than on Linux (brenvale-brand brands both "
            "from the same files)\n"},
       {"a title alone", exeWith(Brand{{}, {}, {}, "Quillmark"}, 400, 350),
-       differ + "its title is " + kQ + "Quillmark" + kEq + ", brenvale's " + kQ + "Brenvale" +
-           kEq + ": the menu looks different on Windows than on Linux (brenvale-brand brands "
+       differ + "its title is " + kQ + "Quillmark" + kEq + ", brenvale's " + kQ + "Brenvale" + kEq +
+           ": the menu looks different on Windows than on Linux (brenvale-brand brands "
            "both from the same files)\n"},
       {"no Windows program", "MZ and nothing",
        "brenvale.exe: warning: cannot be read as a Windows program ("},
@@ -942,7 +980,8 @@ TEST(Checker, JsonFindingsKeepTheBytesOfAFileName) {
   dir.Write("setup.ini", "[MainMenu0]\nCaption=One\nLink={MainMenu}\n[Languages]\nDe=d\xE9.ini\n");
   dir.Write("d\xE9.ini", "[MainMenu0]\nCaption=Eins\nLink=\n[Languages]\nEn=setup.ini\n");
   const std::string json = ModelJson(Check(dir));
-  EXPECT_TRUE(Has(json, "{\"file\": \"d\xC3\xA9.ini\", \"file_bytes\": \"64e92e696e69\", \"line\": 3,"))
+  EXPECT_TRUE(
+      Has(json, "{\"file\": \"d\xC3\xA9.ini\", \"file_bytes\": \"64e92e696e69\", \"line\": 3,"))
       << json;
   EXPECT_TRUE(Has(json, "\"severity\": \"warning\"}")) << json;
 }

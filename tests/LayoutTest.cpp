@@ -172,8 +172,12 @@ TEST(MenuRules, ConnectorOverlapAndOnScreen) {
     g::Rect r;
     bool on;
   } places[] = {
-      {{0, 0, 1, 1}, true},      {{399, 349, 5, 5}, true},  {{400, 0, 5, 5}, false},
-      {{-5, 0, 5, 5}, false},    {{-5, 0, 6, 5}, true},     {{0, 350, 5, 5}, false},
+      {{0, 0, 1, 1}, true},
+      {{399, 349, 5, 5}, true},
+      {{400, 0, 5, 5}, false},
+      {{-5, 0, 5, 5}, false},
+      {{-5, 0, 6, 5}, true},
+      {{0, 350, 5, 5}, false},
       {{2147483000, 0, 2000, 5}, false},  // far out: no wrap-around into the window
   };
   for (const auto& p : places) EXPECT_EQ(g::OnScreen(p.r, 400, 350), p.on) << p.r.left;

@@ -309,7 +309,8 @@ class LiveSession {
       if (look.damaged.empty() && look.picture.Width > 0 &&
           (look.picture.Width != own.picture.Width || look.picture.Height != own.picture.Height)) {
         windows = std::make_unique<FltkForm>(
-            ArtworkOf(look.brand && !look.brand->picture.empty() ? &*look.brand : nullptr, ""), 1.0);
+            ArtworkOf(look.brand && !look.brand->picture.empty() ? &*look.brand : nullptr, ""),
+            1.0);
         setup.windowsWindow = {windows.get(), DescriptionMeasureOf(*windows)};
       }
     }
@@ -377,7 +378,7 @@ class LiveSession {
   std::ostream& out_;
   std::ostream& err_;
   int inotify_ = -1;
-  int parentWatch_ = -1;  // the parent's, while the folder is gone
+  int parentWatch_ = -1;                // the parent's, while the folder is gone
   std::map<int, std::string> watches_;  // watch → folder, relative, ending in '/'
   std::set<std::string> changed_;       // since the last reload, relative
   std::set<std::string> created_;       // of those, the files made since

@@ -157,7 +157,7 @@ bool Previews::Finish(const Report& report, std::string& error) {
     for (const Shot& shot : s.shots) {
       o << "<figure><a href=\"" << shot.picture << "\"><img src=\"" << shot.picture
         << "\" alt=\"\"></a><figcaption>"
-        << (shot.windows ? std::string("the menu in brenvale.exe's window (Windows)")
+        << (shot.windows           ? std::string("the menu in brenvale.exe's window (Windows)")
             : shot.caption.empty() ? std::string("the menu")
                                    : "highlighted: " + Html(shot.caption))
         << "</figcaption></figure>\n";

@@ -80,7 +80,8 @@ std::size_t Distance(std::string_view a, std::string_view b) {
   for (std::size_t j = 0; j <= m; ++j) at(0, j) = j;
   for (std::size_t i = 1; i <= n; ++i) {
     for (std::size_t j = 1; j <= m; ++j) {
-      at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (same(i - 1, j - 1) ? 0 : 1)});
+      at(i, j) = std::min(
+          {at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (same(i - 1, j - 1) ? 0 : 1)});
       if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1)) {
         at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
       }
@@ -200,12 +201,12 @@ void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere) {
   if (bit == ExecBit::Kept) return;
   // With autorun.sh the menu starts: only opening brenvale itself fails.
   const std::string text =
-          WithoutExecBit("brenvale", bit) +
-              (autorunThere ? ": people on Linux can start the menu only through autorun.sh, "
-                              "not by opening brenvale"
-                            : ": people on Linux cannot start the menu, and there is no "
-                              "autorun.sh beside it, the one way it starts without the bit") +
-              KeepingExecBit(bit);
+      WithoutExecBit("brenvale", bit) +
+      (autorunThere ? ": people on Linux can start the menu only through autorun.sh, "
+                      "not by opening brenvale"
+                    : ": people on Linux cannot start the menu, and there is no "
+                      "autorun.sh beside it, the one way it starts without the bit") +
+      KeepingExecBit(bit);
   if (autorunThere) {
     out.Note("setup.ini", 0, text);
   } else {
@@ -223,8 +224,10 @@ void NoexecMount(Findings& out, const std::string& mountPoint) {
 
 void LongerThanJoliet(Findings& out, const std::string& path, std::size_t units) {
   out.Add(path, 0,
-          "its name is " + std::to_string(units) + " characters (UTF-16 units) long; a disc "
-              "image keeps " + std::to_string(kJolietNameUnits) +
+          "its name is " + std::to_string(units) +
+              " characters (UTF-16 units) long; a disc "
+              "image keeps " +
+              std::to_string(kJolietNameUnits) +
               " of them in the Joliet names that Windows reads, so Windows sees the name cut "
               "and a link to it fails there",
           "longer than Joliet");
@@ -690,7 +693,9 @@ void UnreadKeys(Findings& out, const std::string& file, const IniSection& sectio
     } else if (others.empty()) {
       std::string list;
       for (std::size_t i = 0; i < known.size(); ++i) {
-        list += std::string(i == 0 ? "" : i + 1 == known.size() ? " and " : ", ") +
+        list += std::string(i == 0                  ? ""
+                            : i + 1 == known.size() ? " and "
+                                                    : ", ") +
                 std::string(known[i]);
       }
       out.Add(file, k.line, text + ", so this line does nothing (it reads " + list + ")",
@@ -712,7 +717,8 @@ void CommentLikeValues(Findings& out, const std::string& file, const IniSection&
              "[" + std::string(section.name) + "] " + std::string(k.name) + ": " +
                  Quote(std::string(k.value.substr(at))) +
                  " looks like a comment, but a ';' starts one only at the beginning of a line: "
-                 "the launcher reads the whole " + Quote(std::string(k.value)) + " as the value",
+                 "the launcher reads the whole " +
+                 Quote(std::string(k.value)) + " as the value",
              "comment in value");
   }
 }

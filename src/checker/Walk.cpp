@@ -43,8 +43,8 @@ constexpr std::size_t kMaxNamesLooked = 200000;
 
 // The keys each reader reads; any other is a finding of its own.
 const std::vector<std::string_view>& ItemKeys() {
-  static const std::vector<std::string_view> keys{kCaptionKey, "Link", kLinuxLinkKey,
-                                                  "Description", kTitleKey};
+  static const std::vector<std::string_view> keys{kCaptionKey, "Link", kLinuxLinkKey, "Description",
+                                                  kTitleKey};
   return keys;
 }
 // The words the launcher shows and looks up in [Dictionary].
@@ -62,7 +62,7 @@ const std::vector<std::string_view>& DictionaryWords() {
 }
 // What Windows reads of autorun.inf's [autorun] (a shell\ verb's keys as well).
 const std::vector<std::string_view>& AutorunKeys() {
-  static const std::vector<std::string_view> keys{"open",  "icon",  "label",       "action",
+  static const std::vector<std::string_view> keys{"open",         "icon",  "label",      "action",
                                                   "shellexecute", "shell", "UseAutoPlay"};
   return keys;
 }
@@ -214,10 +214,10 @@ class Walker {
         const std::string rel = Relative(inf);
         if (const IniSection* s = ini->FindSection("autorun")) {
           // A shell\VERB key names a verb of the medium's menu in Explorer.
-          rules::UnreadKeys(findings_, rel, *s, AutorunKeys(), "Windows", {},
-                            [](std::string_view key) {
-                              return key.size() > 6 && EqualsIgnoreCase(key.substr(0, 6), "shell\\");
-                            });
+          rules::UnreadKeys(
+              findings_, rel, *s, AutorunKeys(), "Windows", {}, [](std::string_view key) {
+                return key.size() > 6 && EqualsIgnoreCase(key.substr(0, 6), "shell\\");
+              });
         }
       }
     }
@@ -248,7 +248,7 @@ class Walker {
     for (std::size_t i = 0; i < name.size(); ++i) {
       const auto c = static_cast<unsigned char>(name[i]);
       if ((c & 0xC0) == 0x80) continue;  // a continuation byte
-      units += c >= 0xF0 ? 2 : 1;       // beyond the BMP: a surrogate pair
+      units += c >= 0xF0 ? 2 : 1;        // beyond the BMP: a surrogate pair
     }
     return units;
   }
@@ -305,7 +305,8 @@ class Walker {
 
   // The connector line that HighlightLabel draws from a label.
   static LabelBox Connector(const LabelBox& label) {
-    const geometry::Rect r = geometry::Connector({label.left, label.top, label.width, label.height});
+    const geometry::Rect r =
+        geometry::Connector({label.left, label.top, label.width, label.height});
     return {r.left, r.top, r.width, r.height};
   }
 
@@ -471,7 +472,7 @@ class Walker {
   // What Locate looks findings up in, made once per file: the lines of
   // repeated headers, and the menus shown by folded name.
   struct FileIndex {
-    std::vector<int> repeatedHeaders;                 // ascending
+    std::vector<int> repeatedHeaders;                    // ascending
     std::unordered_map<std::string, std::string> menus;  // folded → as shown
   };
   void IndexFiles() {

@@ -57,7 +57,8 @@ class Live {
        bool background = false) {
     // A terminal and an opener stand in first on PATH: the findings do not
     // depend on what this machine has (the check notes what it lacks).
-    for (const char* tool : {"xterm", "xdg-open"}) standIns_.Write(tool, "#!/bin/sh\nexit 0\n", 0755);
+    for (const char* tool : {"xterm", "xdg-open"})
+      standIns_.Write(tool, "#!/bin/sh\nexit 0\n", 0755);
     const char* path = std::getenv("PATH");
     const std::string searchPath = standIns_.path() + ":" + (path != nullptr ? path : "");
     int fds[2];
@@ -308,7 +309,8 @@ TEST(Live, AFolderRemovedAndMadeAgainIsFollowedAgain) {
       fs::remove_all(folder);
     }
     ASSERT_TRUE(live.WaitForOutput(folder + " was removed: following it again once a folder of "
-                                            "its name is back", from))
+                                            "its name is back",
+                                   from))
         << live.output().substr(from);
     from = live.output().size();
     make();

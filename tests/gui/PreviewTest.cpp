@@ -199,8 +199,7 @@ TEST(Preview, TheWindowsLaunchersWindowBesideTheLinuxOne) {
   fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", same.path(), fs::copy_options::recursive);
   const std::vector<unsigned char> block = EncodeBrand(brand);
   std::ofstream(same.path() + "brenvale", std::ios::binary)
-      << ReadFile(BRENVALE_EXE)
-      << std::string(block.begin(), block.end());
+      << ReadFile(BRENVALE_EXE) << std::string(block.begin(), block.end());
   Output(check + "--preview '" + samePreviews.path() + "' '" + same.path() + "'", status);
   int sw = 0, sh = 0;
   const auto branded = ReadPng(samePreviews.path() + "menu-1.png", sw, sh);

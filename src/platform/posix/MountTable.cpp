@@ -159,9 +159,9 @@ MediumFileSystem FileSystemOf(const std::string& path, const std::vector<MountEn
   if (mount == nullptr) return MediumFileSystem::Other;
   std::string udev;
   if (mount->fsType == "fuseblk") {
-    std::ifstream in("/run/udev/data/b" + std::to_string(mount->major) + ":" +
-                         std::to_string(mount->minor),
-                     std::ios::binary);
+    std::ifstream in(
+        "/run/udev/data/b" + std::to_string(mount->major) + ":" + std::to_string(mount->minor),
+        std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     udev = text.str();
