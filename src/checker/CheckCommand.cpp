@@ -126,21 +126,6 @@ struct Surfaces {
   DescriptionMeasure windowsDescribe;
 };
 
-// The Windows launcher's brand where its window differs from the Linux
-// launcher's in size; none where there is no exe or the two windows agree.
-std::optional<Brand> WindowsBrandOfAnotherSize(const std::string& folder) {
-  const std::string exe = ResolveCase(folder + "brenvale.exe");
-  if (!IsRegularFile(exe)) return std::nullopt;
-  const LauncherLook windows = WindowsLauncherLook(exe);
-  const LauncherLook own = LinuxLauncherLook(ResolveCase(folder + "brenvale"));
-  if (!windows.damaged.empty() || windows.picture.Width == 0 ||
-      (windows.picture.Width == own.picture.Width &&
-       windows.picture.Height == own.picture.Height)) {
-    return std::nullopt;
-  }
-  return windows.brand ? windows.brand : Brand();
-}
-
 Surfaces OpenSurfaces(const CheckOptions& o) {
   Surfaces s;
   if (!o.display || !OpenDisplay()) return s;

@@ -10,6 +10,7 @@
 #include "brand/ResourceIds.h"
 #include "menu/Geometry.h"
 #include "menu/Look.h"
+#include "platform/posix/Paths.h"
 #include "text/Bytes.h"
 
 namespace brenvale {
@@ -113,6 +114,19 @@ LauncherLook WindowsLauncherLook(const std::string& path) {
     }
   }
   return FromBrand(std::move(look), std::move(brand));
+}
+
+std::optional<Brand> WindowsBrandOfAnotherSize(const std::string& folder) {
+  const std::string exe = ResolveCase(folder + "brenvale.exe");
+  if (!IsRegularFile(exe)) return std::nullopt;
+  const LauncherLook windows = WindowsLauncherLook(exe);
+  const LauncherLook own = LinuxLauncherLook(ResolveCase(folder + "brenvale"));
+  if (!windows.damaged.empty() || windows.picture.Width == 0 ||
+      (windows.picture.Width == own.picture.Width &&
+       windows.picture.Height == own.picture.Height)) {
+    return std::nullopt;
+  }
+  return windows.brand ? windows.brand : Brand();
 }
 
 }  // namespace brenvale

@@ -30,4 +30,10 @@ LauncherLook LinuxLauncherLook(const std::string& path);
 // picture resource and the built-in title.
 LauncherLook WindowsLauncherLook(const std::string& path);
 
+// The Windows launcher's brand (empty: the built-in artwork) where its window
+// is of another size than the Linux launcher's in `folder` (ending in '/'),
+// so that its layout is its own; none where there is no exe, it cannot be
+// read, or both windows are of one size.
+std::optional<Brand> WindowsBrandOfAnotherSize(const std::string& folder);
+
 }  // namespace brenvale

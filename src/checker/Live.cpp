@@ -302,17 +302,10 @@ class LiveSession {
     setup.window = {&measure, DescriptionMeasureOf(measure)};
     // The exe's window too, where its picture is of another size.
     std::unique_ptr<FltkForm> windows;
-    const std::string exe = ResolveCase(options_.folder + "brenvale.exe");
-    if (IsRegularFile(exe)) {
-      const LauncherLook look = WindowsLauncherLook(exe);
-      const LauncherLook own = LinuxLauncherLook(options_.folder + "brenvale");
-      if (look.damaged.empty() && look.picture.Width > 0 &&
-          (look.picture.Width != own.picture.Width || look.picture.Height != own.picture.Height)) {
-        windows = std::make_unique<FltkForm>(
-            ArtworkOf(look.brand && !look.brand->picture.empty() ? &*look.brand : nullptr, ""),
-            1.0);
-        setup.windowsWindow = {windows.get(), DescriptionMeasureOf(*windows)};
-      }
+    if (const std::optional<Brand> exe = WindowsBrandOfAnotherSize(options_.folder)) {
+      windows =
+          std::make_unique<FltkForm>(ArtworkOf(exe->picture.empty() ? nullptr : &*exe, ""), 1.0);
+      setup.windowsWindow = {windows.get(), DescriptionMeasureOf(*windows)};
     }
     // What this machine lacks, where the window opens the entries here.
     setup.machine = ThisMachine();
