@@ -10,12 +10,10 @@ add_library(brenvale_brand_command STATIC
   src/brand/Artwork.cpp
   src/brand/BrandCommand.cpp
   src/brand/PeIconGroup.cpp
-  src/brand/PeImage.cpp
-  src/brand/PeResourceTree.cpp
   src/brand/PeRewrite.cpp
   src/brand/PeVersionInfo.cpp)
 target_compile_definitions(brenvale_brand_command PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(brenvale_brand_command PUBLIC brenvale_brand brenvale_png_picture_static
+target_link_libraries(brenvale_brand_command PUBLIC brenvale_brand brenvale_pe brenvale_png_picture_static
   brenvale_png brenvale_platform brenvale_menu)  # the platform for its atomic writes, the menu for the window's look (menu/Look.h)
 
 add_executable(brenvale-brand src/brand/main.cpp)

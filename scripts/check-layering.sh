@@ -34,7 +34,7 @@ layers=(
   "win32 platform:src/platform/win32/*:$core|picture/|brand/|platform/win32/"
   "FLTK window:src/ui/fltk/*:$core|picture/|png/|brand/|ui/fltk/"
   "Win32 window:src/ui/win32/*:$core|picture/|brand/|platform/win32/|ui/win32/"
-  "checker:src/checker/Checker.h src/checker/Walk.cpp src/checker/Rules.* src/checker/Output.cpp src/checker/Spoken.* src/checker/UnicodeTables.inc:$core|picture/|brand/|platform/posix/|checker/"
+  "checker:src/checker/Checker.h src/checker/Walk.cpp src/checker/Rules.* src/checker/Launchers.* src/checker/Output.cpp src/checker/Spoken.* src/checker/UnicodeTables.inc:$core|picture/|brand/|platform/posix/|checker/"
   "checker program:src/checker/*:$core|picture/|brand/|platform/posix/|checker/|ui/fltk/"
   "disc image:src/image/*:$core|platform/posix/|checker/|image/"
   "FLTK entry:src/main_fltk.cpp:$core|picture/|brand/|platform/posix/|ui/fltk/"

@@ -22,6 +22,7 @@ packages=(
   libisofs-dev libjte-dev libacl1-dev libbz2-dev xorriso fuseiso fuse3
   libarchive-tools genisoimage
   python3-fusepy busybox strace
+  dosfstools fusefat
   # The aarch64 launcher's tests run it through qemu-aarch64 on the arm64
   # halves of the libraries it links dynamically (scripts/arm64-test.sh).
   libc6:arm64 libx11-6:arm64 libxft2:arm64 libfontconfig1:arm64 libxrender1:arm64

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -167,6 +168,8 @@ class TMainForm {
   const std::string& ProgramFolder() const { return programFolder_; }
   const std::string& PlatformLinkKey() const { return platformLinkKey_; }
   int DictionaryReads() const { return dictionaryReads_; }
+  // A handler ended for want of memory since the form was made.
+  bool RanOutOfMemory() const { return ranOutOfMemory_; }
   // A word of the boxes (box_words) in the menu's language, as display text:
   // the dictionary of the setup file that the last load read.
   std::string BoxWord(const char* word);
@@ -187,6 +190,11 @@ class TMainForm {
       handler();
     } catch (const ERangeError&) {
       ShowAppErrorBox(AppErrorText(BoxWord(box_words::kRangeError)));
+    } catch (const std::bad_alloc& e) {
+      // Shown like any error, and kept: a tool that reads the menu off the
+      // form must not take what was left of it for the whole.
+      ranOutOfMemory_ = true;
+      ShowAppErrorBox(AppErrorText(e.what()));
     } catch (const std::exception& e) {
       ShowAppErrorBox(AppErrorText(e.what()));
     }
@@ -261,6 +269,7 @@ class TMainForm {
   std::optional<Control> capture_;  // the control that a held left button belongs to
   std::optional<std::pair<int, int>> lastMove_;
   bool dispatching_ = false;                   // a handler runs
+  bool ranOutOfMemory_ = false;                // see RanOutOfMemory()
   std::deque<std::function<void()>> pending_;  // what arrived meanwhile, in order
   int boxesOpen_ = 0;                          // a box is open: no input
   bool closed_ = false;                        // the window was told to close

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "brand/HandMadePe.h"
 
 namespace brenvale::test {
 namespace {
@@ -46,8 +47,20 @@ Ran Check(const std::vector<std::string>& args) {
 class CheckCommand : public ::testing::Test {
  protected:
   // The display's absence is what these tests check; none has been opened in
-  // this process, since none of them opens one.
-  void SetUp() override { unsetenv("DISPLAY"); }
+  // this process, since none of them opens one. A terminal and an opener
+  // stand in first on PATH, as for the golden files, whatever this machine has.
+  void SetUp() override {
+    unsetenv("DISPLAY");
+    const char* path = std::getenv("PATH");
+    path_ = path != nullptr ? path : "";
+    for (const char* tool : {"xterm", "xdg-open"})
+      standIns_.Write(tool, "#!/bin/sh\nexit 0\n", 0755);
+    setenv("PATH", (standIns_.path() + ":" + path_).c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", path_.c_str(), 1); }
+
+  TempFolder standIns_;
+  std::string path_;
 };
 
 // Words it does not take, and options that do not go together: the usage
@@ -179,6 +192,61 @@ TEST_F(CheckCommand, TheCurrentFolderByDefault) {
   ASSERT_EQ(chdir(back.c_str()), 0);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, ReadAll(kGolden + "fixture-no-display.expected"));
+}
+
+// Notes alone pass: a medium whose script and program start without their
+// exec bits (as on a FAT stick) checks clean; a warning fails it.
+TEST_F(CheckCommand, NotesAlonePass) {
+  TempFolder t;
+  t.Write("brenvale", "#!/bin/sh\n", 0755);
+  const handmade::Bytes exe =
+      handmade::MakeImage({false, {{".text", handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
+  t.Write("brenvale.exe", std::string(exe.begin(), exe.end()));
+  t.Write("install.sh", "#!/bin/sh\necho installed\n", 0644);
+  t.Write("setup.ini", "[MainMenu0]\nCaption=Install\nLink=setup.exe\nLinuxLink=install.sh\n");
+  t.Write("setup.exe", "MZ");
+  const Ran clean = Check({"--no-display", t.path()});
+  EXPECT_EQ(clean.status, 0) << clean.out;
+  EXPECT_TRUE(StartsWith(clean.out, "setup.ini:4: note: [MainMenu0] LinuxLink: ")) << clean.out;
+  // The same medium with a damaged exe: Windows will not start it.
+  t.Write("brenvale.exe", "MZ but no program");
+  const Ran damaged = Check({"--no-display", t.path()});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_TRUE(StartsWith(damaged.out, "brenvale.exe: warning: cannot be read as a Windows program"))
+      << damaged.out;
+}
+
+// What the author's machine lacks of what the menu needs here is said once
+// each, as a note: the medium itself is not at fault.
+TEST_F(CheckCommand, WhatTheAuthorsMachineLacks) {
+  TempFolder t, empty;
+  t.Write("install.sh", "#!/bin/sh\n", 0755);
+  t.Write("a.txt", "a");
+  t.Write("setup.ini",
+          "[MainMenu0]\nCaption=Install\nLink=install.sh\n[MainMenu1]\nCaption=Again\n"
+          "Link=install.sh\n[MainMenu2]\nCaption=Read\nLink=a.txt\n[MainMenu3]\nCaption=Web\n"
+          "Link=https://example.org/\n");
+  setenv("PATH", empty.path().c_str(), 1);
+  const Ran r = Check({"--no-display", t.path()});
+  EXPECT_EQ(r.status, 1);  // install.sh is a script for Linux that Windows cannot run
+  const auto count = [&](const std::string& s) {
+    std::size_t n = 0;
+    for (std::size_t at = r.out.find(s); at != std::string::npos; at = r.out.find(s, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("note: [MainMenu0] Link: \xE2\x80\x9Cinstall.sh\xE2\x80\x9D is a shell script, "
+                  "which opens in a terminal window, but this machine has no terminal emulator"),
+            1u)
+      << r.out;
+  EXPECT_EQ(count("note: [MainMenu2] Link: \xE2\x80\x9C"
+                  "a.txt\xE2\x80\x9D goes to the desktop's "
+                  "opener, but this machine has no xdg-open on PATH"),
+            1u)
+      << r.out;
+  EXPECT_EQ(count("this machine has no"), 2u) << r.out;
+  // With them on PATH, nothing is said.
+  setenv("PATH", standIns_.path().c_str(), 1);
+  EXPECT_EQ(Check({"--no-display", t.path()}).out.find("this machine has no"), std::string::npos);
 }
 
 }  // namespace

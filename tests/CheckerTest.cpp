@@ -10,10 +10,15 @@
 
 #include "FakeSurface.h"
 #include "TempFolder.h"
+#include "brand/HandMadePe.h"
+#include "brand/PeResourceTree.h"
 #include "checker/Checker.h"
+#include "checker/Launchers.h"
 #include "checker/Rules.h"
 #include "checker/Spoken.h"
+#include "platform/posix/MountTable.h"
 #include "platform/posix/OpenPlan.h"
+#include "text/Bytes.h"
 
 namespace brenvale {
 namespace {
@@ -22,6 +27,14 @@ using test::TempFolder;
 
 Report Check(const TempFolder& dir) {
   return CheckFolder(dir.path(), nullptr, {});
+}
+
+// A Windows program without resources, as a linker lays one out: an exe
+// that shows the built-in artwork.
+std::string TinyExe() {
+  const test::handmade::Bytes b = test::handmade::MakeImage(
+      {false, {{".text", test::handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
+  return {b.begin(), b.end()};
 }
 
 TEST(Checker, FolderThatCannotBeRead) {
@@ -50,7 +63,9 @@ TEST(Checker, FolderWithTheLauncherOfOnlyOnePlatform) {
     TempFolder dir;
     dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
     // With their exec bit, as on a medium that keeps it.
-    for (const std::string& p : c.programs) dir.Write(p, "x", 0755);
+    for (const std::string& p : c.programs) {
+      dir.Write(p, p == "brenvale" ? "x" : TinyExe(), 0755);
+    }
     const std::string report = FormatFindings(Check(dir));
     if (c.finding.empty()) {
       EXPECT_EQ(report, "") << c.programs.size();
@@ -102,16 +117,20 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
     std::string name, bytes;
     unsigned mode;
     std::string finding;  // after "[MainMenuN] LinuxLink: “name” "; "" for none
+    // A note where the launcher starts it all the same; a warning where it cannot.
+    bool note = false;
   } targets[] = {
       {"install.sh", "#!/bin/sh\n", 0644,
        "is a shell script but " + noBit +
            "runs it as \xE2\x80\x9C/bin/sh install.sh\xE2\x80\x9D, "
            "in a terminal window where one shows it" +
-           keep},
+           keep,
+       true},
       {"setup", "\177ELF\2\1\1", 0644, program + opener + noLoader + keep},
       {"disc/setup", "\177ELF\2\1\1", 0400, program + opener + noLoader + keep},
       {"tools/run", dynamic, 0644,
-       program + "starts it through its loader \xE2\x80\x9C" + loader + "\xE2\x80\x9D" + keep},
+       program + "starts it through its loader \xE2\x80\x9C" + loader + "\xE2\x80\x9D" + keep,
+       true},
       {"tool.py", "#!/usr/bin/python3\n", 0644,
        program + opener + "shows the script as text" + keep},
       {"run.sh", "#!/bin/sh\n", 0755, ""},
@@ -120,6 +139,8 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       {"elf.txt", "\177EL", 0644, ""},  // too short for an ELF header
   };
   const std::string launcher = "setup.ini: warning: brenvale has no exec bit: people on Linux ";
+  // With autorun.sh the menu starts: a note.
+  const std::string launcherNote = "setup.ini: note: brenvale has no exec bit: people on Linux ";
   struct Case {
     unsigned launcherMode;
     bool autorun;
@@ -128,7 +149,7 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       {0755, true, ""},
       {0755, false, ""},
       {0644, true,
-       launcher + "can start the menu only through autorun.sh, not by opening brenvale" + keep},
+       launcherNote + "can start the menu only through autorun.sh, not by opening brenvale" + keep},
       {0400, false,
        launcher +
            "cannot start the menu, and there is no autorun.sh beside it, the one way it "
@@ -145,15 +166,15 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
       ini += "[MainMenu" + std::to_string(i) + "]\nCaption=" + t.name +
              "\nLink=readme.txt\nLinuxLink=" + t.name + "\n";
       if (!t.finding.empty()) {
-        report += "setup.ini:" + std::to_string(4 * i + 4) + ": warning: [MainMenu" +
-                  std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name + "\xE2\x80\x9D " +
-                  t.finding + "\n";
+        report += "setup.ini:" + std::to_string(4 * i + 4) + (t.note ? ": note" : ": warning") +
+                  ": [MainMenu" + std::to_string(i) + "] LinuxLink: \xE2\x80\x9C" + t.name +
+                  "\xE2\x80\x9D " + t.finding + "\n";
       }
     }
     dir.Write("setup.ini", ini);
     dir.Write("brenvale", "x", c.launcherMode);
     dir.Write("brenvale-arm64", "x", 0755);
-    dir.Write("brenvale.exe", "x");
+    dir.Write("brenvale.exe", TinyExe());
     if (c.autorun) dir.Write("autorun.sh", "#!/bin/sh\n", 0644);
     if (!c.finding.empty()) report = c.finding + "\n" + report;
     const Report r = Check(dir);
@@ -231,7 +252,9 @@ TEST(Checker, MissingExitTranslationPointsWhereItBelongs) {
       {"[MainMenu0]\nCaption=Eins\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n[Dictionary]\n"
        "Back=Zur\xC3\xBC"
        "ck\n",
-       "de.ini:6: " + missing},
+       "de.ini:6: " + missing +
+           "de.ini:7: note: [Dictionary] Back: the launcher reads no such key; it shows no such "
+           "word (a word kept for another language's file or a later launcher does no harm)\n"},
       // The key with an empty value: its line.
       {"[MainMenu0]\nCaption=Eins\nLink={MainMenu}\n[Languages]\nEn=setup.ini\n[Dictionary]\n"
        "Exit=\n",
@@ -284,7 +307,7 @@ TEST(Checker, BoxTextsAreThoseOfTheMenusLanguage) {
             std::string::npos)
       << findings;
   EXPECT_NE(ModelJson(r).find("\"boxes\": {\"caption\": \"Fehler\", \"button\": \"OK\", "
-                              "\"not_found\": \"Unable to find file:\\u000d\""),
+                              "\"not_found\": \"Unable to find file:\\u000a\""),
             std::string::npos);
 }
 
@@ -586,7 +609,7 @@ TEST(Checker, FindingsCarryTheirSectionAndMenuItem) {
   TempFolder dir;
   dir.Write("brenvale", "#!/bin/sh\n", 0755);
   dir.Write("brenvale-arm64", "#!/bin/sh\n", 0755);
-  dir.Write("brenvale.exe", "MZ");
+  dir.Write("brenvale.exe", TinyExe());
   dir.Write("setup.ini",
             "[MainMenu0]\n"               // 1
             "Caption=Menu one\n"          // 2
@@ -633,6 +656,361 @@ TEST(Checker, FindingsCarryTheirSectionAndMenuItem) {
       EXPECT_EQ(f.section, "") << f.text;
     }
   }
+}
+
+}  // namespace
+}  // namespace brenvale
+
+namespace brenvale {
+namespace {
+
+using test::TempFolder;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+const std::string kQ = "\xE2\x80\x9C", kEq = "\xE2\x80\x9D";  // the findings' quotes
+
+// Every key that nothing reads, on its own line, with the nearest known key:
+// the typos that once gave no finding, or one on another line.
+TEST(Checker, KeysThatNothingReads) {
+  struct Case {
+    const char* name;
+    std::string ini;  // setup.ini after "[MainMenu0]\nCaption=Read me\nLink=a.txt\n"
+    std::vector<std::string> said, unsaid;
+  } cases[] = {
+      {"a misspelt Description",
+       "Descripton=What it is\n",
+       {"setup.ini:4: warning: [MainMenu0] Descripton: the launcher reads no such key, so this "
+        "line does nothing: did you mean " +
+        kQ + "Description" + kEq + "?\n"},
+       {}},
+      {"a misspelt LinuxLink, beside a Link Linux may not run",
+       "[MainMenu1]\nCaption=Setup\nLink=setup.exe\nLinuxLnik=a.txt\n",
+       {"setup.ini:6: warning: [MainMenu1] Link: " + kQ + "setup.exe" + kEq +
+            " is a Windows program",
+        "setup.ini:7: warning: [MainMenu1] LinuxLnik: the launcher reads no such key, so this "
+        "line does nothing: did you mean " +
+            kQ + "LinuxLink" + kEq + "?\n"},
+       {}},
+      {"a misspelt Caption, which ends the menu",
+       "[MainMenu1]\nCaptoin=Tools\nLink=a.txt\n[MainMenu2]\nCaption=Lost\n",
+       {"setup.ini:5: warning: [MainMenu1] Captoin: the launcher reads no such key, so this line "
+        "does nothing: did you mean " +
+            kQ + "Caption" + kEq +
+            "? Without a Caption, [MainMenu1] "
+            "is no entry and ends its menu: the sections after it are never read\n",
+        "setup.ini:7: warning: [MainMenu2]: never read: [MainMenu1] before it has no Caption"},
+       {}},
+      // The profile functions ignore letter case.
+      {"known keys in any letter case",
+       "DESCRIPTION=x\nlinuxlink=a.txt\n[MainMenu1]\ncaption=B\n",
+       {},
+       {"reads no such key"}},
+      {"a key near none",
+       "Colour=red\n",
+       {"setup.ini:4: warning: [MainMenu0] Colour: the launcher reads no such key, so this line "
+        "does nothing (it reads Caption, Link, LinuxLink, Description and Title)\n"},
+       {}},
+      {"a section of a menu never reached is no menu section",
+       "[Other0]\nColour=red\n",
+       {},
+       {"Colour"}},
+      {"the dictionary: a misspelt word warns, another word is a note",
+       "[Dictionary]\nExti=Quit\nBack=Zur\xC3\xBC"
+       "ck\nerror=Fehler\n",
+       {"setup.ini:5: warning: [Dictionary] Exti: the launcher reads no such key, so this line "
+        "does nothing: did you mean " +
+            kQ + "Exit" + kEq + "?\n",
+        "setup.ini:6: note: [Dictionary] Back: the launcher reads no such key; it shows no such "
+        "word"},
+       {"[Dictionary] error"}},
+      {"language names are names",
+       "[Languages]\nEnglsh=setup.ini\nCaptoin=setup.ini\n",
+       {},
+       {"reads no such key"}},
+      {"a comment after a value",
+       "[MainMenu1]\nCaption=Samples\nLink=docs ; the samples\n",
+       {"setup.ini:6: warning: [MainMenu1] Link: " + kQ + "docs ; the samples" + kEq +
+            " names nothing that exists\n",
+        "setup.ini:6: note: [MainMenu1] Link: " + kQ + "; the samples" + kEq +
+            " looks like a comment, but a ';' starts one only at the beginning of a line: the "
+            "launcher reads the whole " +
+            kQ + "docs ; the samples" + kEq + " as the value\n"},
+       {}},
+      {"a ';' inside a word is no comment",
+       "[MainMenu1]\nCaption=A;B\nLink=a.txt\n",
+       {},
+       {"looks like a comment"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    dir.Write("a.txt", "a");
+    dir.Write("setup.exe", "MZ");
+    dir.Write("setup.ini", "[MainMenu0]\nCaption=Read me\nLink=a.txt\n" + c.ini);
+    const std::string report = FormatFindings(Check(dir));
+    for (const std::string& s : c.said) EXPECT_TRUE(Has(report, s)) << s << "\n---\n" << report;
+    for (const std::string& s : c.unsaid) EXPECT_FALSE(Has(report, s)) << s << "\n---\n" << report;
+  }
+}
+
+// autorun.inf's [autorun] as Windows reads it: a shell\VERB key names a verb.
+TEST(Checker, AutorunKeysThatWindowsDoesNotRead) {
+  TempFolder dir;
+  dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
+  dir.Write("autorun.inf",
+            "[autorun]\nOpen=brenvale.exe\nicon=brenvale.exe,0\nlable=Disc\n"
+            "shell\\install\\command=setup.exe\n[Content]\nMusicFiles=false\n");
+  EXPECT_EQ(FormatFindings(Check(dir)),
+            "autorun.inf:4: warning: [autorun] lable: Windows reads no such key, so this line does "
+            "nothing: did you mean " +
+                kQ + "label" + kEq + "?\n");
+}
+
+TEST(Checker, NearestKnownKey) {
+  const std::vector<std::string_view> known{"Caption", "Link", "LinuxLink", "Description", "Title"};
+  struct {
+    const char* key;
+    const char* nearest;
+  } cases[] = {
+      {"Captoin", "Caption"},
+      {"LINUXLNIK", "LinuxLink"},
+      {"Descripton", "Description"},
+      {"Lnk", "Link"},
+      {"Titel", "Title"},
+      {"Tile", "Title"},
+      {"Colour", ""},
+      {"Li", ""},
+      {"Caption2", "Caption"},
+      {"Linkk", "Link"},  // nearer Link than LinuxLink
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules::NearestKey(c.key, known), c.nearest) << c.key;
+}
+
+// A medium on a FAT stick, as a desktop mounts one (the mount table a
+// fixture, as this kernel mounts no FAT here): every file lacks its exec
+// bit, the launcher starts the script and the program all the same, so the
+// check passes with notes; a noexec mount is a warning, as nothing starts.
+TEST(Checker, FatStickChecksCleanAndNoexecDoesNot) {
+  TempFolder dir;
+  std::ifstream trueFile("/bin/true", std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(trueFile)), {});
+  dir.Write("brenvale", "#!/bin/sh\n", 0755);
+  dir.Write("brenvale.exe", TinyExe(), 0755);
+  dir.Write("autorun.sh", "#!/bin/sh\n", 0755);
+  dir.Write("install.sh", "#!/bin/sh\n", 0755);
+  dir.Write("tools/run", program, 0755);
+  dir.Write("readme.txt", "read me");
+  dir.Write("setup.exe", "MZ");
+  dir.Write("setup.ini",
+            "[MainMenu0]\nCaption=Read me\nLink=readme.txt\n"
+            "[MainMenu1]\nCaption=Install\nLink=setup.exe\nLinuxLink=install.sh\n"
+            "[MainMenu2]\nCaption=Run\nLink=setup.exe\nLinuxLink=tools/run\n");
+  char* real = realpath(dir.path().c_str(), nullptr);
+  const std::string mountPoint = real;
+  std::free(real);
+  for (const std::string options : {"rw,nosuid,nodev,relatime", "rw,nosuid,nodev,noexec"}) {
+    SCOPED_TRACE(options);
+    const std::vector<MountEntry> table = ParseMountInfo(
+        "36 25 8:17 / " + mountPoint + " " + options + " shared:1 - vfat /dev/sdb1 rw\n");
+    CheckSetup setup;
+    setup.mounts = &table;
+    const Report r = CheckFolder(dir.path(), setup);
+    const std::string report = FormatFindings(r);
+    EXPECT_TRUE(Has(report, "setup.ini: note: brenvale lies on a FAT file system")) << report;
+    EXPECT_TRUE(Has(report, "setup.ini:7: note: [MainMenu1] LinuxLink: " + kQ + "install.sh" + kEq +
+                                " is a shell script but lies on a FAT file system"))
+        << report;
+    EXPECT_TRUE(Has(report, "setup.ini:11: note: [MainMenu2] LinuxLink: " + kQ + "tools/run" + kEq +
+                                " is a program but lies on a FAT file system"))
+        << report;
+    const bool noexec = Has(options, "noexec");
+    EXPECT_EQ(Has(report, "setup.ini: warning: the folder lies on a mount with noexec (" + kQ +
+                              mountPoint + kEq + "): nothing on it starts as a program here"),
+              noexec)
+        << report;
+    EXPECT_EQ(r.Fails(), noexec) << report;
+  }
+}
+
+// Findings of one kind beyond the cap are summed up in one; a finding made
+// again (every menu of a file shares its language column) counts once.
+TEST(Checker, FindingsOfOneKindOverTheCap) {
+  Findings f;
+  for (int i = 0; i < 3; ++i) f.Add("setup.ini", 7, "again");
+  for (int line = 1; line <= 250; ++line) f.Add("setup.ini", 10 + line, "bad line");
+  for (int line = 250; line >= 1; --line) f.Add("setup.ini", 10 + line, "bad line");  // again
+  for (int line = 1; line <= 101; ++line) {
+    f.Add("de.ini", line, "[S" + std::to_string(line) + "]: never read", "never read");
+  }
+  const std::vector<Finding> out = std::move(f).Sorted();
+  std::map<std::string, std::vector<const Finding*>> byText;
+  for (const Finding& x : out) byText[x.file + ":" + x.text].push_back(&x);
+  EXPECT_EQ(byText["setup.ini:again"].size(), 1u);
+  EXPECT_EQ(byText["setup.ini:bad line"].size(), kMaxFindingsOfAKind);
+  const std::string summary =
+      "bad line (and 149 more such lines after it, the last at line 260, not listed one by one)";
+  ASSERT_EQ(byText["setup.ini:" + summary].size(), 1u);
+  EXPECT_EQ(byText["setup.ini:" + summary][0]->line, 111);
+  // One more than the cap: the last is listed as it is.
+  EXPECT_EQ(byText["de.ini:[S101]: never read"].size(), 1u);
+  EXPECT_EQ(out.size(), 1 + kMaxFindingsOfAKind + 1 + kMaxFindingsOfAKind + 1);
+}
+
+// A generated file of many bad lines gives a bounded report.
+TEST(Checker, ManyBadLinesGiveABoundedReport) {
+  TempFolder dir;
+  std::string ini = "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n";
+  for (int i = 0; i < 20000; ++i) ini += "[\n";
+  dir.Write("setup.ini", ini);
+  const Report r = Check(dir);
+  ASSERT_EQ(r.findings.size(), kMaxFindingsOfAKind + 1);
+  EXPECT_EQ(r.findings.back().line, 4 + static_cast<int>(kMaxFindingsOfAKind));
+  EXPECT_TRUE(Has(r.findings.back().text,
+                  "(and 19899 more such lines after it, the last at "
+                  "line 20003, not listed one by one)"))
+      << r.findings.back().text;
+  // Located as the others: the section the lines stay in.
+  EXPECT_EQ(r.findings.back().section, "MainMenu0");
+}
+
+// Names longer than the disc image's Joliet names keep, in UTF-16 units.
+TEST(Checker, NamesLongerThanJolietKeeps) {
+  const std::string e = "\xC3\xA9", emoji = "\xF0\x9F\x93\x80";  // 1 and 2 UTF-16 units
+  struct {
+    std::string name;
+    std::size_t units;  // 0: no finding
+  } cases[] = {
+      {std::string(kJolietNameUnits, 'a'), 0},
+      {std::string(kJolietNameUnits + 1, 'a'), kJolietNameUnits + 1},
+      {[&] {
+         std::string s;
+         for (std::size_t i = 0; i < kJolietNameUnits; ++i) s += e;
+         return s;
+       }(),
+       0},
+      {[&] {
+         std::string s;
+         for (int i = 0; i < 52; ++i) s += emoji;
+         return s;
+       }(),
+       104},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
+    dir.Write("docs/" + c.name, "x");
+    const std::string report = FormatFindings(Check(dir));
+    if (c.units == 0) {
+      EXPECT_EQ(report, "") << c.name.size();
+    } else {
+      EXPECT_EQ(report, "docs/" + c.name + ": warning: its name is " + std::to_string(c.units) +
+                            " characters (UTF-16 units) long; a disc image keeps " +
+                            std::to_string(kJolietNameUnits) +
+                            " of them in the Joliet names that Windows reads, so Windows sees "
+                            "the name cut and a link to it fails there\n");
+    }
+  }
+}
+
+// The exe's own brand, from its resources: a finding where it is another
+// than the Linux launcher's; a file that is no Windows program is a warning.
+TEST(Checker, TheTwoLaunchersBrands) {
+  namespace h = test::handmade;
+  // A BMP's headers say its size; the brand carries the file's bytes.
+  auto bmp = [](int w, int h) {
+    std::vector<unsigned char> b(54, 0);
+    b[0] = 'B', b[1] = 'M';
+    Put32(b, 14, 40), Put32(b, 18, static_cast<std::uint32_t>(w)),
+        Put32(b, 22, static_cast<std::uint32_t>(h));
+    return b;
+  };
+  auto exeWith = [&](const std::optional<Brand>& brand, int builtInWidth, int builtInHeight) {
+    std::vector<pe::Resource> res;
+    std::vector<unsigned char> dib = bmp(builtInWidth, builtInHeight);
+    dib.erase(dib.begin(), dib.begin() + 14);  // a bitmap resource has no file header
+    res.push_back({pe::ResourceKey::Id(2), pe::ResourceKey::Id(101), 0x409, 0, dib});
+    if (brand) {
+      res.push_back({pe::ResourceKey::Id(pe::kRtRcData), pe::ResourceKey::Id(102), 0x409, 0,
+                     EncodeBrand(*brand)});
+    }
+    std::string error;
+    const auto tree = pe::BuildTree(res, h::kSectionAlignment, error);
+    EXPECT_TRUE(tree) << error;
+    const h::Bytes img = h::MakeImage({false, {{".rsrc", *tree}}, {}});
+    return std::string(img.begin(), img.end());
+  };
+  Brand quill;
+  quill.picture = bmp(560, 380);
+  quill.title = "Quillmark";
+  const std::string differ = "brenvale.exe: warning: carries another brand than brenvale: ";
+  struct {
+    const char* name;
+    std::string exe;
+    std::string finding;  // "" for none
+  } cases[] = {
+      {"both unbranded", exeWith(std::nullopt, 400, 350), ""},
+      {"the exe branded alone", exeWith(quill, 400, 350),
+       differ + "its picture is 560 by 380, brenvale's 400 by 350, and its title is " + kQ +
+           "Quillmark" + kEq + ", brenvale's " + kQ + "Brenvale" + kEq +
+           ": the menu looks different on Windows than on Linux (brenvale-brand brands both "
+           "from the same files)\n"},
+      {"a title alone", exeWith(Brand{{}, {}, {}, "Quillmark"}, 400, 350),
+       differ + "its title is " + kQ + "Quillmark" + kEq + ", brenvale's " + kQ + "Brenvale" + kEq +
+           ": the menu looks different on Windows than on Linux (brenvale-brand brands "
+           "both from the same files)\n"},
+      {"no Windows program", "MZ and nothing",
+       "brenvale.exe: warning: cannot be read as a Windows program ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
+    dir.Write("brenvale", "#!/bin/sh\n", 0755);
+    dir.Write("brenvale.exe", c.exe);
+    const std::string report = FormatFindings(Check(dir));
+    if (c.finding.empty()) {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_EQ(report.substr(0, c.finding.size()), c.finding) << report;
+    }
+    if (std::string(c.name) == "the exe branded alone") {
+      const LauncherLook look = WindowsLauncherLook(dir.path() + "brenvale.exe");
+      EXPECT_TRUE(look.branded);
+      EXPECT_EQ(look.picture.Width, 560);
+      EXPECT_EQ(look.picture.Height, 380);
+    }
+  }
+}
+
+TEST(Checker, PictureFileSizes) {
+  const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                               'I',  'H', 'D', 'R', 0,    0,    2,    0x30, 0, 0, 1, 0x7C};
+  const TSize p = PictureFileSize(png, sizeof png);
+  EXPECT_EQ(p.Width, 560);
+  EXPECT_EQ(p.Height, 380);
+  std::vector<unsigned char> bmp(54, 0);
+  bmp[0] = 'B', bmp[1] = 'M';
+  Put32(bmp, 14, 40), Put32(bmp, 18, 400), Put32(bmp, 22, static_cast<std::uint32_t>(-350));
+  const TSize b = PictureFileSize(bmp.data(), bmp.size());  // top-down: a negative height
+  EXPECT_EQ(b.Width, 400);
+  EXPECT_EQ(b.Height, 350);
+  EXPECT_EQ(PictureFileSize(png, 20).Width, 0);  // cut short
+  EXPECT_EQ(PictureFileSize(bmp.data(), 20).Width, 0);
+}
+
+// A file name that is not UTF-8 keeps its bytes in the JSON findings, as in the menus.
+TEST(Checker, JsonFindingsKeepTheBytesOfAFileName) {
+  TempFolder dir;
+  dir.Write("setup.ini", "[MainMenu0]\nCaption=One\nLink={MainMenu}\n[Languages]\nDe=d\xE9.ini\n");
+  dir.Write("d\xE9.ini", "[MainMenu0]\nCaption=Eins\nLink=\n[Languages]\nEn=setup.ini\n");
+  const std::string json = ModelJson(Check(dir));
+  EXPECT_TRUE(
+      Has(json, "{\"file\": \"d\xC3\xA9.ini\", \"file_bytes\": \"64e92e696e69\", \"line\": 3,"))
+      << json;
+  EXPECT_TRUE(Has(json, "\"severity\": \"warning\"}")) << json;
 }
 
 }  // namespace

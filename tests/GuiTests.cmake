@@ -144,7 +144,8 @@ foreach(case
     "captions_report|${golden}/captions|${golden}/captions.expected|1|0|--no-display"
     "captions_json|${golden}/captions|${golden}/captions.json|1|0|--json;--no-display"
     "outside_report|${golden}/outside|${golden}/outside.expected|1|0|--no-display"
-    "layout_report|${golden}/layout|${golden}/layout.expected|1|1|")
+    "layout_report|${golden}/layout|${golden}/layout.expected|1|1|"
+    "typos_report|${golden}/typos|${golden}/typos.expected|1|0|--no-display")
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
   list(GET parts 1 folder)
@@ -155,7 +156,8 @@ foreach(case
   add_test(NAME checker_${name}
     COMMAND ${CMAKE_COMMAND} "-DEXE=$<TARGET_FILE:brenvale-check>"
             "-DARGS=${flags};${folder}" -DGOLDEN=${file} -DRC=${rc} -DUPDATE=${UPDATE_GOLDEN}
-            -DDISPLAY_NEEDED=${display} -P ${golden}/golden.cmake)
+            -DDISPLAY_NEEDED=${display} -DSTANDINS=${CMAKE_CURRENT_BINARY_DIR}/standins-${name}
+            -P ${golden}/golden.cmake)
   set_tests_properties(checker_${name} PROPERTIES RESOURCE_LOCK xdisplay
     SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
 endforeach()
@@ -167,9 +169,18 @@ add_test(NAME checker_layout_branded_report
           -DBRAND=$<TARGET_FILE:brenvale-brand> -DLAUNCHER=$<TARGET_FILE:brenvale>
           -DPICTURE=${golden}/layout-500x380.png -DFOLDER=${golden}/layout
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/checker-layout -DGOLDEN=${golden}/layout-branded.expected
-          -DRC=1 -DUPDATE=${UPDATE_GOLDEN} -DDISPLAY_NEEDED=1 -P ${golden}/golden.cmake)
+          -DRC=1 -DUPDATE=${UPDATE_GOLDEN} -DDISPLAY_NEEDED=1
+          -DSTANDINS=${CMAKE_CURRENT_BINARY_DIR}/standins-layout-branded -P ${golden}/golden.cmake)
 set_tests_properties(checker_layout_branded_report PROPERTIES RESOURCE_LOCK xdisplay
   SKIP_REGULAR_EXPRESSION "SKIPPED: no X display")
+
+# Out of memory under an address-space limit, which the sanitizers' shadow
+# memory does not fit under: an error, never a clean report.
+if(NOT BRENVALE_SANITIZE)
+  add_test(NAME checker_out_of_memory
+    COMMAND ${golden}/out-of-memory.sh $<TARGET_FILE:brenvale-check>)
+  set_tests_properties(checker_out_of_memory PROPERTIES TIMEOUT 120)
+endif()
 
 # The checker's command in-process, without a display: its options, usage
 # errors, reports and exit statuses.
@@ -201,8 +212,8 @@ gtest_discover_tests(brenvale_soak_tests DISCOVERY_TIMEOUT 60
 # The checker's previews against the launcher's own window.
 add_executable(brenvale_preview_tests gui/PreviewTest.cpp)
 target_include_directories(brenvale_preview_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(brenvale_preview_tests PRIVATE brenvale_png ${XTST_LIBRARY} ${X11_X11_LIB}
-  GTest::gtest_main)
+target_link_libraries(brenvale_preview_tests PRIVATE brenvale_png brenvale_pe ${XTST_LIBRARY}
+  ${X11_X11_LIB} GTest::gtest_main)
 target_compile_definitions(brenvale_preview_tests PRIVATE BRENVALE_EXE="$<TARGET_FILE:brenvale>"
   BRENVALE_CHECK_EXE="$<TARGET_FILE:brenvale-check>" BRENVALE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(brenvale_preview_tests brenvale brenvale-check)

@@ -1,4 +1,5 @@
 #include "MenuFixture.h"
+#include "menu/MenuShape.h"
 
 namespace brenvale::test {
 namespace {
@@ -141,6 +142,59 @@ TEST_F(Layout, TeardownDestroysEveryLabelNewestFirst) {
   }
   EXPECT_EQ(destroys, expected);
   EXPECT_EQ(surface.Alive().size(), 3u);
+}
+
+// The rules that loading, the highlight, the accessible model and the
+// checker share, each stated once.
+TEST(MenuRules, ConnectorOverlapAndOnScreen) {
+  namespace g = geometry;
+  // From 16 pixels right of the label, at its middle, to the vertical line.
+  const g::Rect c = g::Connector({80, 120, 60, 25});
+  EXPECT_EQ(c.left, 156);
+  EXPECT_EQ(c.top, 132);
+  EXPECT_EQ(c.width, g::kVertLine.left - 156);
+  EXPECT_EQ(c.height, look::kLineThickness);
+  EXPECT_LE(g::Connector({80, 120, 200, 25}).width, 0);  // reaches the line: none drawn
+  struct {
+    g::Rect a, b;
+    bool overlap;
+  } pairs[] = {
+      {{0, 0, 10, 10}, {9, 9, 5, 5}, true},
+      {{0, 0, 10, 10}, {10, 0, 5, 5}, false},  // touching edges share no pixel
+      {{0, 0, 10, 10}, {0, 10, 5, 5}, false},
+      {{0, 0, 0, 10}, {0, 0, 10, 10}, false},  // no width: nothing to share
+  };
+  for (const auto& p : pairs) {
+    EXPECT_EQ(g::Overlap(p.a, p.b), p.overlap);
+    EXPECT_EQ(g::Overlap(p.b, p.a), p.overlap);
+  }
+  struct {
+    g::Rect r;
+    bool on;
+  } places[] = {
+      {{0, 0, 1, 1}, true},
+      {{399, 349, 5, 5}, true},
+      {{400, 0, 5, 5}, false},
+      {{-5, 0, 5, 5}, false},
+      {{-5, 0, 6, 5}, true},
+      {{0, 350, 5, 5}, false},
+      {{2147483000, 0, 2000, 5}, false},  // far out: no wrap-around into the window
+  };
+  for (const auto& p : places) EXPECT_EQ(g::OnScreen(p.r, 400, 350), p.on) << p.r.left;
+}
+
+TEST(MenuRules, WhenAMenuExistsAndWhereItsTitleComesFrom) {
+  const IniFile ini = IniFile::Parse(
+      "[A0]\nCaption=One\n[A1]\nCaption=Two\nTitle=First\n[A2]\nCaption=Three\nTitle=Second\n"
+      "[B0]\nTitle=No caption\n[C0]\nCaption=Only\n[C1]\nTitle=After the end\n");
+  EXPECT_TRUE(MenuExists(ini, "A"));
+  EXPECT_TRUE(MenuExists(ini, "a"));  // letter case ignored
+  EXPECT_FALSE(MenuExists(ini, "B"));
+  EXPECT_FALSE(MenuExists(ini, "D"));
+  EXPECT_EQ(TitleItem(ini, "A"), 1u);
+  EXPECT_EQ(TitleItem(ini, "B"), std::string::npos);
+  EXPECT_EQ(TitleItem(ini, "C"), std::string::npos);  // [C1] is past the menu's end
+  EXPECT_EQ(ItemSection("Menu", 12), "Menu12");
 }
 
 }  // namespace

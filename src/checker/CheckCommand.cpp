@@ -10,6 +10,7 @@
 
 #include "brand/Brand.h"
 #include "checker/Checker.h"
+#include "checker/Launchers.h"
 #include "checker/Live.h"
 #include "checker/Preview.h"
 #include "checker/WindowMeasure.h"
@@ -120,6 +121,10 @@ struct Surfaces {
   std::unique_ptr<FltkForm> measured;
   std::unique_ptr<FltkForm> scaled;  // the previews' window at another scale, if asked for
   DescriptionMeasure describe;
+  // The Windows launcher's window, where its picture's size is another.
+  // The second for the previews: a window keeps the labels of a walk past.
+  std::unique_ptr<FltkForm> windows, windowsShots;
+  DescriptionMeasure windowsDescribe;
 };
 
 Surfaces OpenSurfaces(const CheckOptions& o) {
@@ -129,11 +134,17 @@ Surfaces OpenSurfaces(const CheckOptions& o) {
   const std::optional<Brand> brand = ReadBrandFile(o.folder + "brenvale");
   const Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, "");
   s.measured = std::make_unique<FltkForm>(artwork, 1.0);
+  const bool scaled = !o.previewDir.empty() && o.scale != 1;
   // The pictures at another scale come from a window of that scale.
-  if (!o.previewDir.empty() && o.scale != 1) {
-    s.scaled = std::make_unique<FltkForm>(artwork, o.scale);
-  }
+  if (scaled) s.scaled = std::make_unique<FltkForm>(artwork, o.scale);
   s.describe = DescriptionMeasureOf(*s.measured);
+  // The same layout in the exe's window: the window's own code, with its picture.
+  if (const std::optional<Brand> exe = WindowsBrandOfAnotherSize(o.folder)) {
+    const Artwork windows = ArtworkOf(exe->picture.empty() ? nullptr : &*exe, "");
+    s.windows = std::make_unique<FltkForm>(windows, 1.0);
+    if (!o.previewDir.empty()) s.windowsShots = std::make_unique<FltkForm>(windows, o.scale);
+    s.windowsDescribe = DescriptionMeasureOf(*s.windows);
+  }
   return s;
 }
 
@@ -147,6 +158,7 @@ bool PreparePreviews(const CheckOptions& o, const Surfaces& s, std::ostream& err
     return false;
   }
   previews = std::make_unique<Previews>(o.previewDir, s.scaled ? *s.scaled : *s.measured);
+  if (s.windowsShots) previews->AlsoWindows(*s.windowsShots);
   std::string error;
   if (!previews->Prepare(error)) {
     err << "brenvale-check: " << error << "\n";
@@ -165,10 +177,29 @@ bool Check(const CheckOptions& o, const Surfaces& s, std::ostream& err, Report& 
     shown = [&previews](const MenuModel& model, TMainForm& form) { previews->Shoot(model, form); };
   }
   // A walk of its own shoots the scaled window; the findings are those at scale 1.
-  report = CheckFolder(o.folder, s.measured.get(), s.describe, s.scaled ? MenuShown() : shown);
-  if (s.scaled && report.readable) CheckFolder(o.folder, s.scaled.get(), s.describe, shown);
+  CheckSetup setup;
+  setup.window = {s.measured.get(), s.describe};
+  setup.windowsWindow = {s.windows.get(), s.windowsDescribe};
+  setup.shown = s.scaled ? MenuShown() : shown;
+  setup.machine = ThisMachine();
+  report = CheckFolder(o.folder, setup);
+  if (s.scaled && report.readable && !report.outOfMemory) {
+    CheckFolder(o.folder, s.scaled.get(), s.describe, shown);
+  }
+  // The exe's window shot beside each menu: a walk of its own.
+  if (previews && s.windowsShots && report.readable && !report.outOfMemory) {
+    CheckFolder(o.folder, s.windowsShots.get(), s.windowsDescribe,
+                [&previews](const MenuModel& model, TMainForm& form) {
+                  previews->ShootWindows(model, form);
+                });
+  }
   if (!report.readable) {
     err << "brenvale-check: " << o.folder << ": cannot read this folder\n";
+    return false;
+  }
+  if (report.outOfMemory) {
+    err << "brenvale-check: " << o.folder
+        << ": out of memory: the check could not finish, so it reports nothing\n";
     return false;
   }
   std::string error;
@@ -190,9 +221,8 @@ void PrintReport(const CheckOptions& o, const Report& report, std::ostream& out)
   }
 }
 
-}  // namespace
-
-int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The command, as RunCheckCommand runs it.
+int RunChecked(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CheckOptions o;
   if (const auto status = ParseCheckOptions(args, out, err, o)) return *status;
   if (o.live) {
@@ -209,7 +239,20 @@ int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std
   Report report;
   if (!Check(o, surfaces, err, report)) return 2;
   PrintReport(o, report, out);
-  return report.findings.empty() ? 0 : 1;
+  return report.Fails() ? 1 : 0;
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // Running out of memory anywhere is an error, never a report cut short.
+  try {
+    return RunChecked(args, out, err);
+  } catch (const std::bad_alloc&) {
+    out.flush();
+    err << "brenvale-check: out of memory: the command could not finish\n";
+    return 2;
+  }
 }
 
 }  // namespace brenvale

@@ -23,6 +23,9 @@ struct Finding {
   // menu the walk reached, the menu and the item's number (-1 otherwise).
   std::string section, menu;
   int item = -1;
+  // A note: worth knowing, but nothing fails for the people who get the
+  // medium (the launcher copes); only warnings make the check fail.
+  bool note = false;
 };
 
 struct LabelBox {
@@ -83,6 +86,11 @@ struct Report {
   std::vector<Finding> findings;  // by file, then line (the file's own first)
   bool geometryChecked = false;
   bool readable = true;  // false: the folder itself could not be read
+  // The check ran out of memory: what it found is not the whole, and no
+  // report of it may pass as one.
+  bool outOfMemory = false;
+  // Any finding is a warning.
+  bool Fails() const;
 };
 
 // How the description box lays out a text, in the window's pixels at scale 1.
@@ -98,11 +106,40 @@ struct DescriptionLayout {
 using DescriptionMeasure = std::function<DescriptionLayout(const std::string&)>;
 
 class TMainForm;
+struct MountEntry;
 // Called once for each menu reached, while `form` shows it on the surface.
 using MenuShown = std::function<void(const MenuModel& model, TMainForm& form)>;
 
-// `surface` measures text as the window does; `describe` the description box.
-// Without them (no display), geometry is not checked.
+// What the author's machine has of what the menu's entries need here (the
+// check's own window and --live open them on this machine).
+struct AuthorMachine {
+  bool terminal = true;  // a terminal emulator that a shell script starts in
+  bool opener = true;    // the desktop's opener (xdg-open) for documents and addresses
+};
+// That of this process, from its PATH.
+AuthorMachine ThisMachine();
+
+// A window to measure on: `surface` measures text as the window does;
+// `describe` the description box.
+struct MeasuredWindow {
+  FormSurface* surface = nullptr;
+  DescriptionMeasure describe;
+};
+
+struct CheckSetup {
+  // The Linux launcher's window. Without it (no display), geometry is not checked.
+  MeasuredWindow window;
+  // The Windows launcher's, of its own picture's size, where its brand is
+  // another than the Linux launcher's; its layout is checked as well.
+  MeasuredWindow windowsWindow;
+  MenuShown shown;
+  // The mount table the folder's files are looked up in; null: this process's.
+  const std::vector<MountEntry>* mounts = nullptr;
+  // Said where a menu needs what it lacks; none: not looked at.
+  std::optional<AuthorMachine> machine;
+};
+
+Report CheckFolder(const std::string& folder, const CheckSetup& setup);
 Report CheckFolder(const std::string& folder, FormSurface* surface,
                    const DescriptionMeasure& describe, const MenuShown& shown = {});
 

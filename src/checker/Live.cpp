@@ -17,9 +17,11 @@
 #include "Mains.h"
 #include "brand/Brand.h"
 #include "checker/Checker.h"
+#include "checker/Launchers.h"
 #include "checker/WindowMeasure.h"
 #include "menu/Link.h"
 #include "menu/Look.h"
+#include "menu/MenuShape.h"
 #include "platform/posix/BrandFile.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/Paths.h"
@@ -155,8 +157,18 @@ class LiveSession {
       for (ssize_t at = 0; at < n;) {
         const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
         const auto dir = s->watches_.find(e->wd);
-        if ((e->mask & IN_IGNORED) != 0) {
-          if (dir != s->watches_.end()) s->watches_.erase(dir);
+        if (e->wd == s->parentWatch_ && s->parentWatch_ >= 0) {
+          s->OnParentEvent(*e);
+        } else if ((e->mask & IN_IGNORED) != 0) {
+          if (dir != s->watches_.end()) {
+            const bool root = dir->second.empty();
+            s->watches_.erase(dir);
+            if (root) s->OnFolderGone();
+          }
+        } else if (dir != s->watches_.end() && dir->second.empty() &&
+                   (e->mask & IN_MOVE_SELF) != 0) {
+          // Moved away: what is watched is no longer the folder of that name.
+          s->OnFolderGone();
         } else if (dir != s->watches_.end()) {
           const std::string name =
               dir->second + (e->len > 0 ? std::string(e->name) : std::string());
@@ -176,6 +188,41 @@ class LiveSession {
     // The window follows once the folder has been quiet for a moment.
     Fl::remove_timeout(OnQuiet, s);
     Fl::add_timeout(s->options_.quietMs / 1000.0, OnQuiet, s);
+  }
+
+  // The folder's own watch went with it (removed, or moved away): its parent
+  // is watched for a folder of its name to come back.
+  void OnFolderGone() {
+    changed_.insert("");
+    // The folders below went with it; a watch that stays follows a folder moved away.
+    for (const auto& [wd, relative] : watches_) inotify_rm_watch(inotify_, wd);
+    watches_.clear();
+    if (parentWatch_ >= 0) return;
+    const fs::path folder = fs::path(options_.folder).parent_path();  // without its '/'
+    parentWatch_ = inotify_add_watch(inotify_, folder.parent_path().c_str(),
+                                     IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW);
+    if (parentWatch_ < 0) {
+      out_ << "brenvale-check: " << options_.folder
+           << " was removed, and its parent cannot be watched: stopped following it (the "
+              "window stays as it was)\n";
+    } else {
+      out_ << "brenvale-check: " << options_.folder
+           << " was removed: following it again once a folder of its name is back\n";
+    }
+    out_.flush();
+  }
+
+  void OnParentEvent(const inotify_event& e) {
+    const std::string name = fs::path(options_.folder).parent_path().filename().string();
+    if ((e.mask & IN_IGNORED) != 0) {
+      parentWatch_ = -1;
+      return;
+    }
+    if ((e.mask & IN_ISDIR) == 0 || e.len == 0 || name != e.name) return;
+    // Back: watched afresh at the reload, as a new folder is.
+    inotify_rm_watch(inotify_, parentWatch_);
+    parentWatch_ = -1;
+    changed_.insert("");
   }
 
   static void OnQuiet(void* self) {
@@ -202,13 +249,15 @@ class LiveSession {
     created_.clear();
     Watch();
     Check(what);
+    // The folder came and went between the reload and its watch.
+    if (watches_.empty() && parentWatch_ < 0) OnFolderGone();
     // Where the author was, where it still exists.
     std::string file = form_ != nullptr ? form_->SetupFileName() : "setup.ini";
     std::string menu = form_ != nullptr ? form_->MenuName() : "MainMenu";
     DiskSetupSource files(options_.folder);
     if (file != "setup.ini" && !IsRegularFile(files.PathOf(file))) file = "setup.ini";
     const std::shared_ptr<const IniFile> ini = files.Read(file);
-    if (ini == nullptr || ini->ReadString(menu + "0", "Caption").empty()) menu = "MainMenu";
+    if (ini == nullptr || !MenuExists(*ini, menu)) menu = "MainMenu";
     if (StampOf(options_.folder + "brenvale") == launcherStamp_ && form_ != nullptr) {
       form_->Dispatch([&] { form_->ShowMenu(file, menu); });
     } else {
@@ -250,7 +299,29 @@ class LiveSession {
   bool Check(const std::string& changed) {
     const std::optional<Brand> brand = ReadBrandFile(options_.folder + "brenvale");
     FltkForm measure(ArtworkOf(brand ? &*brand : nullptr, ""), 1.0);
-    const Report report = CheckFolder(options_.folder, &measure, DescriptionMeasureOf(measure));
+    CheckSetup setup;
+    setup.window = {&measure, DescriptionMeasureOf(measure)};
+    // The exe's window too, where its picture is of another size.
+    std::unique_ptr<FltkForm> windows;
+    if (const std::optional<Brand> exe = WindowsBrandOfAnotherSize(options_.folder)) {
+      windows =
+          std::make_unique<FltkForm>(ArtworkOf(exe->picture.empty() ? nullptr : &*exe, ""), 1.0);
+      setup.windowsWindow = {windows.get(), DescriptionMeasureOf(*windows)};
+    }
+    // What this machine lacks, where the window opens the entries here.
+    setup.machine = ThisMachine();
+    Report report;
+    try {
+      report = CheckFolder(options_.folder, setup);
+    } catch (const std::bad_alloc&) {
+      report.outOfMemory = true;
+    }
+    if (report.outOfMemory) {
+      err_ << "brenvale-check: " << options_.folder << ": out of memory: the check could not finish"
+           << (checked_ ? " now; the findings are not printed again\n" : "\n");
+      out_.flush();
+      return checked_;
+    }
     if (!report.readable) {
       err_ << "brenvale-check: " << options_.folder << ": cannot read this folder"
            << (checked_ ? " now; the window stays as it was\n" : "\n");
@@ -301,6 +372,7 @@ class LiveSession {
   std::ostream& out_;
   std::ostream& err_;
   int inotify_ = -1;
+  int parentWatch_ = -1;                // the parent's, while the folder is gone
   std::map<int, std::string> watches_;  // watch → folder, relative, ending in '/'
   std::set<std::string> changed_;       // since the last reload, relative
   std::set<std::string> created_;       // of those, the files made since

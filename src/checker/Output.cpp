@@ -52,11 +52,27 @@ void JsonCaptioned(std::ostringstream& o, const std::optional<CaptionedLabel>& c
   o << "}";
 }
 
+// A box's text with the line breaks the box shows: a carriage return, alone
+// or before a line feed, breaks the line there.
+std::string AsShown(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  return out;
+}
+
 void JsonBoxes(std::ostringstream& o, const BoxModel& b) {
-  o << "{\"caption\": " << JsonString(b.caption) << ", \"button\": " << JsonString(b.button)
-    << ", \"not_found\": " << JsonString(b.notFound) << ", \"corrupt\": " << JsonString(b.corrupt)
-    << ", \"failed\": " << JsonString(b.failed)
-    << ", \"range_error\": " << JsonString(b.rangeError) << "}";
+  o << "{\"caption\": " << JsonString(AsShown(b.caption))
+    << ", \"button\": " << JsonString(AsShown(b.button))
+    << ", \"not_found\": " << JsonString(AsShown(b.notFound))
+    << ", \"corrupt\": " << JsonString(AsShown(b.corrupt))
+    << ", \"failed\": " << JsonString(AsShown(b.failed))
+    << ", \"range_error\": " << JsonString(AsShown(b.rangeError)) << "}";
 }
 
 }  // namespace
@@ -88,7 +104,7 @@ std::string FormatFindings(const Report& report) {
     // Line 0 is about the file as a whole: "file: warning: text", as compilers write it.
     o << EscapeControls(MixedToUtf8(f.file));
     if (f.line > 0) o << ":" << f.line;
-    o << ": warning: " << EscapeControls(MixedToUtf8(f.text)) << "\n";
+    o << (f.note ? ": note: " : ": warning: ") << EscapeControls(MixedToUtf8(f.text)) << "\n";
   }
   return o.str();
 }
@@ -136,9 +152,10 @@ std::string ModelJson(const Report& report) {
   o << (report.menus.empty() ? "]" : "\n  ]") << ",\n  \"findings\": [";
   for (std::size_t i = 0; i < report.findings.size(); ++i) {
     const Finding& f = report.findings[i];
-    o << (i ? "," : "") << "\n    {\"file\": " << JsonString(MixedToUtf8(f.file))
+    o << (i ? "," : "") << "\n    {" << Field("file", f.file)
       << ", \"line\": " << (f.line > 0 ? std::to_string(f.line) : "null")
-      << ", \"text\": " << JsonString(MixedToUtf8(f.text)) << "}";
+      << ", \"text\": " << JsonString(MixedToUtf8(f.text))
+      << ", \"severity\": " << (f.note ? "\"note\"" : "\"warning\"") << "}";
   }
   o << (report.findings.empty() ? "]" : "\n  ]") << "\n}\n";
   return o.str();

@@ -111,6 +111,19 @@ void Previews::Shoot(const MenuModel& model, TMainForm& form) {
   sheets_.push_back(std::move(sheet));
 }
 
+void Previews::ShootWindows(const MenuModel& model, TMainForm&) {
+  if (windows_ == nullptr) return;
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    Sheet& sheet = sheets_[i];
+    if (sheet.file != model.file || sheet.menu != model.menu) continue;
+    const std::string name = "menu-" + std::to_string(i + 1) + "-windows.png";
+    // Beside the menu's own picture.
+    sheet.shots.insert(sheet.shots.begin() + 1, {name, "", -1, true});
+    Save(name, windows_->Render());
+    return;
+  }
+}
+
 bool Previews::Finish(const Report& report, std::string& error) {
   std::ostringstream o;
   o << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Brenvale previews</title>\n"
@@ -144,7 +157,9 @@ bool Previews::Finish(const Report& report, std::string& error) {
     for (const Shot& shot : s.shots) {
       o << "<figure><a href=\"" << shot.picture << "\"><img src=\"" << shot.picture
         << "\" alt=\"\"></a><figcaption>"
-        << (shot.caption.empty() ? std::string("the menu") : "highlighted: " + Html(shot.caption))
+        << (shot.windows           ? std::string("the menu in brenvale.exe's window (Windows)")
+            : shot.caption.empty() ? std::string("the menu")
+                                   : "highlighted: " + Html(shot.caption))
         << "</figcaption></figure>\n";
     }
     o << "</div>\n";

@@ -26,6 +26,11 @@ class Previews {
   bool Prepare(std::string& error);
   // The MenuShown of the walk: pictures of the menu as `form` shows it.
   void Shoot(const MenuModel& model, TMainForm& form);
+  // The Windows launcher's window, where its picture is of another size:
+  // each menu is drawn in it too, beside the Linux launcher's.
+  void AlsoWindows(FltkForm& surface) { windows_ = &surface; }
+  // The MenuShown of the walk in that window.
+  void ShootWindows(const MenuModel& model, TMainForm& form);
   // Writes index.html; false with `error` set when a picture or the sheet could not be written.
   bool Finish(const Report& report, std::string& error);
 
@@ -34,6 +39,7 @@ class Previews {
     std::string picture;  // file name in the folder
     std::string caption;  // the highlighted item's caption; empty for the menu alone
     int item = -1;        // index of the highlighted item
+    bool windows = false;  // drawn in the Windows launcher's window
   };
   struct Sheet {
     std::string file, menu;
@@ -43,6 +49,7 @@ class Previews {
 
   std::string dir_;
   FltkForm& surface_;
+  FltkForm* windows_ = nullptr;
   std::vector<Sheet> sheets_;
   std::string error_;
 };

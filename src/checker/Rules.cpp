@@ -9,6 +9,7 @@
 
 #include "checker/Spoken.h"
 #include "menu/Geometry.h"
+#include "menu/MenuShape.h"
 #include "menu/Text.h"
 #include "text/Utf8.h"
 
@@ -63,9 +64,87 @@ std::string SpokenName(const SpokenEntry& e) {
   return "the title " + Quote(e.caption);
 }
 
+bool Overlap(const LabelBox& a, const LabelBox& b) {
+  return geometry::Overlap({a.left, a.top, a.width, a.height}, {b.left, b.top, b.width, b.height});
+}
+
+// Optimal string alignment distance, ASCII letter case ignored: a swap of
+// two neighbours ("Captoin") counts once, as a typist makes it.
+std::size_t Distance(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::size_t> d((n + 1) * (m + 1));
+  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * (m + 1) + j]; };
+  auto same = [&](std::size_t i, std::size_t j) {
+    return FoldCase(a.substr(i, 1)) == FoldCase(b.substr(j, 1));
+  };
+  for (std::size_t i = 0; i <= n; ++i) at(i, 0) = i;
+  for (std::size_t j = 0; j <= m; ++j) at(0, j) = j;
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 1; j <= m; ++j) {
+      at(i, j) = std::min(
+          {at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (same(i - 1, j - 1) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1)) {
+        at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+      }
+    }
+  }
+  return at(n, m);
+}
+
 }  // namespace
 
+void Findings::Put(const std::string& file, int line, std::string text, std::string_view kind,
+                   bool note) {
+  std::string key = file;
+  key += '\n';
+  key += kind.empty() ? std::string_view(text) : kind;
+  // A run of one kind (a file's ignored lines) is looked up once.
+  if (key != lastKey_) {
+    lastKept_ = &kept_[key];
+    lastOver_ = nullptr;
+    lastKey_ = key;
+  }
+  Kept& kept = *lastKept_;
+  for (std::size_t at : kept.at) {
+    if (list_[at].line == line && list_[at].text == text) return;
+  }
+  if (kept.at.size() >= kMaxFindingsOfAKind) {
+    if (lastOver_ == nullptr) lastOver_ = &over_[key];
+    Overflow& o = *lastOver_;
+    const auto bit = static_cast<std::size_t>(std::max(line, 0));
+    if (bit >= o.lines.size()) o.lines.resize(std::max(bit + 1, o.lines.size() * 2));
+    if (o.lines[bit]) return;
+    o.lines[bit] = true;
+    if (o.count++ == 0 || line < o.first.line) {
+      o.first.file = file;
+      o.first.line = line;
+      o.first.text = std::move(text);
+      o.first.note = note;
+    }
+    o.last = std::max(o.last, line);
+    return;
+  }
+  kept.at.push_back(list_.size());
+  Finding f;
+  f.file = file;
+  f.line = line;
+  f.text = std::move(text);
+  f.note = note;
+  list_.push_back(std::move(f));
+}
+
 std::vector<Finding> Findings::Sorted() && {
+  for (auto& [key, o] : over_) {
+    Finding f = std::move(o.first);
+    const std::size_t more = o.count - 1;
+    if (more > 0) {
+      f.text += " (and " + std::to_string(more) + " more such line" + (more == 1 ? "" : "s") +
+                " after it, the last at line " + std::to_string(o.last) +
+                ", not listed one by one)";
+    }
+    list_.push_back(std::move(f));
+  }
+  over_.clear();
   std::stable_sort(list_.begin(), list_.end(), [](const Finding& a, const Finding& b) {
     return a.file != b.file ? a.file < b.file : a.line < b.line;
   });
@@ -130,13 +209,65 @@ void MissingLinuxLauncher(Findings& out, bool forPc, bool forArm) {
 void LauncherWithoutExecBit(Findings& out, const std::string& name, ExecBit bit,
                             bool autorunThere) {
   if (bit == ExecBit::Kept) return;
+  // With autorun.sh the menu starts: only opening the launcher itself fails.
+  const std::string text =
+      WithoutExecBit(name, bit) +
+      (autorunThere ? ": people on Linux can start the menu only through autorun.sh, "
+                      "not by opening " + name
+                    : ": people on Linux cannot start the menu, and there is no "
+                      "autorun.sh beside it, the one way it starts without the bit") +
+      KeepingExecBit(bit);
+  if (autorunThere) {
+    out.Note("setup.ini", 0, text);
+  } else {
+    out.Add("setup.ini", 0, text);
+  }
+}
+
+void NoexecMount(Findings& out, const std::string& mountPoint) {
   out.Add("setup.ini", 0,
-          WithoutExecBit(name, bit) +
-              (autorunThere ? ": people on Linux can start the menu only through autorun.sh, "
-                              "not by opening " + name
-                            : ": people on Linux cannot start the menu, and there is no "
-                              "autorun.sh beside it, the one way it starts without the bit") +
-              KeepingExecBit(bit));
+          "the folder lies on a mount with noexec (" + Quote(mountPoint) +
+              "): nothing on it starts as a program here, the launcher included, whatever the "
+              "exec bits; a medium mounted so fails the same way for its recipients (copy the "
+              "folder to a disk, or mount it without noexec)");
+}
+
+void LongerThanJoliet(Findings& out, const std::string& path, std::size_t units) {
+  out.Add(path, 0,
+          "its name is " + std::to_string(units) +
+              " characters (UTF-16 units) long; a disc "
+              "image keeps " +
+              std::to_string(kJolietNameUnits) +
+              " of them in the Joliet names that Windows reads, so Windows sees the name cut "
+              "and a link to it fails there",
+          "longer than Joliet");
+}
+
+void DamagedExe(Findings& out, const std::string& why) {
+  out.Add("brenvale.exe", 0,
+          "cannot be read as a Windows program (" + why +
+              "): Windows will not start it, and people on Windows cannot open this menu");
+}
+
+void BrandsDiffer(Findings& out, TSize linuxPicture, const std::string& linuxTitle,
+                  TSize windowsPicture, const std::string& windowsTitle) {
+  const auto size = [](TSize s) {
+    return s.Width > 0 ? std::to_string(s.Width) + " by " + std::to_string(s.Height)
+                       : std::string("of a size that cannot be told");
+  };
+  std::string what;
+  if (linuxPicture.Width != windowsPicture.Width || linuxPicture.Height != windowsPicture.Height) {
+    what = "its picture is " + size(windowsPicture) + ", brenvale's " + size(linuxPicture);
+  }
+  if (linuxTitle != windowsTitle) {
+    what += std::string(what.empty() ? "" : ", and ") + "its title is " + Quote(windowsTitle) +
+            ", brenvale's " + Quote(linuxTitle);
+  }
+  if (what.empty()) return;
+  out.Add("brenvale.exe", 0,
+          "carries another brand than brenvale: " + what +
+              ": the menu looks different on Windows than on Linux (brenvale-brand brands both "
+              "from the same files)");
 }
 
 void TooManyMenus(Findings& out, std::size_t limit) {
@@ -156,7 +287,7 @@ void SubMenuLink(Findings& out, Place at, const std::string& where, const std::s
     out.Add(at.file, at.line,
             where + Quote(link) + " has no closing brace: it opens the menu " + Quote(menu));
   }
-  if (ini.ReadString(menu + "0", "Caption").empty()) {
+  if (!MenuExists(ini, menu)) {
     out.Add(at.file, at.line,
             where + "the menu " + Quote(menu) + " has no entries (no [" + menu +
                 "0] with a Caption): it shows the Exit entry alone");
@@ -250,6 +381,9 @@ void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
 void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,
                            const std::string& link, const OpenPlan& plan, ExecBit bit) {
   if (bit == ExecBit::Kept) return;
+  // Started all the same: the recipient meets no failure.
+  const bool starts =
+      plan.kind == OpenPlan::Kind::ShellScript || plan.kind == OpenPlan::Kind::Program;
   std::string what;
   if (plan.kind == OpenPlan::Kind::ShellScript) {
     what = "is a shell script but";
@@ -271,9 +405,25 @@ void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,
                            : "cannot open it (without the bit only a program whose loader is "
                              "here starts)");
   }
-  out.Add(
-      at.file, at.line,
-      where + WithoutExecBit(Quote(link) + " " + what, bit) + ": " + does + KeepingExecBit(bit));
+  const std::string text =
+      where + WithoutExecBit(Quote(link) + " " + what, bit) + ": " + does + KeepingExecBit(bit);
+  if (starts) {
+    out.Note(at.file, at.line, text);
+  } else {
+    out.Add(at.file, at.line, text);
+  }
+}
+
+void AuthorMachineLacks(Findings& out, Place at, const std::string& where, const std::string& link,
+                        const std::string& what) {
+  const std::string text =
+      what == "terminal"
+          ? " is a shell script, which opens in a terminal window, but this machine has no "
+            "terminal emulator on PATH: here, in --live, it and every such entry run without "
+            "one, unseen (recipients' desktops have their own)"
+          : " goes to the desktop's opener, but this machine has no xdg-open on PATH: here, in "
+            "--live, nothing opens it or any such entry (recipients' desktops have their own)";
+  out.Note(at.file, at.line, where + Quote(link) + text, "machine lacks " + what);
 }
 
 void SetupFileCase(Findings& out, Place at, const std::string& where, const std::string& name,
@@ -285,7 +435,7 @@ void SetupFileCase(Findings& out, Place at, const std::string& where, const std:
 
 void MenuMissingThere(Findings& out, Place at, const std::string& where, const std::string& file,
                       const std::string& menu, const IniFile& there) {
-  if (!there.ReadString(menu + "0", "Caption").empty()) return;
+  if (MenuExists(there, menu)) return;
   out.Add(at.file, at.line,
           where + ": " + Quote(file) + " has no menu " + Quote(menu) + " (no [" + menu +
               "0] with a Caption): switching there from this menu shows the Exit entry alone");
@@ -297,7 +447,8 @@ void CutValues(Findings& out, const std::string& file, const IniFile& ini) {
       if (!k.cut) continue;
       out.Add(file, k.line,
               "[" + std::string(s.name) + "] " + std::string(k.name) + ": longer than " +
-                  std::to_string(kMaxValueBytes) + " bytes: the rest is cut off");
+                  std::to_string(kMaxValueBytes) + " bytes: the rest is cut off",
+              "cut value");
     }
   }
 }
@@ -332,8 +483,7 @@ void Placement(Findings& out, Place at, const std::string& caption, const LabelB
   const int kWindowWidth = window.Width, kWindowHeight = window.Height;
   const std::string where = " (at " + std::to_string(b.left) + ", " + std::to_string(b.top) + ", " +
                             std::to_string(b.width) + " by " + std::to_string(b.height) + ")";
-  if (b.left >= kWindowWidth || b.top >= kWindowHeight || b.left + b.width <= 0 ||
-      b.top + b.height <= 0) {
+  if (!geometry::OnScreen({b.left, b.top, b.width, b.height}, kWindowWidth, kWindowHeight)) {
     out.Add(at.file, at.line,
             Quote(caption) + " lies outside the " + std::to_string(kWindowWidth) + " by " +
                 std::to_string(kWindowHeight) + " window" + where +
@@ -347,12 +497,8 @@ void Placement(Findings& out, Place at, const std::string& caption, const LabelB
 
 void UnderLanguageColumn(Findings& out, Place at, const std::string& caption, const LabelBox& box,
                          const std::vector<std::pair<std::string, LabelBox>>& languages) {
-  auto overlap = [](const LabelBox& a, const LabelBox& b) {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-  };
   for (const auto& [name, lbox] : languages) {
-    if (overlap(box, lbox)) {
+    if (Overlap(box, lbox)) {
       out.Add(at.file, at.line,
               Quote(caption) + " runs under the language column (" + Quote(name) + ")");
       return;
@@ -385,11 +531,6 @@ void UnderDescriptionBox(Findings& out, Place at, const std::string& caption, co
 }
 
 namespace {
-
-bool Overlap(const LabelBox& a, const LabelBox& b) {
-  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-         b.top < a.top + a.height;
-}
 
 std::string Size(int width, int height) {
   return std::to_string(width) + " by " + std::to_string(height);
@@ -516,16 +657,86 @@ void CaptionsReadAlike(Findings& out, const std::vector<SpokenEntry>& entries) {
 
 void IgnoredTitles(Findings& out, const std::string& file, const IniFile& ini,
                    const std::string& menu, std::size_t items) {
-  std::string first;
-  for (std::size_t i = 0; i < items; ++i) {
-    const std::string section = menu + std::to_string(i);
-    if (ini.ReadString(section, "Title").empty()) continue;
-    if (first.empty()) {
-      first = section;
-    } else {
-      out.Add(file, LineOf(ini, section, "Title"),
-              "[" + section + "] Title: ignored: the menu's title comes from [" + first + "]");
+  const std::size_t first = TitleItem(ini, menu);
+  if (first == std::string::npos) return;
+  for (std::size_t i = first + 1; i < items; ++i) {
+    const std::string section = ItemSection(menu, i);
+    if (ini.ReadString(section, kTitleKey).empty()) continue;
+    out.Add(file, LineOf(ini, section, std::string(kTitleKey)),
+            "[" + section + "] Title: ignored: the menu's title comes from [" +
+                ItemSection(menu, first) + "]",
+            "ignored title");
+  }
+}
+
+std::string NearestKey(std::string_view key, const std::vector<std::string_view>& known) {
+  std::string best;
+  std::size_t bestDistance = std::string::npos;
+  for (std::string_view k : known) {
+    // Near: within two edits, and fewer than half the key's letters.
+    const std::size_t d = Distance(key, k);
+    if (d <= 2 && d * 2 < k.size() && d < bestDistance) {
+      bestDistance = d;
+      best = std::string(k);
     }
+  }
+  return best;
+}
+
+void UnreadKeys(Findings& out, const std::string& file, const IniSection& section,
+                const std::vector<std::string_view>& known, const std::string& reader,
+                const std::string& others, bool (*skip)(std::string_view)) {
+  const std::string head = "[" + std::string(section.name) + "] ";
+  const auto has = [&](std::string_view name) {
+    return std::any_of(section.keys.begin(), section.keys.end(),
+                       [&](const IniKey& x) { return EqualsIgnoreCase(x.name, name); });
+  };
+  for (const IniKey& k : section.keys) {
+    if (skip != nullptr && skip(k.name)) continue;
+    if (std::any_of(known.begin(), known.end(),
+                    [&](std::string_view n) { return EqualsIgnoreCase(n, k.name); })) {
+      continue;
+    }
+    // A long name is no misspelling of a short key: the distance is not worked out.
+    const std::string near = k.name.size() <= 64 ? NearestKey(k.name, known) : std::string();
+    std::string text = head + std::string(k.name) + ": " + reader + " reads no such key";
+    if (!near.empty()) {
+      text += ", so this line does nothing: did you mean " + Quote(near) + "?";
+      if (EqualsIgnoreCase(near, kCaptionKey) && !has(kCaptionKey)) {
+        text += " Without a Caption, [" + std::string(section.name) +
+                "] is no entry and ends its menu: the sections after it are never read";
+      }
+      out.Add(file, k.line, text, "unread key");
+    } else if (others.empty()) {
+      std::string list;
+      for (std::size_t i = 0; i < known.size(); ++i) {
+        list += std::string(i == 0                  ? ""
+                            : i + 1 == known.size() ? " and "
+                                                    : ", ") +
+                std::string(known[i]);
+      }
+      out.Add(file, k.line, text + ", so this line does nothing (it reads " + list + ")",
+              "unread key");
+    } else {
+      out.Note(file, k.line, text + "; " + others, "unread key");
+    }
+  }
+}
+
+void CommentLikeValues(Findings& out, const std::string& file, const IniSection& section) {
+  for (const IniKey& k : section.keys) {
+    const std::size_t at = k.value.find(';');
+    if (at == std::string_view::npos || at == 0 ||
+        (k.value[at - 1] != ' ' && k.value[at - 1] != '\t')) {
+      continue;
+    }
+    out.Note(file, k.line,
+             "[" + std::string(section.name) + "] " + std::string(k.name) + ": " +
+                 Quote(std::string(k.value.substr(at))) +
+                 " looks like a comment, but a ';' starts one only at the beginning of a line: "
+                 "the launcher reads the whole " +
+                 Quote(std::string(k.value)) + " as the value",
+             "comment in value");
   }
 }
 
@@ -623,7 +834,7 @@ void UnreadSections(Findings& out, const std::string& file, const IniFile& ini,
       } else {
         why = "the numbering stops before it: there is no [" + end + "]";
       }
-      out.Add(file, s->line, "[" + std::string(s->name) + "]: never read: " + why);
+      out.Add(file, s->line, "[" + std::string(s->name) + "]: never read: " + why, "never read");
     }
   }
 }

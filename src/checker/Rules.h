@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "checker/Checker.h"
@@ -15,20 +17,46 @@
 namespace brenvale {
 
 // Findings as they are made; sorted and made unique at the end of the walk.
+// Findings of one kind in one file beyond kMaxFindingsOfAKind are counted,
+// not kept, and summed up in one finding: a file of millions of bad lines
+// gives a report of bounded size.
+inline constexpr std::size_t kMaxFindingsOfAKind = 100;
 class Findings {
  public:
-  void Add(const std::string& file, int line, std::string text) {
-    Finding f;
-    f.file = file;
-    f.line = line;
-    f.text = std::move(text);
-    list_.push_back(std::move(f));
+  // `kind`: what makes findings alike for the cap; empty: the text itself.
+  void Add(const std::string& file, int line, std::string text, std::string_view kind = {}) {
+    Put(file, line, std::move(text), kind, false);
+  }
+  void Note(const std::string& file, int line, std::string text, std::string_view kind = {}) {
+    Put(file, line, std::move(text), kind, true);
   }
   std::vector<Finding> Sorted() &&;
 
  private:
+  void Put(const std::string& file, int line, std::string text, std::string_view kind, bool note);
+  struct Kept {
+    // Where each kept one is in list_: the same finding made again (the
+    // language column serves every menu of its file) is not counted twice.
+    std::vector<std::size_t> at;
+  };
+  struct Overflow {
+    Finding first;            // the first one not kept
+    std::vector<bool> lines;  // the lines of all those not kept: a bit each
+    std::size_t count = 0;
+    int last = 0;
+  };
   std::vector<Finding> list_;
+  std::unordered_map<std::string, Kept> kept_;  // by file and kind
+  std::map<std::string, Overflow> over_;        // likewise
+  // The kind of the last finding put, and its entries (nodes: they stay put).
+  std::string lastKey_;
+  Kept* lastKept_ = nullptr;
+  Overflow* lastOver_ = nullptr;
 };
+
+// The longest name, in UTF-16 units, that a disc image's Joliet tree keeps:
+// 103 with the long Joliet names the image command writes (64 without them).
+inline constexpr std::size_t kJolietNameUnits = 103;
 
 // Where a finding points: a file and a line in it; line 0 is the file as a whole.
 struct Place {
@@ -54,9 +82,21 @@ void NoSetupFile(Findings& out);
 // one of the two Linux launchers (PCs, 64-bit ARM) without the other.
 void MissingLauncher(Findings& out, bool forLinux, bool forWindows);
 void MissingLinuxLauncher(Findings& out, bool forPc, bool forArm);
-// The Linux launcher `name` will have no exec bit: only autorun.sh starts it there.
+// The Linux launcher `name` will have no exec bit: only autorun.sh starts it
+// there (a note where it is there: the menu starts).
 void LauncherWithoutExecBit(Findings& out, const std::string& name, ExecBit bit,
                             bool autorunThere);
+// The folder lies on a mount with noexec: nothing there starts as a program,
+// the launcher included, whatever the exec bits.
+void NoexecMount(Findings& out, const std::string& mountPoint);
+// A name in the folder longer than the disc image's Joliet names keep,
+// which Windows reads: it sees the name cut. `units`: its UTF-16 length.
+void LongerThanJoliet(Findings& out, const std::string& path, std::size_t units);
+// The Windows launcher cannot be read as a program (`why`).
+void DamagedExe(Findings& out, const std::string& why);
+// The two launchers carry brands that differ in what the window shows.
+void BrandsDiffer(Findings& out, TSize linuxPicture, const std::string& linuxTitle,
+                  TSize windowsPicture, const std::string& windowsTitle);
 // More menus are reachable than the walk will visit.
 void TooManyMenus(Findings& out, std::size_t limit);
 
@@ -82,6 +122,23 @@ struct WayOut {
 void OutsideTheMedium(Findings& out, Place at, const std::string& where, const std::string& link,
                       const WayOut& way);
 
+// The entry needs what the author's machine lacks (`what`: "terminal" or
+// "opener"): here, the check's window and --live cannot open it as a recipient's desktop will.
+void AuthorMachineLacks(Findings& out, Place at, const std::string& where, const std::string& link,
+                        const std::string& what);
+
+// Keys that nothing reads. `known`: the keys the reader of `section` reads
+// (compared ignoring ASCII letter case). `others`: what the rest are (a
+// warning when empty; else a note, saying this). A value with " ;" gets a
+// note that the ';' and what follows belong to it.
+// `skip`: keys of a form that the reader takes whatever their name.
+void UnreadKeys(Findings& out, const std::string& file, const IniSection& section,
+                const std::vector<std::string_view>& known, const std::string& reader,
+                const std::string& others = {}, bool (*skip)(std::string_view) = nullptr);
+void CommentLikeValues(Findings& out, const std::string& file, const IniSection& section);
+// The known key nearest `key` in spelling, letter case ignored; "" when none is near.
+std::string NearestKey(std::string_view key, const std::vector<std::string_view>& known);
+
 // Both platforms from one setup file.
 // Link names what only Linux runs (a script or an ELF program): Windows
 // reports error 31. `forBoth`: no LinuxLink takes its place on Linux.
@@ -92,7 +149,9 @@ void EmptyWindowsLink(Findings& out, Place at, const std::string& where,
                       const std::string& caption, const std::string& shown);
 
 // A program or shell script that will have no exec bit: what the launcher
-// does with it then, as `plan` (planned without exec bits) says.
+// does with it then, as `plan` (planned without exec bits) says. A note where
+// the launcher starts it all the same (a shell script through sh, a program
+// through its loader); a warning where it does not.
 void ProgramWithoutExecBit(Findings& out, Place at, const std::string& where,
                            const std::string& link, const OpenPlan& plan, ExecBit bit);
 

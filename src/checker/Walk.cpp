@@ -5,19 +5,28 @@
 // the rules (Rules.cpp) say what is wrong with it.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 #include "Mains.h"
 #include "checker/Checker.h"
+#include "checker/Launchers.h"
 #include "checker/Rules.h"
 #include "menu/Geometry.h"
 #include "menu/Link.h"
+#include "menu/MenuShape.h"
 #include "menu/NullSurface.h"
 #include "menu/Text.h"
+#include "platform/posix/DesktopOpener.h"
+#include "platform/posix/MountTable.h"
 #include "platform/posix/OpenPlan.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/SetupFiles.h"
@@ -29,13 +38,47 @@ namespace {
 
 // A folder with more menus than this is cut short, with a finding that says so.
 constexpr std::size_t kMaxMenus = 20000;
+// Names looked at for their length, at most: a medium is seldom larger.
+constexpr std::size_t kMaxNamesLooked = 200000;
 
-// A file's exec bit as the people who get the medium will see it; a file
-// that cannot be looked at has nothing to report.
-ExecBit ExecBitOf(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return ExecBit::Kept;
-  return ExecBitOnMedium(FileSystemOf(path), st.st_mode);
+// The keys each reader reads; any other is a finding of its own.
+const std::vector<std::string_view>& ItemKeys() {
+  static const std::vector<std::string_view> keys{kCaptionKey, "Link", kLinuxLinkKey, "Description",
+                                                  kTitleKey};
+  return keys;
+}
+// The words the launcher shows and looks up in [Dictionary].
+const std::vector<std::string_view>& DictionaryWords() {
+  static const std::vector<std::string_view> words{
+      "Exit",
+      box_words::kCaption,
+      box_words::kButton,
+      box_words::kNotFound,
+      box_words::kCorrupt,
+      box_words::kFailed,
+      box_words::kRangeError,
+  };
+  return words;
+}
+// What Windows reads of autorun.inf's [autorun] (a shell\ verb's keys as well).
+const std::vector<std::string_view>& AutorunKeys() {
+  static const std::vector<std::string_view> keys{"open",         "icon",  "label",      "action",
+                                                  "shellexecute", "shell", "UseAutoPlay"};
+  return keys;
+}
+
+// A command found in an absolute folder of `path` (a PATH value).
+bool OnPath(const std::string& name, const std::string& path) {
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find(':', at), path.size());
+    const std::string dir = path.substr(at, end - at);
+    if (!dir.empty() && dir[0] == '/' && access((dir + "/" + name).c_str(), X_OK) == 0) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 // Nothing is ever opened: the walk activates nothing.
@@ -53,22 +96,35 @@ class SetupCache : public SetupSource {
     return ReadPath(disk_.PathOf(name));
   }
   std::shared_ptr<const IniFile> ReadPath(const std::string& path) {
-    auto [it, fresh] = files_.try_emplace(path);
-    if (fresh) it->second = ReadSetupFile(path);
-    return it->second;
+    const auto it = files_.find(path);
+    if (it != files_.end()) return it->second;
+    // A file that could not be read for want of memory is not kept as one
+    // without sections: the failure goes on to the walk.
+    std::shared_ptr<const IniFile> file;
+    try {
+      file = ReadSetupFile(path);
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+      throw;
+    }
+    files_.emplace(path, file);
+    return file;
   }
+  bool Failed() const { return failed_; }
   std::string PathOf(const std::string& name) const { return disk_.PathOf(name); }
 
  private:
   DiskSetupSource disk_;
   std::map<std::string, std::shared_ptr<const IniFile>> files_;
+  bool failed_ = false;
 };
 
 class Walker {
  public:
-  Walker(std::string folder, FormSurface* surface, const DescriptionMeasure& describe,
-         const MenuShown& shown)
+  Walker(std::string folder, const CheckSetup& setup, FormSurface* surface,
+         const DescriptionMeasure& describe, const MenuShown& shown)
       : folder_(std::move(folder)),
+        setup_(setup),
         measured_(surface != nullptr && describe),
         surface_(surface != nullptr ? surface : &blind_),
         describe_(describe),
@@ -77,7 +133,32 @@ class Walker {
         // The Linux launcher's reading: LinuxLink before Link.
         form_(*surface_, shell_, setupFiles_, folder_, std::string(), std::string(kLinuxLinkKey)) {}
 
+  // The walk, and an allocation failure anywhere in it told as such.
   Report Run() {
+    try {
+      Walk();
+    } catch (const std::bad_alloc&) {
+      report_.outOfMemory = true;
+    }
+    if (form_.RanOutOfMemory() || setupFiles_.Failed()) report_.outOfMemory = true;
+    if (report_.outOfMemory) {
+      Report failed;
+      failed.outOfMemory = true;
+      return failed;
+    }
+    return std::move(report_);
+  }
+
+  // Geometry findings only, with the window of another picture's size: for
+  // the Windows launcher's window beside the Linux one's.
+  std::vector<Finding> GeometryOnly() {
+    geometryOnly_ = true;
+    Report r = Run();
+    return r.outOfMemory ? std::vector<Finding>{} : std::move(r.findings);
+  }
+
+ private:
+  void Walk() {
     report_.geometryChecked = measured_;
     // The main menu is in the model even without a setup file: Exit alone.
     Enqueue("setup.ini", "MainMenu", true);
@@ -89,6 +170,8 @@ class Walker {
       const auto [file, menu] = queue_.front();
       queue_.pop_front();
       Visit(file, menu);
+      // What the form could not load for want of memory is no menu to report on.
+      if (form_.RanOutOfMemory() || setupFiles_.Failed()) throw std::bad_alloc();
     }
     if (!IsRegularFile(setupFiles_.PathOf("setup.ini"))) rules::NoSetupFile(findings_);
     // Both Linux launchers, the one for PCs and the one for 64-bit ARM.
@@ -102,14 +185,104 @@ class Walker {
       rules::LauncherWithoutExecBit(findings_, Relative(launcher), ExecBitOf(launcher),
                                     IsRegularFile(ResolveCase(folder_ + "autorun.sh")));
     }
-    for (const auto& [file, ini] : files_) CheckFile(file, *ini);
+    IndexFiles();
+    // The other window's walk: the files' findings are the first walk's.
+    if (!geometryOnly_) {
+      for (const auto& [file, ini] : files_) CheckFile(file, *ini);
+      CheckMedium();
+    }
     if (measured_) rules::CutHotspots(findings_, Window());
     report_.findings = std::move(findings_).Sorted();
     for (Finding& f : report_.findings) Locate(f);
-    return std::move(report_);
   }
 
- private:
+  // What lies around the menus: the launchers, the file system, autorun.inf, names.
+  void CheckMedium() {
+    const std::vector<MountEntry>& mounts = Mounts();
+    if (const MountEntry* m = MountOfPath(mounts, folder_); m != nullptr && m->noexec) {
+      rules::NoexecMount(findings_, m->mountPoint);
+    }
+    const std::string exe = ResolveCase(folder_ + "brenvale.exe");
+    if (IsRegularFile(exe)) {
+      const LauncherLook windows = WindowsLauncherLook(exe);
+      if (!windows.damaged.empty()) {
+        rules::DamagedExe(findings_, windows.damaged);
+      } else if (const std::string launcher = ResolveCase(folder_ + "brenvale");
+                 IsRegularFile(launcher)) {
+        const LauncherLook own = LinuxLauncherLook(launcher);
+        rules::BrandsDiffer(findings_, own.picture, own.title, windows.picture, windows.title);
+      }
+    }
+    if (const std::string inf = ResolveCase(folder_ + "autorun.inf"); IsRegularFile(inf)) {
+      if (const auto ini = ReadSetupFile(inf)) {
+        const std::string rel = Relative(inf);
+        if (const IniSection* s = ini->FindSection("autorun")) {
+          // A shell\VERB key names a verb of the medium's menu in Explorer.
+          rules::UnreadKeys(
+              findings_, rel, *s, AutorunKeys(), "Windows", {}, [](std::string_view key) {
+                return key.size() > 6 && EqualsIgnoreCase(key.substr(0, 6), "shell\\");
+              });
+        }
+      }
+    }
+    LongNames();
+  }
+
+  // Every name in the folder that a disc image's Joliet tree would cut.
+  void LongNames() {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder_, fs::directory_options::skip_permission_denied, ec);
+    std::size_t looked = 0;
+    for (; !ec && it != fs::recursive_directory_iterator() && looked < kMaxNamesLooked;
+         it.increment(ec), ++looked) {
+      const std::string name = it->path().filename().string();
+      const std::size_t units = Utf16Units(name);
+      if (units > kJolietNameUnits) {
+        rules::LongerThanJoliet(findings_, Relative(it->path().string()), units);
+      }
+      std::error_code linkError;
+      if (it->is_symlink(linkError)) it.disable_recursion_pending();
+    }
+  }
+
+  // A name's length in UTF-16 units, as Joliet stores it: bytes that are no
+  // UTF-8 count one each, as a Windows-1252 reading gives them.
+  static std::size_t Utf16Units(const std::string& name) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+      units += c >= 0xF0 ? 2 : 1;        // beyond the BMP: a surrogate pair
+    }
+    return units;
+  }
+
+  const std::vector<MountEntry>& Mounts() {
+    if (setup_.mounts != nullptr) return *setup_.mounts;
+    if (!ownMounts_) ownMounts_ = ReadMountTable();
+    return *ownMounts_;
+  }
+
+  // A file's exec bit as the people who get the medium will see it; a file
+  // that cannot be looked at has nothing to report. Once per path: a menu of
+  // many entries often names few files.
+  ExecBit ExecBitOf(const std::string& path) {
+    const auto known = execBits_.find(path);
+    if (known != execBits_.end()) return known->second;
+    struct stat st {};
+    const ExecBit bit = stat(path.c_str(), &st) != 0
+                            ? ExecBit::Kept
+                            : ExecBitOnMedium(FileSystemOf(path, Mounts()), st.st_mode);
+    return execBits_.emplace(path, bit).first->second;
+  }
+
+  // The opener's plan for a target, once per target.
+  const OpenPlan& Plan(const std::string& target, bool execBits) {
+    auto [it, fresh] = plans_.try_emplace({target, execBits});
+    if (fresh) it->second = PlanOpen(target, folder_, execBits);
+    return it->second;
+  }
+
   std::string Relative(const std::string& path) const {
     return path.rfind(folder_, 0) == 0 ? path.substr(folder_.size()) : path;
   }
@@ -134,12 +307,11 @@ class Walker {
 
   TSize Window() const { return {surface_->ClientWidth(), surface_->ClientHeight()}; }
 
-  // The connector line that HighlightLabel draws from a label: from 16 pixels
-  // right of it, at its middle, to the vertical line.
+  // The connector line that HighlightLabel draws from a label.
   static LabelBox Connector(const LabelBox& label) {
-    const int left = label.left + label.width + geometry::kConnectorGap;
-    return {left, label.top + label.height / 2, geometry::kVertLine.left - left,
-            look::kLineThickness};
+    const geometry::Rect r =
+        geometry::Connector({label.left, label.top, label.width, label.height});
+    return {r.left, r.top, r.width, r.height};
   }
 
   LabelBox Box(const EntryLabel& l) const {
@@ -301,6 +473,41 @@ class Walker {
     }
   }
 
+  // What Locate looks findings up in, made once per file: the lines of
+  // repeated headers, and the menus shown by folded name.
+  struct FileIndex {
+    std::vector<int> repeatedHeaders;                    // ascending
+    std::unordered_map<std::string, std::string> menus;  // folded → as shown
+  };
+  void IndexFiles() {
+    for (const auto& [rel, ini] : files_) {
+      FileIndex& x = index_[rel];
+      for (const IniIgnoredLine& l : ini->ignored()) {
+        if (l.why == IniIgnoredLine::Why::DuplicateSection) x.repeatedHeaders.push_back(l.line);
+      }
+      std::sort(x.repeatedHeaders.begin(), x.repeatedHeaders.end());
+      for (const std::string& menu : reached_[rel]) x.menus.emplace(FoldCase(menu), menu);
+    }
+  }
+
+  // The reached menu whose name a section's continues with digits alone, the
+  // longest such ([MainMenu7] after a gap), with the item number; none: "".
+  std::pair<std::string, int> MenuOfSection(const std::string& file, const std::string& folded) {
+    const auto x = index_.find(file);
+    if (x == index_.end()) return {};
+    std::size_t cut = folded.size();
+    while (cut > 0 && folded[cut - 1] >= '0' && folded[cut - 1] <= '9') --cut;
+    // Fewest digits first: the longest menu name.
+    for (std::size_t at = folded.size(); at-- > cut;) {
+      if (at == 0) break;
+      const auto menu = x->second.menus.find(folded.substr(0, at));
+      if (menu == x->second.menus.end()) continue;
+      const std::string number = folded.substr(at);
+      return {menu->second, number.size() < 6 ? std::stoi(number) : -1};
+    }
+    return {};
+  }
+
   // The section that holds a finding's line, and the menu item it is.
   void Locate(Finding& f) {
     const auto file = files_.find(f.file);
@@ -312,11 +519,9 @@ class Walker {
                                [](int line, const IniSection& s) { return line < s.line; });
     if (at == sections.begin()) return;
     const IniSection& s = *std::prev(at);
-    for (const IniIgnoredLine& l : ini.ignored()) {
-      if (l.why == IniIgnoredLine::Why::DuplicateSection && l.line > s.line && l.line <= f.line) {
-        return;
-      }
-    }
+    const std::vector<int>& repeated = index_[f.file].repeatedHeaders;
+    const auto after = std::upper_bound(repeated.begin(), repeated.end(), s.line);
+    if (after != repeated.end() && *after <= f.line) return;
     f.section = std::string(s.name);
     const std::string folded = FoldCase(s.name);
     if (const auto item = itemSections_.find({f.file, folded}); item != itemSections_.end()) {
@@ -324,19 +529,8 @@ class Walker {
       f.item = item->second.second;
       return;
     }
-    // A section no menu showed ([MainMenu7] after a gap): the reached menu
-    // whose name it continues with digits alone, the longest such.
-    for (const std::string& menu : reached_[f.file]) {
-      const std::string prefix = FoldCase(menu);
-      if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0 ||
-          folded.find_first_not_of("0123456789", prefix.size()) != std::string::npos ||
-          menu.size() <= f.menu.size()) {
-        continue;
-      }
-      f.menu = menu;
-      const std::string number = folded.substr(prefix.size());
-      f.item = number.size() < 6 ? std::stoi(number) : -1;
-    }
+    std::tie(f.menu, f.item) = MenuOfSection(f.file, folded);
+    if (f.menu.empty()) f.item = -1;
   }
 
   // The words of the boxes come from the file of the menu on show.
@@ -353,18 +547,15 @@ class Walker {
     return b;
   }
 
-  // The section whose Title key gives the menu its title: the first among its
-  // items; empty when none has one.
+  // The section whose Title key gives the menu its title; empty when none has one.
   static std::string TitleSection(const IniFile& ini, const std::string& menu) {
-    for (std::size_t i = 0;; ++i) {
-      const std::string section = menu + std::to_string(i);
-      if (ini.ReadString(section, "Caption").empty()) return {};
-      if (!ini.ReadString(section, "Title").empty()) return section;
-    }
+    const std::size_t item = TitleItem(ini, menu);
+    return item == std::string::npos ? std::string() : ItemSection(menu, item);
   }
   static int TitleLine(const IniFile& ini, const std::string& menu) {
     const std::string section = TitleSection(ini, menu);
-    return section.empty() ? LineOf(ini, menu + "0", "Caption") : LineOf(ini, section, "Title");
+    return section.empty() ? LineOf(ini, ItemSection(menu, 0), std::string(kCaptionKey))
+                           : LineOf(ini, section, std::string(kTitleKey));
   }
 
   ItemModel Item(const std::string& rel, const IniFile& ini, const std::string& section,
@@ -469,19 +660,19 @@ class Walker {
         p.kind = "shell";
         rules::LooksLikeArguments(findings_, at, where, link);
         // What the desktop opener will do with it, worked out as the opener does.
-        plan = PlanOpen(meaning.target, folder_);
+        plan = Plan(meaning.target, true);
         // What Linux does where the medium's recipients find no exec bit.
         ExecBit bit = ExecBit::Kept;
         if (forLinux &&
             (plan.kind == OpenPlan::Kind::Program || plan.kind == OpenPlan::Kind::ShellScript ||
              plan.head != OpenPlan::Head::Other)) {
           bit = ExecBitOf(plan.path);
-          if (bit == ExecBit::LostOnFat) plan = PlanOpen(meaning.target, folder_, false);
+          if (bit == ExecBit::LostOnFat) plan = Plan(meaning.target, false);
         }
         p.target = plan.kind == OpenPlan::Kind::Address ? plan.path : Relative(plan.path);
         p.opens = forLinux ? OpensOnLinux(plan) : OpensOnWindows(plan);
         if (plan.kind != OpenPlan::Kind::Missing && plan.kind != OpenPlan::Kind::Address) {
-          rules::OutsideTheMedium(findings_, at, where, link, WayOut(link, plan.path));
+          rules::OutsideTheMedium(findings_, at, where, link, WayOutOnce(link, plan.path));
         }
         if (!forLinux) {
           // Windows ignores letter case and runs its own programs: only a
@@ -493,10 +684,31 @@ class Walker {
         }
         rules::ShellTarget(findings_, at, where, link, plan, p.target, forBoth);
         rules::ProgramWithoutExecBit(findings_, at, where, link, plan, bit);
+        if (setup_.machine) {
+          const bool toOpener = plan.kind == OpenPlan::Kind::Document ||
+                                plan.kind == OpenPlan::Kind::Folder ||
+                                plan.kind == OpenPlan::Kind::Address;
+          // Said once, at the first entry that needs it: it is the machine's, not the entry's.
+          if (plan.kind == OpenPlan::Kind::ShellScript && !setup_.machine->terminal &&
+              !saidLacks_.terminal) {
+            saidLacks_.terminal = true;
+            rules::AuthorMachineLacks(findings_, at, where, link, "terminal");
+          } else if (toOpener && !setup_.machine->opener && !saidLacks_.opener) {
+            saidLacks_.opener = true;
+            rules::AuthorMachineLacks(findings_, at, where, link, "opener");
+          }
+        }
         break;
       }
     }
     return p;
+  }
+
+  rules::WayOut WayOutOnce(const std::string& link, const std::string& path) {
+    // Its kind for a path given as it is depends on the link's ':' alone.
+    auto [it, fresh] = wayOut_.try_emplace({path, link.find(':') != std::string::npos});
+    if (fresh) it->second = WayOut(link, path);
+    return it->second;
   }
 
   // How `path`, a shell link's target, leads out of the folder: by its
@@ -537,14 +749,34 @@ class Walker {
       rules::SetupFileCase(findings_, at, where, name, rel);
     }
     // From a menu that is there to a file where it is not: the user loses it.
-    if (!here.ReadString(menu + "0", "Caption").empty()) {
+    if (MenuExists(here, menu)) {
       rules::MenuMissingThere(findings_, at, where, rel, menu, File(rel));
     }
     Enqueue(name, menu);
     return rel;
   }
 
+  // The keys of the file's sections that the launcher reads none of.
+  void UnreadKeys(const std::string& rel, const IniFile& ini) {
+    const std::set<std::string>& read = read_[rel];
+    for (const IniSection& s : ini.sections()) {
+      const std::string folded = FoldCase(s.name);
+      if (folded == "languages") {
+        rules::CommentLikeValues(findings_, rel, s);  // its keys are names
+      } else if (folded == "dictionary") {
+        rules::UnreadKeys(findings_, rel, s, DictionaryWords(), "the launcher",
+                          "it shows no such word (a word kept for another language's "
+                          "file or a later launcher does no harm)");
+        rules::CommentLikeValues(findings_, rel, s);
+      } else if (read.count(folded) != 0 || !MenuOfSection(rel, folded).first.empty()) {
+        rules::UnreadKeys(findings_, rel, s, ItemKeys(), "the launcher");
+        rules::CommentLikeValues(findings_, rel, s);
+      }
+    }
+  }
+
   void CheckFile(const std::string& rel, const IniFile& ini) {
+    UnreadKeys(rel, ini);
     rules::IgnoredLines(findings_, rel, ini);
     rules::CutValues(findings_, rel, ini);
     rules::Utf16File(findings_, rel, ini);
@@ -555,6 +787,14 @@ class Walker {
   }
 
   const std::string folder_;
+  const CheckSetup& setup_;
+  std::optional<std::vector<MountEntry>> ownMounts_;
+  bool geometryOnly_ = false;
+  AuthorMachine saidLacks_{false, false};  // what the lack of has been said
+  std::map<std::string, FileIndex> index_;
+  std::map<std::pair<std::string, bool>, OpenPlan> plans_;
+  std::unordered_map<std::string, ExecBit> execBits_;
+  std::map<std::pair<std::string, bool>, rules::WayOut> wayOut_;
   const bool measured_;
   NullSurface blind_;  // stands in for the window where there is no display
   NoShell shell_;
@@ -579,8 +819,20 @@ class Walker {
 
 }  // namespace
 
-Report CheckFolder(const std::string& folder, FormSurface* surface,
-                   const DescriptionMeasure& describe, const MenuShown& shown) {
+AuthorMachine ThisMachine() {
+  const char* path = std::getenv("PATH");
+  const std::string searchPath = path != nullptr ? path : "";
+  AuthorMachine m;
+  m.terminal = !TerminalCommands({"/bin/true"}, "", searchPath, "").empty();
+  m.opener = OnPath("xdg-open", searchPath);
+  return m;
+}
+
+bool Report::Fails() const {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return !f.note; });
+}
+
+Report CheckFolder(const std::string& folder, const CheckSetup& setup) {
   std::error_code ec;
   Report unreadable;
   unreadable.readable = false;
@@ -590,7 +842,51 @@ Report CheckFolder(const std::string& folder, FormSurface* surface,
   // Absolute, so that targets resolve as they do from the launcher's own folder.
   std::string root = fs::absolute(folder, ec).lexically_normal().string();
   if (root.empty() || root.back() != '/') root += '/';
-  return Walker(root, surface, describe, shown).Run();
+  Report report;
+  try {
+    report = Walker(root, setup, setup.window.surface, setup.window.describe, setup.shown).Run();
+  } catch (const std::bad_alloc&) {
+    report = Report();
+    report.outOfMemory = true;
+  }
+  if (report.outOfMemory || setup.windowsWindow.surface == nullptr || !report.geometryChecked) {
+    return report;
+  }
+  // The exe's window, of its own picture's size: what differs there is its own.
+  std::vector<Finding> windows;
+  try {
+    windows = Walker(root, setup, setup.windowsWindow.surface, setup.windowsWindow.describe, {})
+                  .GeometryOnly();
+  } catch (const std::bad_alloc&) {
+    Report failed;
+    failed.outOfMemory = true;
+    return failed;
+  }
+  std::set<std::tuple<std::string, int, std::string>> onLinux;
+  for (const Finding& f : report.findings) onLinux.emplace(f.file, f.line, f.text);
+  const std::string window = "in brenvale.exe's " +
+                             std::to_string(setup.windowsWindow.surface->ClientWidth()) + " by " +
+                             std::to_string(setup.windowsWindow.surface->ClientHeight()) +
+                             " window (the Windows launcher's picture): ";
+  for (Finding& f : windows) {
+    if (onLinux.count({f.file, f.line, f.text}) != 0) continue;
+    if (f.file == "brenvale" && f.line == 0) f.file = "brenvale.exe";
+    f.text = window + f.text;
+    report.findings.push_back(std::move(f));
+  }
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     return a.file != b.file ? a.file < b.file : a.line < b.line;
+                   });
+  return report;
+}
+
+Report CheckFolder(const std::string& folder, FormSurface* surface,
+                   const DescriptionMeasure& describe, const MenuShown& shown) {
+  CheckSetup setup;
+  setup.window = {surface, describe};
+  setup.shown = shown;
+  return CheckFolder(folder, setup);
 }
 
 }  // namespace brenvale

@@ -36,9 +36,8 @@ Menu Describe(const TMainForm& form, FormSurface& surface, const WindowState& wi
     i.name = ApplyPrefix(surface.DisplayText(l.Caption)).shown;
     i.extents = {l.Left, l.Top, l.Width, l.Height};
     i.unavailable = window.box.has_value();
-    i.onScreen = l.Left < surface.ClientWidth() && l.Top < surface.ClientHeight() &&
-                 static_cast<long long>(l.Left) + l.Width > 0 &&
-                 static_cast<long long>(l.Top) + l.Height > 0;
+    i.onScreen = geometry::OnScreen({l.Left, l.Top, l.Width, l.Height}, surface.ClientWidth(),
+                                    surface.ClientHeight());
     switch (l.Kind) {
       case EntryLabel::Role::Title:
         i.role = Role::Heading;

@@ -40,6 +40,28 @@ constexpr int CentredTop(int boxTop, int boxHeight, int textHeight) {
 // The connector starts this far right of the highlighted label.
 inline constexpr int kConnectorGap = 16;
 
+// The connector line drawn while a label is highlighted: from kConnectorGap
+// right of it, at its middle, to the vertical line. A label that reaches the
+// line gives a width of 0 or less: nothing is drawn.
+constexpr Rect Connector(const Rect& label) {
+  const int left = label.left + label.width + kConnectorGap;
+  return {left, label.top + label.height / 2, kVertLine.left - left, look::kLineThickness};
+}
+
+// Two rectangles share at least one pixel.
+constexpr bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+// A rectangle shows at least one pixel in a client area of that size; far
+// coordinates do not wrap around.
+constexpr bool OnScreen(const Rect& r, int clientWidth, int clientHeight) {
+  return r.left < clientWidth && r.top < clientHeight &&
+         static_cast<long long>(r.left) + r.width > 0 &&
+         static_cast<long long>(r.top) + r.height > 0;
+}
+
 // Plain layout: items, then the Exit entry one step below the last.
 inline constexpr int kPlainLeft = 80;
 inline constexpr int kPlainTop = 120;

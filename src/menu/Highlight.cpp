@@ -44,13 +44,10 @@ void TMainForm::HighlightLabel(int index) {
   if (item.Description.empty()) return;
   surface_.SetDescription(item.Description);
 
-  // The connector runs from 16 pixels right of the label to the vertical line,
-  // at the label's middle; a label reaching the line gives a width of 0 or less.
-  const int top = label.Top + label.Height / 2;
-  const int left = label.Left + label.Width + geometry::kConnectorGap;
-  const int width = geometry::kVertLine.left - left;
-  horzLine_ = {left, top, width, look::kLineThickness};
-  surface_.PlaceHorzLine(left, top, width);
+  const geometry::Rect line =
+      geometry::Connector({label.Left, label.Top, label.Width, label.Height});
+  horzLine_ = line;
+  surface_.PlaceHorzLine(line.left, line.top, line.width);
   panelVisible_ = true;
   surface_.SetPanelVisible(true);
 }

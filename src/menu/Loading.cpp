@@ -5,6 +5,7 @@
 
 #include "Mains.h"
 #include "menu/Link.h"
+#include "menu/MenuShape.h"
 
 namespace brenvale {
 namespace {
@@ -37,13 +38,13 @@ void TMainForm::LoadMenu(std::string menuName) {
     name.resize(menuName_.size());
     name += std::to_string(n);
     setup.ReadSection(name, section);
-    const std::string_view caption = ValueOf(section, "Caption");
+    const std::string_view caption = ValueOf(section, kCaptionKey);
     if (caption.empty()) break;  // the first section without a caption ends the menu
     // Language lines are not item sections: only these take the platform's key.
     auto item =
         std::make_unique<TSetupItem>(TSetupItem{std::string(ItemLink(section, platformLinkKey_)),
                                                 std::string(ValueOf(section, "Description"))});
-    if (title.empty()) title = ValueOf(section, "Title");
+    if (title.empty()) title = ValueOf(section, kTitleKey);  // the first one: see TitleItem
     itemList_.push_back({std::string(caption), std::move(item)});
   }
   menuItems_ = itemList_.size();

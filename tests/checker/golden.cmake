@@ -1,4 +1,5 @@
-# cmake -DEXE=prog -DARGS="a;b" -DGOLDEN=file -DRC=n [-DUPDATE=1] [-DDISPLAY_NEEDED=1] -P golden.cmake
+# cmake -DEXE=prog -DARGS="a;b" -DGOLDEN=file -DRC=n [-DUPDATE=1] [-DDISPLAY_NEEDED=1]
+#       [-DSTANDINS=dir] -P golden.cmake
 # Runs the program and compares its standard output with a committed golden
 # file and its exit status with RC. With UPDATE the golden file is rewritten.
 # A report with geometry needs an X display: without one the checker leaves
@@ -15,6 +16,15 @@ if(BRAND)
     message(FATAL_ERROR "brenvale-brand failed: ${brand_rc}")
   endif()
   list(APPEND ARGS "${WORK}")
+endif()
+# A terminal and an opener stand in first on PATH, so that the report does
+# not depend on what this machine has (the checker notes what it lacks).
+if(STANDINS)
+  foreach(tool xterm xdg-open)
+    file(WRITE "${STANDINS}/${tool}" "#!/bin/sh\nexit 0\n")
+    file(CHMOD "${STANDINS}/${tool}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endforeach()
+  set(ENV{PATH} "${STANDINS}:$ENV{PATH}")
 endif()
 execute_process(COMMAND ${EXE} ${ARGS} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(DISPLAY_NEEDED AND (out MATCHES "note: no display" OR out MATCHES "\"geometry\": false"))

@@ -55,10 +55,17 @@ class Live {
   // with SIGINT ignored.
   Live(const std::string& folder, const std::vector<std::string>& extra = {},
        bool background = false) {
+    // A terminal and an opener stand in first on PATH: the findings do not
+    // depend on what this machine has (the check notes what it lacks).
+    for (const char* tool : {"xterm", "xdg-open"})
+      standIns_.Write(tool, "#!/bin/sh\nexit 0\n", 0755);
+    const char* path = std::getenv("PATH");
+    const std::string searchPath = standIns_.path() + ":" + (path != nullptr ? path : "");
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      setenv("PATH", searchPath.c_str(), 1);
       dup2(fds[1], 1);
       dup2(fds[1], 2);
       if (background) signal(SIGINT, SIG_IGN);
@@ -111,6 +118,7 @@ class Live {
     char buf[4096];
     for (ssize_t n; (n = read(out_, buf, sizeof buf)) > 0;) output_.append(buf, n);
   }
+  TempFolder standIns_;
   pid_t pid_ = -1;
   int out_ = -1;
   bool ended_ = false;
@@ -274,6 +282,54 @@ TEST(Live, TheWindowFollowsTheFilesAsTheyAreSaved) {
   const int status = live.Ended();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Listing(folder.path()), before);
+  XCloseDisplay(display);
+}
+
+// A folder removed and made again (a stick taken out and put back at the same
+// place, an unpacked copy made afresh) is followed again, and said so; one
+// moved away likewise.
+TEST(Live, AFolderRemovedAndMadeAgainIsFollowedAgain) {
+  Display* display = OpenTestDisplay();
+  ASSERT_NE(display, nullptr) << "this test needs an X display";
+  Screen screen{display};
+  PointerTo(display, 0, 0);
+  TempFolder parent;
+  const std::string folder = parent.path() + "medium/";
+  auto make = [&] {
+    fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder, fs::copy_options::recursive);
+    fs::copy_file(BRENVALE_EXE, folder + "brenvale", fs::copy_options::overwrite_existing);
+  };
+  make();
+  Live live(folder);
+  ASSERT_TRUE(live.WaitForOutput("following the folder")) << live.output();
+  ASSERT_TRUE(WaitFor([&] { return screen.Find(); })) << "no window";
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved away" : "removed");
+    std::size_t from = live.output().size();
+    if (moved) {
+      fs::rename(folder, parent.path() + "away");
+    } else {
+      fs::remove_all(folder);
+    }
+    ASSERT_TRUE(live.WaitForOutput(folder + " was removed: following it again once a folder of "
+                                            "its name is back",
+                                   from))
+        << live.output().substr(from);
+    from = live.output().size();
+    make();
+    // Back with a change: the README's entry gone, which is a finding.
+    fs::remove(folder + "Readme.txt");
+    ASSERT_TRUE(live.WaitForOutput("new:  setup.ini:6: warning: [MainMenu0] Link:", from))
+        << live.output().substr(from);
+    // And followed again, as before: an edit shows.
+    from = live.output().size();
+    std::ofstream(folder + "Readme.txt") << "back\n";
+    ASSERT_TRUE(live.WaitForOutput("gone: setup.ini:6: warning: [MainMenu0] Link:", from))
+        << live.output().substr(from);
+    EXPECT_TRUE(screen.Shows(Preview(folder, "setup.ini", "MainMenu")));
+    if (moved) fs::remove_all(parent.path() + "away");
+  }
+  EXPECT_EQ(kill(live.pid(), 0), 0) << "it ended when the folder went";
   XCloseDisplay(display);
 }
 

@@ -11,10 +11,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
+#include "brand/Brand.h"
+#include "brand/HandMadePe.h"
+#include "brand/PeResourceTree.h"
 #include "gui/PngPixels.h"
 #include "gui/XInput.h"
 #include "gui/XWindows.h"
@@ -23,6 +28,13 @@ namespace brenvale::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // The launcher `exe` started with the pointer away from its window, so that
 // nothing is highlighted: its window's pixels after the first paint, empty
@@ -129,6 +141,72 @@ TEST(Preview, AtAScaleEqualsTheLaunchersWindowOnADesktopOfThatScale) {
   Output(check + "--preview /nonexistent --scale 2x '" + folder.path() + "' 2>/dev/null", status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
   XCloseDisplay(display);
+}
+
+// An exe branded alone with a picture of another size: the check measures
+// its window as well, and the previews draw each menu in it beside the
+// Linux launcher's window.
+TEST(Preview, TheWindowsLaunchersWindowBesideTheLinuxOne) {
+  Display* display = OpenTestDisplay();
+  ASSERT_NE(display, nullptr) << "this test needs an X display";
+  XCloseDisplay(display);
+  TempFolder folder, previews;
+  fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", folder.path(), fs::copy_options::recursive);
+  fs::copy_file(BRENVALE_EXE, folder.path() + "brenvale", fs::copy_options::overwrite_existing);
+  // The exe's brand as the brand command writes it: a resource of the block's bytes.
+  Brand brand;
+  const std::string png = ReadFile(BRENVALE_SOURCE_DIR "/tests/checker/layout-500x380.png");
+  brand.picture.assign(png.begin(), png.end());
+  brand.title = "Quillmark Setup";
+  std::string error;
+  const auto tree = pe::BuildTree({{pe::ResourceKey::Id(pe::kRtRcData), pe::ResourceKey::Id(102),
+                                    0x409, 0, EncodeBrand(brand)}},
+                                  handmade::kSectionAlignment, error);
+  ASSERT_TRUE(tree) << error;
+  const handmade::Bytes exe = handmade::MakeImage({false, {{".rsrc", *tree}}, {}});
+  std::ofstream(folder.path() + "brenvale.exe", std::ios::binary)
+      .write(reinterpret_cast<const char*>(exe.data()), static_cast<std::streamsize>(exe.size()));
+
+  int status = -1;
+  const std::string check = std::string("'") + BRENVALE_CHECK_EXE + "' ";
+  const std::string findings = Output(check + "'" + folder.path() + "'", status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(findings.find("brenvale.exe: warning: carries another brand than brenvale: its "
+                          "picture is 500 by 380, brenvale's 400 by 350, and its title is "
+                          "\xE2\x80\x9CQuillmark Setup\xE2\x80\x9D"),
+            std::string::npos)
+      << findings;
+  EXPECT_NE(findings.find("brenvale.exe: warning: in brenvale.exe's 500 by 380 window (the "
+                          "Windows launcher's picture): the 500 by 380 picture cuts off the "
+                          "hotspots"),
+            std::string::npos)
+      << findings;
+  Output(check + "--preview '" + previews.path() + "' '" + folder.path() + "'", status);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  int w = 0, h = 0;
+  ReadPng(previews.path() + "menu-1.png", w, h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 350);
+  ReadPng(previews.path() + "menu-1-windows.png", w, h);
+  EXPECT_EQ(w, 500);
+  EXPECT_EQ(h, 380);
+  const std::string index = ReadFile(previews.path() + "index.html");
+  EXPECT_NE(index.find("<img src=\"menu-1-windows.png\" alt=\"\"></a><figcaption>the menu in "
+                       "brenvale.exe's window (Windows)"),
+            std::string::npos);
+  // From the same layout rules: the Linux launcher with that brand shows the same pixels.
+  TempFolder same, samePreviews;
+  fs::copy(BRENVALE_SOURCE_DIR "/examples/demo", same.path(), fs::copy_options::recursive);
+  const std::vector<unsigned char> block = EncodeBrand(brand);
+  std::ofstream(same.path() + "brenvale", std::ios::binary)
+      << ReadFile(BRENVALE_EXE) << std::string(block.begin(), block.end());
+  Output(check + "--preview '" + samePreviews.path() + "' '" + same.path() + "'", status);
+  int sw = 0, sh = 0;
+  const auto branded = ReadPng(samePreviews.path() + "menu-1.png", sw, sh);
+  const auto windows = ReadPng(previews.path() + "menu-1-windows.png", w, h);
+  ASSERT_EQ(sw, 500);
+  ASSERT_FALSE(windows.empty());
+  EXPECT_TRUE(branded == windows) << "the Windows window's preview differs from the same brand's";
 }
 
 }  // namespace

@@ -56,6 +56,14 @@ if ! grep -qF "$release_archive" <<<"$commands"; then
 fi
 
 work=$(mktemp -d)
+# A terminal and an opener stand in first on PATH: the checker notes what the
+# machine lacks of them, and the steps must not depend on what this one has.
+standins=$(mktemp -d)
+for tool in xterm xdg-open; do
+  printf '#!/bin/sh\nexit 0\n' > "$standins/$tool"
+  chmod 755 "$standins/$tool"
+done
+export PATH="$standins:$PATH"
 mounted=
 live_pid=
 cleanup() {
@@ -63,7 +71,7 @@ cleanup() {
   if [ -n "$mounted" ]; then
     fusermount -u "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
   fi
-  rm -rf "$work"
+  rm -rf "$work" "$standins"
 }
 trap cleanup EXIT
 cp "$dist/$release_archive" "$dist/SHA256SUMS" "$work/"

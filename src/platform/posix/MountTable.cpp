@@ -86,6 +86,11 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
       continue;
     }
     e.mountPoint = Unescape(f[4]);
+    for (std::string_view options = f[5]; !options.empty();) {
+      const std::size_t comma = options.find(',');
+      if (options.substr(0, comma) == "noexec") e.noexec = true;
+      options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+    }
     e.fsType = Unescape(f[dash + 1]);
     if (dash + 2 < f.size()) e.source = Unescape(f[dash + 2]);
     out.push_back(std::move(e));
@@ -132,28 +137,40 @@ MediumFileSystem FileSystemKind(const MountEntry& mount, std::string_view udevRe
   return KindOfType(type);
 }
 
-MediumFileSystem FileSystemOf(const std::string& path) {
+std::vector<MountEntry> ReadMountTable() {
+  std::ifstream in("/proc/self/mountinfo", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseMountInfo(text.str());
+}
+
+const MountEntry* MountOfPath(const std::vector<MountEntry>& table, const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return MediumFileSystem::Other;
+  if (stat(path.c_str(), &st) != 0) return nullptr;
   char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return MediumFileSystem::Other;
+  if (real == nullptr) return nullptr;
   const std::string resolved = real;
   std::free(real);
-  auto slurp = [](const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  const std::vector<MountEntry> table = ParseMountInfo(slurp("/proc/self/mountinfo"));
-  const MountEntry* mount = MountOf(table, resolved, major(st.st_dev), minor(st.st_dev));
+  return MountOf(table, resolved, major(st.st_dev), minor(st.st_dev));
+}
+
+MediumFileSystem FileSystemOf(const std::string& path, const std::vector<MountEntry>& table) {
+  const MountEntry* mount = MountOfPath(table, path);
   if (mount == nullptr) return MediumFileSystem::Other;
   std::string udev;
   if (mount->fsType == "fuseblk") {
-    udev = slurp("/run/udev/data/b" + std::to_string(mount->major) + ":" +
-                 std::to_string(mount->minor));
+    std::ifstream in(
+        "/run/udev/data/b" + std::to_string(mount->major) + ":" + std::to_string(mount->minor),
+        std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    udev = text.str();
   }
   return FileSystemKind(*mount, udev);
+}
+
+MediumFileSystem FileSystemOf(const std::string& path) {
+  return FileSystemOf(path, ReadMountTable());
 }
 
 }  // namespace brenvale

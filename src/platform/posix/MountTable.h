@@ -18,6 +18,7 @@ struct MountEntry {
   std::string mountPoint;         // unescaped
   std::string fsType;             // "vfat", "fuse.fusefat", "fuseblk", ...
   std::string source;             // "/dev/sdb1", ...
+  bool noexec = false;            // mounted with noexec: no file on it runs as a program
 };
 
 // The lines of /proc/self/mountinfo; lines that do not parse are left out.
@@ -39,5 +40,12 @@ MediumFileSystem FileSystemKind(const MountEntry& mount, std::string_view udevRe
 // The platform's part: the file system `path` lies on, from this process's
 // mount table; Other where it cannot be told.
 MediumFileSystem FileSystemOf(const std::string& path);
+
+// This process's mount table.
+std::vector<MountEntry> ReadMountTable();
+// The mount `path` (which must exist) lies on in `table`; null where none holds it.
+const MountEntry* MountOfPath(const std::vector<MountEntry>& table, const std::string& path);
+// FileSystemOf with the mount looked up in `table`.
+MediumFileSystem FileSystemOf(const std::string& path, const std::vector<MountEntry>& table);
 
 }  // namespace brenvale
