@@ -10,13 +10,15 @@ find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the 
 # Sources that build tools write from resources/: `tool [ARGN] input name out.cpp`.
 #   embed_packed (tools/EmbedPacked.cpp): the artwork packed with zlib, and the
 #     faces as LZ4 blocks (--lz4), since zlib unpacks them too slowly for the start;
-#   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once.
+#   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once;
+#   face_metrics (tools/FaceMetrics.cpp): its em, Windows ascent and descent, gasp ranges.
 # trim_face (tools/TrimFace.cpp) first takes from each face the tables that the
 # window never reads.
 add_executable(embed_packed tools/EmbedPacked.cpp)
 target_link_libraries(embed_packed PRIVATE ZLIB::ZLIB)
 add_executable(face_pattern tools/FacePattern.cpp)
 target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
+add_executable(face_metrics tools/FaceMetrics.cpp)
 add_executable(trim_face tools/TrimFace.cpp)
 function(brenvale_generate tool name input)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp")
@@ -43,6 +45,7 @@ foreach(face kSansRegular:LiberationSans-Regular kSansBold:LiberationSans-Bold
     DEPENDS "${fonts}/${file}.ttf" trim_face VERBATIM)
   brenvale_generate(embed_packed ${name}Face "${trimmed}" --lz4)
   brenvale_generate(face_pattern ${name}Pattern "${trimmed}")
+  brenvale_generate(face_metrics ${name}Metrics "${trimmed}")
 endforeach()
 
 add_library(brenvale_ui STATIC

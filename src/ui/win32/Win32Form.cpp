@@ -27,7 +27,6 @@ constexpr COLORREF Ref(look::Rgb c) {
 constexpr COLORREF kEntryRed = Ref(look::kEntryRed);
 constexpr COLORREF kFormColour = Ref(look::kFormColour);
 constexpr UINT kLabelFormat = DT_SINGLELINE | DT_LEFT | DT_TOP;
-constexpr UINT kDescriptionFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_TOP;
 // An accessibility client's activation of an entry (wParam its label), run
 // once the client's call has returned, as any event is.
 constexpr UINT kActivateEntry = WM_APP + 1;
@@ -540,21 +539,55 @@ void Win32Form::DrawPicture() {
   DeleteDC(pic);
 }
 
+namespace {
+
+// GDI's width of UTF-8 text in the font selected into `dc`.
+int Extent(HDC dc, std::string_view utf8) {
+  const std::wstring w = Wide(utf8);
+  SIZE sz{};
+  GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &sz);
+  return sz.cx;
+}
+
+// A shown line as DrawText takes it with its prefix markers: '&' doubled, and
+// one before the character at `mnemonic` (npos: none on this line).
+std::wstring Prefixed(std::string_view shown, std::size_t mnemonic) {
+  std::string out;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i == mnemonic || shown[i] == '&') out += '&';
+    out += shown[i];
+  }
+  return Wide(out);
+}
+
+}  // namespace
+
 void Win32Form::DrawPanel() {
-  // The description word-wrapped to the box, measured first, then centred
-  // vertically and cut to the box; then the two lines.
+  // The description in the lines the menu logic breaks it into, measured
+  // with GDI in the description's font, one line height (tmHeight) apart,
+  // the block centred vertically and cut to the box; then the two lines.
   SelectObject(bufferDc_, descriptionFont_);
-  RECT calc{0, 0, geometry::kDescription.width, 0};
-  DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &calc,
-            kDescriptionFormat | DT_CALCRECT);
-  const int h = calc.bottom - calc.top;
-  const int top = geometry::CentredTop(description_.top, geometry::kDescription.height, h);
+  const WrappedText wrapped = WrapDescription(
+      Utf8(descriptionText_), geometry::kDescription.width,
+      [this](std::string_view part) { return Extent(bufferDc_, part); });
+  TEXTMETRICW tm{};
+  GetTextMetricsW(bufferDc_, &tm);
+  const int lineHeight = tm.tmHeight;
+  const int h = lineHeight * static_cast<int>(wrapped.lines.size());
+  int top = geometry::CentredTop(description_.top, geometry::kDescription.height, h);
   const int saved = SaveDC(bufferDc_);
   IntersectClipRect(bufferDc_, description_.left, description_.top, description_.right,
                     description_.bottom);
-  RECT r{description_.left, top, description_.right, top + h};
-  DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &r,
-            kDescriptionFormat | DT_NOCLIP);
+  const std::string& shown = wrapped.text.shown;
+  for (const TextLine& line : wrapped.lines) {
+    const std::size_t at = wrapped.text.mnemonicAt;
+    const bool marked = at != std::string::npos && at >= line.begin && at < line.begin + line.length;
+    const std::wstring text = Prefixed(std::string_view(shown).substr(line.begin, line.length),
+                                       marked ? at - line.begin : std::string::npos);
+    RECT r{description_.left, top, description_.right, top + lineHeight};
+    DrawTextW(bufferDc_, text.c_str(), static_cast<int>(text.size()), &r, kLabelFormat | DT_NOCLIP);
+    top += lineHeight;
+  }
   RestoreDC(bufferDc_, saved);
 
   HBRUSH red = CreateSolidBrush(kEntryRed);
