@@ -2,6 +2,7 @@
 // everything in it when the test ends.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -22,9 +23,11 @@ class TempFolder {
   ~TempFolder() {
     std::error_code ec;
     // Make everything writable again so that a test's read-only files go too.
+    // Links are passed over: run as root, a chmod through a link to /dev/null
+    // would change the system's own node. remove_all removes links, not targets.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      chmod(it->path().c_str(), 0700);
+      SetModeOfOwn(it->path().string(), 0700);
     }
     std::filesystem::remove_all(path_, ec);
   }
@@ -38,7 +41,7 @@ class TempFolder {
     const std::string full = path_ + name;
     std::filesystem::create_directories(std::filesystem::path(full).parent_path());
     std::ofstream(full, std::ios::binary | std::ios::trunc) << bytes;
-    chmod(full.c_str(), mode);
+    SetModeOfOwn(full, mode);
     return full;
   }
   std::string MakeDir(const std::string& name) const {
@@ -47,6 +50,14 @@ class TempFolder {
   }
 
  private:
+  // Sets the mode of the entry itself, never of what a link points to.
+  static void SetModeOfOwn(const std::string& path, unsigned mode) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    // Where the C library cannot do it without /proc, the entry is known not to be a link.
+    if (fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) chmod(path.c_str(), mode);
+  }
+
   std::string path_;
 };
 

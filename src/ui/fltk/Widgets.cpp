@@ -21,10 +21,10 @@ void SetEntryRed() {
 // Underline thickness and offset below the baseline for a font of `px`
 // picture pixels; on the screen both are scaled as the rest of the picture.
 int UnderlineThickness(const Fonts& fonts, int px) {
-  return std::max(1, fonts.Screen(px >= 20 ? 2 : 1));
+  return std::max(1, fonts.Screen(look::UnderlineThickness(px)));
 }
 int UnderlineOffset(const Fonts& fonts, int px) {
-  return fonts.Screen(1 + px / 16);
+  return fonts.Screen(look::UnderlineOffset(px));
 }
 
 // A rectangle cut to the window's client area; false when nothing is left.
