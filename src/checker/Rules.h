@@ -54,6 +54,9 @@ void NoSetupFile(Findings& out);
 void MissingLauncher(Findings& out, bool forLinux, bool forWindows);
 // The launcher will have no exec bit on Linux: only autorun.sh starts it there.
 void LauncherWithoutExecBit(Findings& out, ExecBit bit, bool autorunThere);
+// The reminder, as a note line of the report, for a launcher that carries no
+// brand (the starter as the kit has it, titled "Brenvale"); empty for a branded one.
+std::string UnbrandedNote(bool branded);
 // More menus are reachable than the walk will visit.
 void TooManyMenus(Findings& out, std::size_t limit);
 
