@@ -10,13 +10,14 @@ find_package(ZLIB REQUIRED)  # FreeType's: it is loaded anyway, and unpacks the 
 # Sources that build tools write from resources/: `tool [ARGN] input name out.cpp`.
 #   embed_packed (tools/EmbedPacked.cpp): the artwork packed with zlib, and the
 #     faces as LZ4 blocks (--lz4), since zlib unpacks them too slowly for the start;
-#   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once.
+#   face_pattern (tools/FacePattern.cpp): what fontconfig reads of a face, read once;
+#   face_metrics (tools/FaceMetrics.cpp): its em, Windows ascent and descent, gasp ranges.
 # trim_face (tools/TrimFace.cpp) first takes from each face the tables that the
 # window never reads.
 # A cross build takes them from a build for this machine (cmake/aarch64-linux-gnu.cmake).
 set(BRENVALE_HOST_TOOLS "" CACHE PATH "Build folder whose build tools a cross build runs")
 if(CMAKE_CROSSCOMPILING AND BRENVALE_HOST_TOOLS)
-  foreach(tool embed_packed face_pattern trim_face)
+  foreach(tool embed_packed face_pattern face_metrics trim_face)
     add_executable(${tool} IMPORTED)
     set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${BRENVALE_HOST_TOOLS}/${tool})
   endforeach()
@@ -25,6 +26,7 @@ else()
   target_link_libraries(embed_packed PRIVATE ZLIB::ZLIB)
   add_executable(face_pattern tools/FacePattern.cpp)
   target_link_libraries(face_pattern PRIVATE Fontconfig::Fontconfig)
+  add_executable(face_metrics tools/FaceMetrics.cpp)
   add_executable(trim_face tools/TrimFace.cpp)
 endif()
 function(brenvale_generate tool name input)
@@ -52,6 +54,7 @@ foreach(face kSansRegular:LiberationSans-Regular kSansBold:LiberationSans-Bold
     DEPENDS "${fonts}/${file}.ttf" trim_face VERBATIM)
   brenvale_generate(embed_packed ${name}Face "${trimmed}" --lz4)
   brenvale_generate(face_pattern ${name}Pattern "${trimmed}")
+  brenvale_generate(face_metrics ${name}Metrics "${trimmed}")
 endforeach()
 
 add_library(brenvale_ui STATIC

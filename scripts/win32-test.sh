@@ -41,10 +41,18 @@ enable_i386_programs || echo "!! 32-bit programs cannot start here"
 
 echo "== Wine prefix (once per run)"
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+# The faces the Linux launcher carries, as a recipient's Wine has them with
+# the fonts it recommends (fonts-wine's Tahoma; Liberation Sans, which Wine
+# takes for Arial): both launchers then draw the same faces, and are compared.
+cp resources/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 # A program that crashes prints its backtrace and ends, where Wine's crash
 # dialog would wait for a click until the test's time ran out.
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
   >/dev/null 2>&1 || true
+
+echo "== the Linux launcher, which the exe is compared with"
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRENVALE_WERROR=ON >/dev/null
+cmake --build build -j2 --target brenvale >/dev/null
 
 for arch in i686 x86_64; do
   dir=build-win32-$arch
@@ -69,4 +77,6 @@ for arch in i686 x86_64; do
   # and time what they see.
   ctest --test-dir "$dir" --output-on-failure -j2 -E 'win32_window_tests|win32_accessibility_tests'
   ctest --test-dir "$dir" --output-on-failure -R 'win32_window_tests|win32_accessibility_tests'
+  # The same descriptions and captions in both launchers' pixels.
+  python3 tests/win32/compare_launchers.py build/brenvale "$dir/brenvale.exe" "$loader"
 done

@@ -196,6 +196,14 @@ TEST(Checker, ProgramsAndTheLauncherWithoutTheirExecBit) {
   }
 }
 
+TEST(Checker, TheUnbrandedStarterIsToldToBeBranded) {
+  const std::string note = rules::UnbrandedNote(false);
+  EXPECT_EQ(note.rfind("brenvale-check: note: ", 0), 0u) << note;
+  EXPECT_NE(note.find("\"Brenvale\""), std::string::npos) << note;
+  EXPECT_NE(note.find("brenvale-brand"), std::string::npos) << note;
+  EXPECT_EQ(rules::UnbrandedNote(true), "");
+}
+
 TEST(Checker, FolderWithoutSetupFile) {
   TempFolder dir;
   const Report r = Check(dir);

@@ -145,5 +145,37 @@ TEST(Text, BreaksWordsWiderThanTheBoxWhenAsked) {
   }
 }
 
+TEST(Text, DescriptionsWrapWhatTheyShow) {
+  using V = std::vector<std::string>;
+  // 1 px a byte: what is measured is the text shown, markers applied.
+  const auto bytes = [](std::string_view s) { return static_cast<int>(s.size()); };
+  const struct {
+    const char* text;
+    int width;
+    V lines;
+    std::string mnemonic;  // the underlined character, "" for none
+  } cases[] = {
+      // "&&" shows one '&' and is measured as one.
+      {"Tom && Jerry", 11, {"Tom & Jerry"}, ""},
+      {"&Print it now", 8, {"Print it", "now"}, "P"},
+      // Tabs are expanded first, so a marker before a tab counts a column.
+      {"&a	b", 20, {"a      b"}, "a"},
+      // Runs of blanks stay inside a line and vanish at a break.
+      {"two  blanks   here", 11, {"two  blanks", "here"}, ""},
+      // A word wider than the box stays whole on a line of its own.
+      {"Donaudampfschiff fahrt", 8, {"Donaudampfschiff", "fahrt"}, ""},
+  };
+  for (const auto& c : cases) {
+    const WrappedText w = WrapDescription(c.text, c.width, bytes);
+    V lines;
+    for (const TextLine& l : w.lines) lines.push_back(w.text.shown.substr(l.begin, l.length));
+    EXPECT_EQ(lines, c.lines) << c.text;
+    const std::string mnemonic = w.text.mnemonicAt == std::string::npos
+                                     ? ""
+                                     : w.text.shown.substr(w.text.mnemonicAt, w.text.mnemonicLen);
+    EXPECT_EQ(mnemonic, c.mnemonic) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace brenvale

@@ -33,7 +33,7 @@ constexpr const char* kSetup =
     "[MainMenu0]\nCaption=Read me\nLink=Readme.txt\n"
     "Description=What is on this disc.\n"
     "[MainMenu1]\nCaption=User guide\nLink=docs\\Guide.html\n"
-    "Description=The guide, in your web browser.\n"
+    "Description=The guide, online.\n"
     "[MainMenu2]\nCaption=Extras\nLink=Extras\n"
     "[MainMenu3]\nCaption=Web site\nLink=https://example.org/\n"
     "[MainMenu4]\nCaption=More\nLink={More}\n"

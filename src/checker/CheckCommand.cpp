@@ -4,6 +4,8 @@
 // (Preview.h) when there is a display.
 #include "checker/CheckCommand.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "checker/Launchers.h"
 #include "checker/Live.h"
 #include "checker/Preview.h"
+#include "checker/Rules.h"
 #include "checker/WindowMeasure.h"
 #include "platform/posix/BrandFile.h"
 #include "platform/posix/Paths.h"
@@ -216,6 +219,11 @@ void PrintReport(const CheckOptions& o, const Report& report, std::ostream& out)
     return;
   }
   out << FormatFindings(report);
+  struct stat st {};
+  const std::string launcher = o.folder + "brenvale";
+  if (lstat(launcher.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    out << rules::UnbrandedNote(ReadBrandFile(launcher).has_value());
+  }
   if (!report.geometryChecked) {
     out << "brenvale-check: note: no display: places, sizes and fitting were not checked\n";
   }

@@ -9,6 +9,7 @@
 
 #include "checker/Spoken.h"
 #include "menu/Geometry.h"
+#include "menu/Look.h"
 #include "menu/MenuShape.h"
 #include "menu/Text.h"
 #include "text/Utf8.h"
@@ -188,6 +189,15 @@ namespace rules {
 
 void NoSetupFile(Findings& out) {
   out.Add("setup.ini", 0, "no setup file here: the launcher shows the Exit entry alone");
+}
+
+std::string UnbrandedNote(bool branded) {
+  if (branded) return {};
+  return std::string("brenvale-check: note: brenvale carries no brand: it shows the built-in "
+                     "picture and the title \"") +
+         look::kDefaultTitle +
+         "\"; brand both launchers with brenvale-brand (README, \"Own artwork without a "
+         "compiler\")\n";
 }
 
 void MissingLauncher(Findings& out, bool forLinux, bool forWindows) {

@@ -97,6 +97,9 @@ void DamagedExe(Findings& out, const std::string& why);
 // The two launchers carry brands that differ in what the window shows.
 void BrandsDiffer(Findings& out, TSize linuxPicture, const std::string& linuxTitle,
                   TSize windowsPicture, const std::string& windowsTitle);
+// The reminder, as a note line of the report, for a launcher that carries no
+// brand (the starter as the kit has it, titled "Brenvale"); empty for a branded one.
+std::string UnbrandedNote(bool branded);
 // More menus are reachable than the walk will visit.
 void TooManyMenus(Findings& out, std::size_t limit);
 

@@ -25,6 +25,16 @@ inline constexpr int kFormFontPx = 27;
 inline constexpr const char kDescriptionFace[] = "Tahoma";
 inline constexpr int kDescriptionPx = 13;
 
+// The underline of the highlighted entry and of a prefix marker's character,
+// for a font of `px` pixels: its thickness, and its top below the baseline.
+// Both windows draw it so, whatever the face's own underline says.
+inline constexpr int UnderlineThickness(int px) {
+  return px >= 20 ? 2 : 1;
+}
+inline constexpr int UnderlineOffset(int px) {
+  return 1 + px / 16;
+}
+
 // Thickness of the connector lines shVert and shHorz.
 inline constexpr int kLineThickness = 2;
 

@@ -100,4 +100,11 @@ std::vector<TextLine> WrapText(std::string_view text, int width, const MeasureFn
   return lines;
 }
 
+WrappedText WrapDescription(std::string_view utf8, int width, const MeasureFn& measure) {
+  WrappedText out;
+  out.text = ApplyPrefix(ExpandTabs(utf8));
+  out.lines = WrapText(out.text.shown, width, measure);
+  return out;
+}
+
 }  // namespace brenvale

@@ -40,4 +40,13 @@ std::string ExpandTabs(std::string_view text);
 std::vector<TextLine> WrapText(std::string_view text, int width, const MeasureFn& measure,
                                LongWords longWords = LongWords::kKeepWhole);
 
+// The description box's text as both windows draw it: tabs expanded, then
+// the prefix markers applied, and what is shown broken into lines of `width`
+// pixels as `measure` (the window's own measure of its description font) says.
+struct WrappedText {
+  PrefixedText text;
+  std::vector<TextLine> lines;  // ranges in text.shown
+};
+WrappedText WrapDescription(std::string_view utf8, int width, const MeasureFn& measure);
+
 }  // namespace brenvale

@@ -70,5 +70,39 @@ TEST(Faces, TheDesktopsFontsAreLoadedOnlyForACharacterTheFacesLack) {
   EXPECT_GT(RedIn(armenian, *caption), 40);
 }
 
+// What GDI gives for the same faces (measured under Wine with them
+// installed): the description's lines tmHeight apart, 16 pixels for Tahoma at
+// a character height of 13, words at the hinted advances, and labels as high
+// as their font's tmHeight. The Windows launcher lays out from these figures.
+TEST(Faces, MeasureAsGdiMeasuresThem) {
+  ASSERT_TRUE(OpenDisplay()) << "this test needs an X display";
+  TempFolder folder;
+  folder.Write("setup.ini",
+               "[MainMenu0]\nCaption=Installiert Quillmark Studio 4 auf diesem Computer.\n"
+               "Link=x\n");
+  DiskSetupSource files(folder.path());
+  FakeShell shell;
+  FltkForm surface(BuiltInArtwork(""));
+  TMainForm form(surface, shell, files, folder.path(), "https://example.org/");
+  surface.Attach(&form);
+  form.Start();
+
+  int lineHeight = 0;
+  const auto lines = DescriptionBox::Lines(
+      surface.fonts(), "Installiert Quillmark Studio 4 auf diesem Computer.", 153, lineHeight);
+  EXPECT_EQ(lineHeight, 16);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].shown, "Installiert Quillmark");
+  EXPECT_EQ(lines[0].width, 115);
+  EXPECT_EQ(lines[2].shown, "Computer.");
+
+  // The 16-point item (Arial: Liberation Sans, 21 pixels) and the 10-point bold Exit entry.
+  const std::vector<EntryLabel>& labels = form.Labels();
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels[0].Height, 23);
+  EXPECT_EQ(labels[0].Width, 487);
+  EXPECT_EQ(labels[1].Height, 15);
+}
+
 }  // namespace
 }  // namespace brenvale::test

@@ -761,7 +761,7 @@ def orca_steps(folder):
     return [
         ("the start, before any key", [], ["Brenvale frame.", "Brenvale panel."]),
         ("Tab", ["Tab"], ["Read me push button.", "What is on this disc."]),
-        ("Down to More", ["Down"] * 5, ["More push button.", "Release notes and other things."]),
+        ("Down to More", ["Down"] * 5, ["More push button.", "Release notes."]),
         ("Enter on the sub-menu", ["Return"], ["And more panel."]),
         ("Tab in the sub-menu", ["Tab"], ["What's new push button.", "What changed."]),
         ("Enter on Broken link", ["Tab", "Return"], ["Error dialog %s" % broken, "OK push button."]),

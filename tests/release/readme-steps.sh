@@ -2,13 +2,14 @@
 # Runs every command of the release's README, the author's guide
 # (release/README.md), on the release, command by command, as an author would:
 # in an empty folder that holds only the archive and SHA256SUMS from dist/,
-# with a picture, an icon and a code-signing certificate made here, and a menu
-# and documents written here where the steps leave the editing to the author.
+# with a menu and documents written here where the steps leave the editing to
+# the author (the picture, the icon and the test certificate are the guide's).
 # The commands are read from the ```sh blocks of the README that the archive
 # carries, in their order, so what is tested is what authors read. Each must
 # succeed, and what it is for must show: the archive checks and unpacks to the
 # release that carries this README, the medium holds the release's files with
-# their exec bits, the live window follows an edit and ends on Ctrl+C having
+# their exec bits, the stand-ins are made (the password readable by the author
+# alone, no key left in the clear), the signed exe keeps its exec bit, the live window follows an edit and ends on Ctrl+C having
 # written nothing, the brand takes (the previews have the picture's size), the
 # signature is there, the check prints nothing, the previews are written, the
 # image holds the medium with its exec bits and label, and the mounted image
@@ -77,19 +78,10 @@ trap cleanup EXIT
 cp "$dist/$release_archive" "$dist/SHA256SUMS" "$work/"
 cd "$work"
 
-# The author's picture and icon: a 640 x 400 picture holds both hotspots.
+# The brand's picture as the guide makes it: 640 x 400 holds both hotspots.
 picture_size=640x400
-convert -size "$picture_size" gradient:'#f4f0e6-#9ab8d6' -depth 8 PNG24:back.png
-convert -size 64x64 xc:none -fill '#1d5c96' -draw 'circle 32,32 32,4' -depth 8 PNG32:logo.png
-# The author's code-signing certificate, here one signed by itself, with its password in a file.
-printf 'example-password\n' >mycert.pass
-openssl req -x509 -newkey rsa:2048 -nodes -keyout mycert.key -out mycert.pem -days 2 \
-  -subj "/CN=Example Setup" 2>/dev/null
-openssl pkcs12 -export -in mycert.pem -inkey mycert.key -out mycert.pfx \
-  -passout file:mycert.pass
-rm mycert.key
 
-# What step 3 leaves to the author: two languages, a titled sub-menu, documents, a label.
+# What step 5 leaves to the author: two languages, a titled sub-menu, documents, a label.
 label=EXAMPLE_SETUP
 author_edits() {
   cat >medium/setup.ini <<'EOF'
@@ -101,7 +93,7 @@ Description=What is on this medium.
 [MainMenu1]
 Caption=Web site
 Link=https://example.com/
-Description=News and help on the web.
+Description=Help on the web.
 
 [MainMenu2]
 Caption=More
@@ -192,6 +184,23 @@ outcome() {
         fi
       done
       ;;
+    "convert "*)
+      [ "$(png_size "${w[-1]#*:}")" = "${w[2]}" ] || fail "${w[-1]} is not a ${w[2]} picture"
+      ;;
+    *"openssl rand "*)
+      [ -s mycert.pass ] && [ "$(stat -c %a mycert.pass)" = 600 ] ||
+        fail "mycert.pass is not a password that only its owner reads"
+      ;;
+    "openssl pkcs12 "*)
+      openssl pkcs12 -in mycert.pfx -passin file:mycert.pass -noout 2>/dev/null ||
+        fail "mycert.pfx does not open with the password in mycert.pass"
+      ;;
+    "rm mycert.key")
+      if grep -q 'PRIVATE KEY' mycert.*; then fail "a private key lies in the clear"; fi
+      ;;
+    "chmod +x medium/brenvale.exe")
+      [ -x medium/brenvale.exe ] || fail "medium/brenvale.exe has no exec bit"
+      ;;
     "osslsigncode sign "*)
       local out_exe=${w[-1]}
       osslsigncode verify -CAfile mycert.pem -in "$out_exe" >/dev/null 2>&1 ||
@@ -222,6 +231,7 @@ outcome() {
       listing=$(xorriso -indev "$iso" -find / -exec lsdl 2>/dev/null)
       # Without Rock Ridge every file reads as r-x: a document must read without it.
       grep -q "^-r.x.*'/brenvale'$" <<<"$listing" &&
+        grep -q "^-r.x.*'/brenvale.exe'$" <<<"$listing" &&
         grep -q "^-r.x.*'/autorun.sh'$" <<<"$listing" &&
         grep -q "^-..[^x]..[^x]..[^x] .*'/setup.ini'$" <<<"$listing" ||
         fail "$iso does not keep the medium's modes (Rock Ridge): $listing"

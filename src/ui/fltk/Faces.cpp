@@ -37,6 +37,8 @@ struct CarriedFace {
   const resources::Packed& file;
   const char* pattern;  // what fontconfig reads of the file
   const char* family;
+  const resources::FaceMetrics& metrics;
+  const char style;  // FLTK's style code of its name
   std::string path;  // the memory file's, once made
 };
 
@@ -93,7 +95,9 @@ bool AddFace(FcConfig* config, const CarriedFace& face) {
   for (const char* flag : {FC_AUTOHINT, FC_EMBOLDEN, FC_EMBEDDED_BITMAP}) {
     FcPatternAddBool(pattern, flag, FcFalse);
   }
-  FcPatternAddInteger(pattern, FC_HINT_STYLE, FC_HINT_SLIGHT);
+  // Hinted as GDI hints them, by the face's own instructions, so that every
+  // glyph advances as far as in the Windows launcher and lines break alike.
+  FcPatternAddInteger(pattern, FC_HINT_STYLE, FC_HINT_FULL);
   FcPatternAddInteger(pattern, FC_RGBA, FC_RGBA_NONE);
   FcPatternAddInteger(pattern, FC_LCD_FILTER, FC_LCD_NONE);
   FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
@@ -112,9 +116,10 @@ bool AddFace(FcConfig* config, const CarriedFace& face) {
 
 std::vector<CarriedFace>& Carried() {
   using namespace resources;
-  static std::vector<CarriedFace> faces{{kSansRegularFace, kSansRegularPattern, kSans, {}},
-                                        {kSansBoldFace, kSansBoldPattern, kSans, {}},
-                                        {kDescriptionFace, kDescriptionPattern, kDescription, {}}};
+  static std::vector<CarriedFace> faces{
+      {kSansRegularFace, kSansRegularPattern, kSans, kSansRegularMetrics, ' ', {}},
+      {kSansBoldFace, kSansBoldPattern, kSans, kSansBoldMetrics, 'B', {}},
+      {kDescriptionFace, kDescriptionPattern, kDescription, kDescriptionMetrics, ' ', {}}};
   return faces;
 }
 
@@ -133,6 +138,7 @@ bool AddCarried(FcConfig* config) {
 FcConfig* g_own = nullptr;
 FcConfig* g_desktop = nullptr;
 bool g_desktopHasFaces = false;
+bool g_carried = false;  // the faces' names are the carried faces'
 
 FcConfig* Desktop() {
   if (g_desktop != nullptr) return g_desktop;
@@ -158,7 +164,13 @@ FaceNames Register() {
     return {std::string(" ") + look::kFormFace, std::string("B") + look::kFormFace,
             std::string(" ") + look::kDescriptionFace};
   }
+  g_carried = true;
   return {std::string(" ") + kSans, std::string("B") + kSans, std::string(" ") + kDescription};
+}
+
+// GDI's rounding of a length in font units to pixels at `px` pixels an em.
+int Scaled(unsigned units, unsigned em, int px) {
+  return static_cast<int>((2 * static_cast<long long>(units) * px + em) / (2 * em));
 }
 
 // FLTK fonts of the desktop's faces that serve characters ours lack.
@@ -289,6 +301,19 @@ void DrawText(Fl_Font face, int px, std::string_view utf8, int x, int baseline) 
     pen += fl_width(utf8.data() + r.begin, static_cast<int>(r.end - r.begin));
   }
   fl_font(face, px);
+}
+
+LineMetrics FaceLines(Fl_Font face, int px) {
+  if (const char* name = Fl::get_font(face); g_carried && name != nullptr) {
+    for (const CarriedFace& f : Carried()) {
+      if (name[0] == f.style && std::string_view(name + 1) == f.family) {
+        return {Scaled(f.metrics.winAscent, f.metrics.unitsPerEm, px),
+                Scaled(f.metrics.winDescent, f.metrics.unitsPerEm, px)};
+      }
+    }
+  }
+  fl_font(face, px);
+  return {fl_height() - fl_descent(), fl_descent()};
 }
 
 Ink TextInk(Fl_Font face, int px, std::string_view utf8) {

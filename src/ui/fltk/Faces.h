@@ -35,6 +35,17 @@ double TextWidth(Fl_Font face, int px, std::string_view utf8);
 // Draws UTF-8 text with its baseline at `baseline`, in the current colour.
 void DrawText(Fl_Font face, int px, std::string_view utf8, int x, int baseline);
 
+// A face's ascent and descent in pixels at `px` pixels a character. For the
+// carried faces they are what Windows gives for that character height (the
+// face's usWinAscent and usWinDescent scaled to the em and rounded), so that
+// lines are as far apart and labels as high as the Windows launcher's; for
+// the desktop's faces, Xft's.
+struct LineMetrics {
+  int ascent = 0, descent = 0;
+  int Height() const { return ascent + descent; }
+};
+LineMetrics FaceLines(Fl_Font face, int px);
+
 // The pixels that drawing would touch, from the pen position at the baseline.
 struct Ink {
   int dx = 0, dy = 0, w = 0, h = 0;

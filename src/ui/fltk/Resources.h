@@ -42,4 +42,18 @@ extern const char kSansRegularPattern[];
 extern const char kSansBoldPattern[];
 extern const char kDescriptionPattern[];
 
+// What GDI spaces and renders a face's lines by: the em in font units, the
+// OS/2 table's usWinAscent and usWinDescent, and the gasp table's ranges
+// (up to `maxPpem`, its `behaviour` bits: 1 grid-fit, 2 grey levels).
+struct FaceMetrics {
+  unsigned unitsPerEm, winAscent, winDescent;
+  struct Range {
+    unsigned maxPpem, behaviour;
+  } gasp[8];
+  unsigned gaspCount;
+};
+extern const FaceMetrics kSansRegularMetrics;
+extern const FaceMetrics kSansBoldMetrics;
+extern const FaceMetrics kDescriptionMetrics;
+
 }  // namespace brenvale::resources

@@ -21,10 +21,10 @@ void SetEntryRed() {
 // Underline thickness and offset below the baseline for a font of `px`
 // picture pixels; on the screen both are scaled as the rest of the picture.
 int UnderlineThickness(const Fonts& fonts, int px) {
-  return std::max(1, fonts.Screen(px >= 20 ? 2 : 1));
+  return std::max(1, fonts.Screen(look::UnderlineThickness(px)));
 }
 int UnderlineOffset(const Fonts& fonts, int px) {
-  return fonts.Screen(1 + px / 16);
+  return fonts.Screen(look::UnderlineOffset(px));
 }
 
 // A rectangle cut to the window's client area; false when nothing is left.
@@ -172,7 +172,7 @@ DescriptionBox::DescriptionBox(int x, int y, int w, int h, int pictureWidth, con
     : Fl_Widget(x, y, w, h), pictureWidth_(pictureWidth), fonts_(fonts) {}
 
 void DescriptionBox::SetText(const std::string& bytes) {
-  text_ = ApplyPrefix(ExpandTabs(ToDisplayUtf8(bytes)));
+  text_ = ToDisplayUtf8(bytes);
   DamageArea(this);
 }
 
@@ -197,8 +197,9 @@ MeasureFn Measurer(const Fonts& fonts, Fl_Font face) {
 TSize DescriptionBox::Measure(const Fonts& fonts, const std::string& bytes, int width) {
   int lineHeight = 0;
   const std::vector<Line> lines = Lines(fonts, bytes, width, lineHeight);
-  // The font stays set: the height of all lines as one, rounded once, as the box draws them.
-  TSize size{0, fonts.Picture(fl_height() * static_cast<int>(lines.size()))};
+  // The height of all lines as one, rounded once, as the box draws them.
+  const int screenLine = FaceLines(fonts.description, fonts.Screen(kDescriptionPx)).Height();
+  TSize size{0, fonts.Picture(screenLine * static_cast<int>(lines.size()))};
   for (const Line& l : lines) size.Width = std::max(size.Width, l.width);
   return size;
 }
@@ -207,11 +208,12 @@ std::vector<DescriptionBox::Line> DescriptionBox::Lines(const Fonts& fonts,
                                                         const std::string& bytes, int width,
                                                         int& lineHeight) {
   fl_font(fonts.description, fonts.Screen(kDescriptionPx));
-  const std::string shown = ApplyPrefix(ExpandTabs(ToDisplayUtf8(bytes))).shown;
   const MeasureFn Width = Measurer(fonts, fonts.description);
-  lineHeight = fonts.Picture(fl_height());
+  const WrappedText wrapped = WrapDescription(ToDisplayUtf8(bytes), width, Width);
+  const std::string& shown = wrapped.text.shown;
+  lineHeight = fonts.Picture(FaceLines(fonts.description, fonts.Screen(kDescriptionPx)).Height());
   std::vector<Line> out;
-  for (const TextLine& l : WrapText(shown, width, Width)) {
+  for (const TextLine& l : wrapped.lines) {
     const std::string_view text = std::string_view(shown).substr(l.begin, l.length);
     out.push_back({std::string(text), Width(text)});
   }
@@ -223,21 +225,24 @@ void DescriptionBox::draw() {
   const int px = fonts_.Screen(kDescriptionPx);
   fl_font(fonts_.description, px);
   SetEntryRed();
-  const std::string& s = text_.shown;
-  const std::vector<TextLine> lines =
-      WrapText(s, pictureWidth_, Measurer(fonts_, fonts_.description));
-  const int lineHeight = fl_height();
+  const WrappedText wrapped =
+      WrapDescription(text_, pictureWidth_, Measurer(fonts_, fonts_.description));
+  const std::string& s = wrapped.text.shown;
+  const std::vector<TextLine>& lines = wrapped.lines;
+  const LineMetrics metrics = FaceLines(fonts_.description, px);
+  const int lineHeight = metrics.Height();
   const int textHeight = lineHeight * static_cast<int>(lines.size());
   int top = geometry::CentredTop(y(), h(), textHeight);
   for (const TextLine& line : lines) {
-    const int baseline = top + lineHeight - fl_descent();
+    const int baseline = top + metrics.ascent;
     DrawText(fonts_.description, px, std::string_view(s).substr(line.begin, line.length), x(),
              baseline);
-    if (text_.mnemonicAt != std::string::npos && text_.mnemonicAt >= line.begin &&
-        text_.mnemonicAt < line.begin + line.length) {
+    const PrefixedText& t = wrapped.text;
+    if (t.mnemonicAt != std::string::npos && t.mnemonicAt >= line.begin &&
+        t.mnemonicAt < line.begin + line.length) {
       const std::string lineText = s.substr(line.begin, line.length);
-      DrawUnderline(this, fonts_.description, lineText, text_.mnemonicAt - line.begin,
-                    text_.mnemonicLen, x(), baseline, px, UnderlineOffset(fonts_, kDescriptionPx),
+      DrawUnderline(this, fonts_.description, lineText, t.mnemonicAt - line.begin,
+                    t.mnemonicLen, x(), baseline, px, UnderlineOffset(fonts_, kDescriptionPx),
                     UnderlineThickness(fonts_, kDescriptionPx));
     }
     top += lineHeight;
@@ -264,12 +269,12 @@ EntryLabelWidget::EntryLabelWidget(const LabelSpec& spec, const Fonts& fonts)
 void EntryLabelWidget::Fit() {
   const Fl_Font face = fonts_.Face(style_);
   const int width = static_cast<int>(TextWidth(face, px_, text_.shown) + 0.5);
-  fl_font(face, px_);
-  size(width, fl_height());
+  const LineMetrics metrics = FaceLines(face, px_);
+  size(width, metrics.Height());
   // Glyphs, bold ones above all, may reach past the advance width that the
   // label's size comes from: what is repainted takes in all of their ink.
   const Ink ink = TextInk(face, px_, text_.shown);
-  const int ascent = fl_height() - fl_descent();
+  const int ascent = metrics.ascent;
   const int left = std::min(0, ink.dx), top = std::min(0, ascent + ink.dy);
   inkLeft_ = left;
   inkTop_ = top;
@@ -297,7 +302,7 @@ void EntryLabelWidget::draw() {
   fl_font(face, px_);
   SetEntryRed();
   const std::string& s = text_.shown;
-  const int baseline = y() + fl_height() - fl_descent();
+  const int baseline = y() + FaceLines(face, px_).ascent;
   DrawText(face, px_, s, x(), baseline);
   if (text_.mnemonicAt != std::string::npos) {
     DrawUnderline(this, face, s, text_.mnemonicAt, text_.mnemonicLen, x(), baseline, px_,

@@ -100,7 +100,7 @@ class DescriptionBox : public Fl_Widget {
  private:
   const int pictureWidth_;
   const Fonts& fonts_;
-  PrefixedText text_;
+  std::string text_;  // as UTF-8, '&' a prefix marker
 };
 
 // shVert and shHorz: solid entry-red bars.

@@ -26,8 +26,6 @@ constexpr COLORREF Ref(look::Rgb c) {
 }
 constexpr COLORREF kEntryRed = Ref(look::kEntryRed);
 constexpr COLORREF kFormColour = Ref(look::kFormColour);
-constexpr UINT kLabelFormat = DT_SINGLELINE | DT_LEFT | DT_TOP;
-constexpr UINT kDescriptionFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_TOP;
 // An accessibility client's activation of an entry (wParam its label), run
 // once the client's call has returned, as any event is.
 constexpr UINT kActivateEntry = WM_APP + 1;
@@ -478,11 +476,11 @@ int Win32Form::PointsToPx(int points) const {
 }
 
 HFONT Win32Form::Font(int px, TFontStyles style) {
-  const TFontStyles key = style & (fsBold | fsUnderline);
+  const TFontStyles key = style & fsBold;  // the underline is drawn (DrawLine)
   auto it = fonts_.find({px, key});
   if (it != fonts_.end()) return it->second;
   HFONT f = CreateFontW(-px, 0, 0, 0, (key & fsBold) ? FW_BOLD : FW_NORMAL, FALSE,
-                        (key & fsUnderline) ? TRUE : FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                        FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
                         Wide(look::kFormFace).c_str());
   fonts_[{px, key}] = f;
@@ -490,12 +488,44 @@ HFONT Win32Form::Font(int px, TFontStyles style) {
 }
 
 TSize Win32Form::Fit(const Label& label) {
-  // Fitted to the caption in the label's font, '&' markers applied.
+  // Fitted to the caption as it shows in the label's font: its width and the font's height.
   SelectObject(bufferDc_, Font(label.px, label.style));
-  RECT r{0, 0, 0, 0};
-  DrawTextW(bufferDc_, label.text.c_str(), static_cast<int>(label.text.size()), &r,
-            kLabelFormat | DT_CALCRECT);
-  return {r.right - r.left, r.bottom - r.top};
+  SIZE sz{};
+  GetTextExtentPoint32W(bufferDc_, label.shown.c_str(), static_cast<int>(label.shown.size()), &sz);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(bufferDc_, &tm);
+  return {sz.cx, tm.tmHeight};
+}
+
+void Win32Form::DrawLine(const std::wstring& text, int x, int top, int px, std::size_t mnemonic,
+                         bool underline) {
+  // Each character at the advance that measuring gave it: Wine draws glyphs
+  // that GDI draws without grey levels at the advances of their bitmaps,
+  // which need not add up to what it measured.
+  const int n = static_cast<int>(text.size());
+  std::vector<INT> ends(text.size() + 1, 0), dx(text.size() + 1, 0);
+  SIZE sz{};
+  if (n > 0) GetTextExtentExPointW(bufferDc_, text.c_str(), n, 0, nullptr, ends.data(), &sz);
+  for (int i = 0; i < n; ++i) dx[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(bufferDc_, &tm);
+  SetTextAlign(bufferDc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  ExtTextOutW(bufferDc_, x, top, 0, nullptr, text.c_str(), static_cast<UINT>(n), dx.data());
+  const int lineTop = top + tm.tmAscent + look::UnderlineOffset(px);
+  const int thickness = look::UnderlineThickness(px);
+  HBRUSH red = CreateSolidBrush(kEntryRed);
+  if (underline && n > 0) {
+    const RECT r{x, lineTop, x + ends[n - 1], lineTop + thickness};
+    FillRect(bufferDc_, &r, red);
+  } else if (mnemonic < text.size()) {
+    // A character beyond the basic plane is two units: both are underlined.
+    const std::size_t last =
+        (IS_HIGH_SURROGATE(text[mnemonic]) && mnemonic + 1 < text.size()) ? mnemonic + 1 : mnemonic;
+    const int from = mnemonic > 0 ? ends[mnemonic - 1] : 0;
+    const RECT r{x + from, lineTop, x + ends[last], lineTop + thickness};
+    FillRect(bufferDc_, &r, red);
+  }
+  DeleteObject(red);
 }
 
 void Win32Form::Changed(const RECT& area) {
@@ -513,9 +543,7 @@ void Win32Form::Compose() {
   if (panelVisible_) DrawPanel();
   for (const Label& l : labels_) {
     SelectObject(bufferDc_, Font(l.px, l.style));
-    RECT r = l.Bounds();
-    DrawTextW(bufferDc_, l.text.c_str(), static_cast<int>(l.text.size()), &r,
-              kLabelFormat | DT_NOCLIP);
+    DrawLine(l.shown, l.left, l.top, l.px, l.mnemonic, (l.style & fsUnderline) != 0);
   }
 }
 
@@ -534,21 +562,43 @@ void Win32Form::DrawPicture() {
   DeleteDC(pic);
 }
 
+namespace {
+
+// GDI's width of UTF-8 text in the font selected into `dc`.
+int Extent(HDC dc, std::string_view utf8) {
+  const std::wstring w = Wide(utf8);
+  SIZE sz{};
+  GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &sz);
+  return sz.cx;
+}
+
+}  // namespace
+
 void Win32Form::DrawPanel() {
-  // The description word-wrapped to the box, measured first, then centred
-  // vertically and cut to the box; then the two lines.
+  // The description in the lines the menu logic breaks it into, measured
+  // with GDI in the description's font, one line height (tmHeight) apart,
+  // the block centred vertically and cut to the box; then the two lines.
   SelectObject(bufferDc_, descriptionFont_);
-  RECT calc{0, 0, geometry::kDescription.width, 0};
-  DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &calc,
-            kDescriptionFormat | DT_CALCRECT);
-  const int h = calc.bottom - calc.top;
-  const int top = geometry::CentredTop(description_.top, geometry::kDescription.height, h);
+  const WrappedText wrapped = WrapDescription(
+      Utf8(descriptionText_), geometry::kDescription.width,
+      [this](std::string_view part) { return Extent(bufferDc_, part); });
+  TEXTMETRICW tm{};
+  GetTextMetricsW(bufferDc_, &tm);
+  const int lineHeight = tm.tmHeight;
+  const int h = lineHeight * static_cast<int>(wrapped.lines.size());
+  int top = geometry::CentredTop(description_.top, geometry::kDescription.height, h);
   const int saved = SaveDC(bufferDc_);
   IntersectClipRect(bufferDc_, description_.left, description_.top, description_.right,
                     description_.bottom);
-  RECT r{description_.left, top, description_.right, top + h};
-  DrawTextW(bufferDc_, descriptionText_.c_str(), static_cast<int>(descriptionText_.size()), &r,
-            kDescriptionFormat | DT_NOCLIP);
+  const std::string& shown = wrapped.text.shown;
+  for (const TextLine& line : wrapped.lines) {
+    const std::size_t at = wrapped.text.mnemonicAt;
+    const std::string_view text = std::string_view(shown).substr(line.begin, line.length);
+    const bool marked = at != std::string::npos && at >= line.begin && at < line.begin + line.length;
+    DrawLine(Wide(text), description_.left, top, look::kDescriptionPx,
+             marked ? Wide(text.substr(0, at - line.begin)).size() : std::wstring::npos, false);
+    top += lineHeight;
+  }
   RestoreDC(bufferDc_, saved);
 
   HBRUSH red = CreateSolidBrush(kEntryRed);
@@ -572,6 +622,11 @@ LabelId Win32Form::CreateLabel(const LabelSpec& spec) {
   Label l;
   l.id = nextId_++;
   l.text = Wide(spec.caption);
+  const PrefixedText prefixed = ApplyPrefix(Utf8(l.text));
+  l.shown = Wide(prefixed.shown);
+  if (prefixed.mnemonicAt != std::string::npos) {
+    l.mnemonic = Wide(std::string_view(prefixed.shown).substr(0, prefixed.mnemonicAt)).size();
+  }
   l.left = spec.left;
   l.top = spec.top;
   l.px = PointsToPx(spec.size);

@@ -95,6 +95,8 @@ class Win32Form : public FormSurface, private AccessibleWindow {
     LabelId id = 0;
     HWND hwnd = nullptr;
     std::wstring text;  // '&' a prefix marker
+    std::wstring shown;                     // the caption as it shows, markers applied
+    std::size_t mnemonic = std::wstring::npos;  // the underlined character in `shown`
     int left = 0, top = 0, px = 0;
     TFontStyles style = 0;
     TSize size;
@@ -130,6 +132,11 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   Label* Find(LabelId id);
   const Label* Find(LabelId id) const;
   HFONT Font(int px, TFontStyles style);
+  // Draws `text` from its top-left corner in the selected font at the
+  // advances GDI measures for it, with the character at `mnemonic` (or all of
+  // it, `underline`) underlined as the Linux window underlines.
+  void DrawLine(const std::wstring& text, int x, int top, int px, std::size_t mnemonic,
+                bool underline);
   int PointsToPx(int points) const;
   TSize Fit(const Label& label);
   void Changed(const RECT& area);
