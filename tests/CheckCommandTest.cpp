@@ -199,6 +199,7 @@ TEST_F(CheckCommand, TheCurrentFolderByDefault) {
 TEST_F(CheckCommand, NotesAlonePass) {
   TempFolder t;
   t.Write("brenvale", "#!/bin/sh\n", 0755);
+  t.Write("brenvale-arm64", "#!/bin/sh\n", 0755);
   const handmade::Bytes exe =
       handmade::MakeImage({false, {{".text", handmade::Bytes(16, 0xC3), 0x60000020}}, {}});
   t.Write("brenvale.exe", std::string(exe.begin(), exe.end()));

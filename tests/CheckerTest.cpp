@@ -806,6 +806,7 @@ TEST(Checker, FatStickChecksCleanAndNoexecDoesNot) {
   std::ifstream trueFile("/bin/true", std::ios::binary);
   const std::string program((std::istreambuf_iterator<char>(trueFile)), {});
   dir.Write("brenvale", "#!/bin/sh\n", 0755);
+  dir.Write("brenvale-arm64", "#!/bin/sh\n", 0755);
   dir.Write("brenvale.exe", TinyExe(), 0755);
   dir.Write("autorun.sh", "#!/bin/sh\n", 0755);
   dir.Write("install.sh", "#!/bin/sh\n", 0755);
@@ -977,6 +978,7 @@ TEST(Checker, TheTwoLaunchersBrands) {
     TempFolder dir;
     dir.Write("setup.ini", "[MainMenu0]\nCaption=Quit\nLink={MainMenu}\n");
     dir.Write("brenvale", "#!/bin/sh\n", 0755);
+    dir.Write("brenvale-arm64", "#!/bin/sh\n", 0755);
     dir.Write("brenvale.exe", c.exe);
     const std::string report = FormatFindings(Check(dir));
     if (c.finding.empty()) {

@@ -20,6 +20,7 @@
 #include "checker/Checker.h"
 #include "checker/Launchers.h"
 #include "checker/Rules.h"
+#include "menu/Accessible.h"
 #include "menu/Geometry.h"
 #include "menu/Link.h"
 #include "menu/MenuShape.h"
@@ -57,6 +58,8 @@ const std::vector<std::string_view>& DictionaryWords() {
       box_words::kCorrupt,
       box_words::kFailed,
       box_words::kRangeError,
+      box_words::kNeedsTerminal,
+      accessible::kPressDescription,
   };
   return words;
 }
