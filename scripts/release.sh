@@ -103,10 +103,13 @@ package() {
   # The same bytes from the same build: names sorted, no owner, times of the last commit.
   local when
   when=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
-  tar -C "$dist" --transform "flags=r;s|^\.|$release_name|" --exclude="./$release_archive.part" \
+  # Written beside dist/, not in it: a file appearing in the folder that tar
+  # reads makes it fail with "file changed as we read it".
+  local part="${dist%/}.$release_archive.part"
+  tar -C "$dist" --transform "flags=r;s|^\.|$release_name|" \
     --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$when" -cf - . |
-    gzip -9n >"$dist/$release_archive.part"
-  mv "$dist/$release_archive.part" "$dist/$release_archive"
+    gzip -9n >"$part"
+  mv "$part" "$dist/$release_archive"
   (cd "$dist" && sha256sum "$release_archive" >SHA256SUMS)
 }
 

@@ -192,9 +192,18 @@ VolumeLabels MakeVolumeLabels(std::string_view label) {
   return out;
 }
 
-unsigned DiscMode(unsigned mode, bool folder) {
-  const bool exec = folder || (mode & 0111) != 0;
+unsigned DiscMode(unsigned mode, bool folder, bool launcher) {
+  const bool exec = folder || launcher || (mode & 0111) != 0;
   return 0444 | (exec ? 0111 : 0);
+}
+
+bool IsMediumLauncher(std::string_view rel) {
+  static constexpr std::string_view kLaunchers[] = {"brenvale", "brenvale-arm64", "brenvale.exe",
+                                                    "autorun.sh"};
+  for (std::string_view l : kLaunchers) {
+    if (rel == l) return true;
+  }
+  return false;
 }
 
 }  // namespace brenvale

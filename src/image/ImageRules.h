@@ -56,6 +56,11 @@ VolumeLabels MakeVolumeLabels(std::string_view label);
 // Rock Ridge modes as recipients need them (the rules of mkisofs -r): readable
 // by everyone, since their user is not the author's; executable by everyone
 // where the folder gives anyone the exec bit; no write, set-id or sticky bits.
-unsigned DiscMode(unsigned mode, bool folder);
+// `launcher`: one of the files at the medium's top that start the menu, which
+// are executable whatever the folder says (a signing tool, a FAT copy or an
+// archive may have taken the bit away, and without it the menu cannot start).
+unsigned DiscMode(unsigned mode, bool folder, bool launcher = false);
+// Whether `rel`, a path inside the medium, is one of those launchers.
+bool IsMediumLauncher(std::string_view rel);
 
 }  // namespace brenvale

@@ -261,8 +261,8 @@ bool Survey::FollowLink(Entry& e) {
 // With SOURCE_DATE_EPOCH the file's own time, clamped to it, stands for all
 // three: reading the folder changes its access times, copying it the change
 // times.
-void Survey::Attributes(IsoNode* node, const struct stat& st, bool folder) const {
-  iso_node_set_permissions(node, DiscMode(st.st_mode, folder));
+void Survey::Attributes(IsoNode* node, const struct stat& st, bool folder, bool launcher) const {
+  iso_node_set_permissions(node, DiscMode(st.st_mode, folder, launcher));
   iso_node_set_uid(node, 0);
   iso_node_set_gid(node, 0);
   if (epoch_) {
@@ -365,7 +365,8 @@ IsoNode* Survey::Add(IsoDir* dir, const Entry& e) {
     problems.push_back({e.rel, std::string("libisofs cannot add it: ") + iso_error_to_msg(r)});
     return nullptr;
   }
-  Attributes(node, e.st, S_ISDIR(e.st.st_mode));
+  const bool folder = S_ISDIR(e.st.st_mode);
+  Attributes(node, e.st, folder, !folder && IsMediumLauncher(e.rel));
   return node;
 }
 

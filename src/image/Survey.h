@@ -69,7 +69,7 @@ class Survey {
   void TakeFile(Entry& e, IsoDir* dir);
   IsoNode* Add(IsoDir* dir, const Entry& e);
 
-  void Attributes(IsoNode* node, const struct stat& st, bool folder) const;
+  void Attributes(IsoNode* node, const struct stat& st, bool folder, bool launcher = false) const;
 
   IsoImage* image_;
   std::optional<std::int64_t> epoch_;

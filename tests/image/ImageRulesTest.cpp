@@ -192,5 +192,21 @@ TEST(DiscModes, ReadableByAllExecutableWhereTheFolderSaysSo) {
   }
 }
 
+// The files that start the menu are executable on the disc whatever the
+// folder says: osslsigncode writes the signed exe 0644, a FAT copy has no bits.
+TEST(DiscModes, TheLaunchersAtTheTopAreAlwaysExecutable) {
+  for (const char* rel : {"brenvale", "brenvale-arm64", "brenvale.exe", "autorun.sh"}) {
+    EXPECT_TRUE(IsMediumLauncher(rel)) << rel;
+    EXPECT_EQ(DiscMode(0644, false, IsMediumLauncher(rel)), 0555u) << rel;
+    EXPECT_EQ(DiscMode(0000, false, IsMediumLauncher(rel)), 0555u) << rel;
+  }
+  // Only at the top, and only those names: a document keeps its mode.
+  for (const char* rel : {"docs/brenvale", "tools/brenvale.exe", "Brenvale", "brenvale.ex",
+                          "setup.ini", "autorun.inf", "brenvale-arm64.txt"}) {
+    EXPECT_FALSE(IsMediumLauncher(rel)) << rel;
+    EXPECT_EQ(DiscMode(0644, false, IsMediumLauncher(rel)), 0444u) << rel;
+  }
+}
+
 }  // namespace
 }  // namespace brenvale

@@ -61,9 +61,10 @@ TEST_F(MountedImage, LauncherStartsFromTheMountAndOpensADocumentOnIt) {
            fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(BRENVALE_EXE, medium + "/brenvale");
   fs::permissions(medium + "/brenvale", fs::perms(0755));
-  // Both Linux launchers keep their exec bit (a copy stands for the ARM one).
+  // Both Linux launchers are executable on the disc (a copy stands for the ARM
+  // one), also one that lost its bit on the way, as a FAT copy or a signing tool leaves it.
   fs::copy_file(BRENVALE_EXE, medium + "/brenvale-arm64");
-  fs::permissions(medium + "/brenvale-arm64", fs::perms(0755));
+  fs::permissions(medium + "/brenvale-arm64", fs::perms(0644));
   const std::string image = t.path() + "demo.iso";
   const Ran made = RunProgram({BRENVALE_IMAGE_EXE, medium, image}, t.path());
   ASSERT_EQ(made.status, 0) << made.err;
