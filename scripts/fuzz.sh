@@ -33,6 +33,9 @@ mkdir -p "$seeds/ini" "$seeds/session" "$seeds/pe" "$seeds/picture" "$seeds/elf"
 inis=(examples/demo/*.ini tests/checker/fixture/*.ini)
 cp "${inis[@]}" "$seeds/ini/" 2>/dev/null || true
 cp fuzz/regressions/ini/* "$seeds/ini/" 2>/dev/null || true
+for i in $(seq 400); do  # the index's: many sections, each named again in capitals
+  printf '[Section %d]\nk=v\n[SECTION %d]\n' "$i" "$i"
+done >"$seeds/ini/many-sections"
 cp fuzz/regressions/session/* "$seeds/session/" 2>/dev/null || true
 cp fuzz/regressions/pe/* "$seeds/pe/" 2>/dev/null || true
 cp resources/background.bmp resources/brenvale.ico docs/*.png fuzz/regressions/picture/* \

@@ -26,8 +26,15 @@ std::vector<std::string> Inputs(const std::string& target) {
 }
 
 TEST(FuzzReplay, IniReader) {
-  const auto inputs = Inputs("ini");
+  auto inputs = Inputs("ini");
   ASSERT_GE(inputs.size(), 5u);
+  // Thousands of sections, each named again in other letter case: what an
+  // index that probes quadratically or misses a case-folded name trips on.
+  std::string many;
+  for (int i = 0; i < 3000; ++i) {
+    many += "[Section " + std::to_string(i) + "]\nk=v\n[SECTION " + std::to_string(i) + "]\n";
+  }
+  inputs.push_back(many);
   for (const std::string& in : inputs) test::Replay(fuzz::FuzzIniReader, in);
 }
 
