@@ -20,23 +20,40 @@ fast=build-fuzz-fast
 
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_FUZZ=ON \
   -DBRENVALE_GUI=OFF -DBRENVALE_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_Ini fuzz_Session fuzz_Pe fuzz_Picture >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_Ini fuzz_Session fuzz_Pe fuzz_Picture fuzz_Elf >/dev/null
 CXX=clang++ cmake -S . -B "$fast" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENVALE_FUZZ=ON \
   -DBRENVALE_FUZZ_SANITIZE= -DBRENVALE_GUI=OFF -DBRENVALE_TESTS=OFF >/dev/null
 cmake --build "$fast" -j"$(nproc)" --target fuzz_Ini >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/ini" "$seeds/session" "$seeds/pe" "$seeds/picture" "$build/corpus/ini" \
-  "$build/corpus/session" "$build/corpus/pe" "$build/corpus/picture" "$build/artifacts"
+mkdir -p "$seeds/ini" "$seeds/session" "$seeds/pe" "$seeds/picture" "$seeds/elf" "$build/corpus/ini" \
+  "$build/corpus/session" "$build/corpus/pe" "$build/corpus/picture" "$build/corpus/elf" \
+  "$build/artifacts"
 inis=(examples/demo/*.ini tests/checker/fixture/*.ini)
 cp "${inis[@]}" "$seeds/ini/" 2>/dev/null || true
 cp fuzz/regressions/ini/* "$seeds/ini/" 2>/dev/null || true
+for i in $(seq 400); do  # the index's: many sections, each named again in capitals
+  printf '[Section %d]\nk=v\n[SECTION %d]\n' "$i" "$i"
+done >"$seeds/ini/many-sections"
 cp fuzz/regressions/session/* "$seeds/session/" 2>/dev/null || true
 cp fuzz/regressions/pe/* "$seeds/pe/" 2>/dev/null || true
 cp resources/background.bmp resources/brenvale.ico docs/*.png fuzz/regressions/picture/* \
   "$seeds/picture/" 2>/dev/null || true
 printf '\0\0\0' >"$seeds/pe/one-change"  # the PE target's own exe, one byte changed
+# The ELF reader's: this machine's /bin/true, its header alone, its program
+# header table cut short, and the same file of another class, byte order or machine.
+cp fuzz/regressions/elf/* "$seeds/elf/" 2>/dev/null || true
+head -c 65536 /bin/true >"$seeds/elf/true"
+head -c 64 /bin/true >"$seeds/elf/header-only"
+head -c 120 /bin/true >"$seeds/elf/cut-table"
+other_elf() {  # NAME OFFSET BYTES: /bin/true's head with BYTES written at OFFSET
+  cp "$seeds/elf/true" "$seeds/elf/$1"
+  printf "$3" | dd of="$seeds/elf/$1" bs=1 seek="$2" conv=notrunc status=none
+}
+other_elf other-class 4 '\001'
+other_elf other-order 5 '\002'
+other_elf other-machine 18 '\377\377'
 n=0
 for a in "${inis[@]}"; do
   for b in examples/demo/de.ini tests/checker/fixture/de.ini; do
@@ -73,8 +90,10 @@ fuzz "$build/fuzz_Pe" pe "$build/fuzz-pe.log" 65536 -max_total_time="$seconds" &
 pe_pid=$!
 fuzz "$build/fuzz_Picture" picture "$build/fuzz-picture.log" 65536 -max_total_time="$seconds" &
 picture_pid=$!
+fuzz "$build/fuzz_Elf" elf "$build/fuzz-elf.log" 65536 -max_total_time="$seconds" &
+elf_pid=$!
 status=0
-for pid in "$session_pid" "$ini_pid" "$pe_pid" "$picture_pid"; do wait "$pid" || status=1; done
+for pid in "$session_pid" "$ini_pid" "$pe_pid" "$picture_pid" "$elf_pid"; do wait "$pid" || status=1; done
 [ "$status" -eq 0 ] || exit 1
 done_runs=$(( $(runs "$build/fuzz-session.log") + $(runs "$build/fuzz-ini.log") ))
 printf '%-34s %12s executions %8s per second\n' "session (ASan, UBSan)" \
@@ -86,6 +105,8 @@ printf '%-34s %12s executions %8s per second\n' "exe resources (ASan, UBSan)" \
   "$(runs "$build/fuzz-pe.log")" "$(rate "$build/fuzz-pe.log")"
 printf '%-34s %12s executions %8s per second\n' "pictures (ASan, UBSan)" \
   "$(runs "$build/fuzz-picture.log")" "$(rate "$build/fuzz-picture.log")"
+printf '%-34s %12s executions %8s per second\n' "ELF reader (ASan, UBSan)" \
+  "$(runs "$build/fuzz-elf.log")" "$(rate "$build/fuzz-elf.log")"
 
 left=$(( total - done_runs ))
 if [ "$left" -gt 0 ]; then

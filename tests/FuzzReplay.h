@@ -14,6 +14,7 @@
 // The fuzz targets (fuzz/*Fuzzer.cpp); a replay test links those it replays.
 namespace brenvale::fuzz {
 int FuzzIniReader(const std::uint8_t* data, std::size_t size);
+int FuzzElfReader(const std::uint8_t* data, std::size_t size);
 int FuzzSession(const std::uint8_t* data, std::size_t size);
 int FuzzPeResources(const std::uint8_t* data, std::size_t size);
 int FuzzPictures(const std::uint8_t* data, std::size_t size);
