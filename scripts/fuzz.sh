@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes the setup file reader, whole sessions, the exe resources the brand
-# command rewrites and the picture decoders with clang's libFuzzer on a seed
+# command rewrites, the picture decoders and the ELF reader that judges a
+# program without its exec bit with clang's libFuzzer on a seed
 # corpus made from the tests, the demo folder and the built-in artwork, and
 # prints how many inputs each run executed. A crash fails the run; its input lands in
 # build-fuzz/artifacts/ and belongs in fuzz/regressions/<target>/ once fixed.
 #
-#   1. the four targets under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   1. the five targets under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      side by side, for FUZZ_SECONDS (default 60) each;
 #   2. the reader built with the standard library's bounds assertions and no
 #      sanitizer (which slow it two to four times), in two processes on the same
