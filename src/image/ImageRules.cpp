@@ -1,3 +1,6 @@
+// The disc image's rules on names, labels and modes: what Joliet and Windows
+// refuse in a name, the labels Windows and Linux show, and the modes the
+// files get, each a pure function so that the tests need no disk.
 #include "image/ImageRules.h"
 
 #include <locale.h>

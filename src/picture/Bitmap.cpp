@@ -1,3 +1,6 @@
+// The BMP and ICO decoders: a device-independent bitmap's header checked, its
+// parts found whole within its bytes, then its rows turned into RGB(A) top
+// row first, every refusal said as a sentence the brand command can print.
 #include "picture/Bitmap.h"
 
 #include <cstdint>
