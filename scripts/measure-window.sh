@@ -17,11 +17,7 @@ scripts/install-deps.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target brenvale brenvale-brand startup_probe >/dev/null
 # A virtual X server of our own, or the running one BRENVALE_DISPLAY names.
-if [ -n "${BRENVALE_DISPLAY:-}" ]; then
-  export DISPLAY=$BRENVALE_DISPLAY
-else
-  own_display=1
-fi
+own_display=1
 source scripts/with-display.sh
 
 work=$(mktemp -d)
