@@ -12,11 +12,8 @@ load=${LOAD:-$(( $(nproc) / 2 ))}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j3 --target brenvale brenvale_e2e_tests >/dev/null
-if [ -n "${BRENVALE_DISPLAY:-}" ]; then
-  export DISPLAY=$BRENVALE_DISPLAY
-else
-  own_display=1
-fi
+# A virtual X server of our own, or the running one BRENVALE_DISPLAY names.
+own_display=1
 source scripts/with-display.sh
 start_window_manager
 

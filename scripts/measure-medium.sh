@@ -24,11 +24,8 @@ python=/usr/bin/python3  # the system's, which has python3-fusepy
 scripts/install-deps.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target brenvale startup_probe >/dev/null
-if [ -n "${BRENVALE_DISPLAY:-}" ]; then
-  export DISPLAY=$BRENVALE_DISPLAY
-else
-  own_display=1
-fi
+# A virtual X server of our own, or the running one BRENVALE_DISPLAY names.
+own_display=1
 source scripts/with-display.sh
 
 work=$(mktemp -d)

@@ -39,11 +39,7 @@ elif [ -n "$other" ]; then
   other="$other ($rev)"
 fi
 # A virtual X server of our own, or the running one BRENVALE_DISPLAY names.
-if [ -n "${BRENVALE_DISPLAY:-}" ]; then
-  export DISPLAY=$BRENVALE_DISPLAY
-else
-  own_display=1
-fi
+own_display=1
 source scripts/with-display.sh
 
 work=$(mktemp -d)

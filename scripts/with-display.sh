@@ -2,7 +2,8 @@
 # none is given, and stops that server when the calling script ends. Also
 # defines start_window_manager and stop_window_manager, which run openbox on
 # that display for the window tests' second run. With own_display set first,
-# it starts a server of our own whatever DISPLAY says.
+# it starts a server of our own whatever DISPLAY says, unless BRENVALE_DISPLAY
+# names a running one to use (the measuring and Windows scripts' way).
 wm_pid=
 xvfb_pid=
 stop_window_manager() {
@@ -52,6 +53,10 @@ stop_display() {
 }
 trap stop_display EXIT
 
+if [ -n "${own_display:-}" ] && [ -n "${BRENVALE_DISPLAY:-}" ]; then
+  export DISPLAY=$BRENVALE_DISPLAY
+  own_display=
+fi
 if [ -n "${own_display:-}" ] || [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   start_xvfb
 fi

@@ -12,19 +12,13 @@
 
 #include "Mains.h"
 #include "menu/Link.h"
-#include "menu/Look.h"
+#include "menu/BuiltInSite.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/OwnBrand.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/SetupFiles.h"
 #include "ui/fltk/Accessibility.h"
 #include "ui/fltk/FltkForm.h"
-
-#ifdef BRENVALE_WEBSITE
-constexpr const char* kSite = BRENVALE_WEBSITE;
-#else
-constexpr const char* kSite = brenvale::look::kDefaultSite;
-#endif
 
 // Takes no arguments but one: `--version` first prints the program's name and
 // version (no display needed); anything else on the command line is ignored.
@@ -44,7 +38,7 @@ int main(int argc, char** argv) {
   Fl::scheme(nullptr);
   // The author's artwork carried in this program's file, else the built-in one.
   const std::optional<Brand> brand = ReadOwnBrand();
-  Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, kSite);
+  Artwork artwork = ArtworkOf(brand ? &*brand : nullptr, look::kBuiltInSite);
   const std::string site = artwork.site;
   // A scaled desktop (Xft.dpi) scales the whole window, as Windows scales the exe.
   FltkForm surface(std::move(artwork), DesktopScale());

@@ -6,17 +6,11 @@
 #include <cstdlib>
 
 #include "Mains.h"
-#include "menu/Look.h"
+#include "menu/BuiltInSite.h"
 #include "platform/win32/WinBrand.h"
 #include "platform/win32/WinPicture.h"
 #include "platform/win32/WinPlatform.h"
 #include "ui/win32/Win32Form.h"
-
-#ifdef BRENVALE_WEBSITE
-constexpr const char* kSite = BRENVALE_WEBSITE;
-#else
-constexpr const char* kSite = brenvale::look::kDefaultSite;
-#endif
 
 // A GUI program has no console to print an uncaught exception's name on; this
 // plain abort keeps libstdc++'s demangler and printf (140 KB) out of the exe.
@@ -34,7 +28,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // or does not decode leaves the built-in one.
   const std::optional<Brand> brand = ReadOwnBrand();
   win32::WindowBrand look;
-  std::string site = kSite;
+  std::string site = brenvale::look::kBuiltInSite;
   if (brand) {
     if (!brand->picture.empty()) look.picture = DecodeBrandPicture(brand->picture);
     look.title = brand->title;

@@ -6,24 +6,13 @@
 
 #include "brand/PeFields.h"
 #include "picture/Bitmap.h"
+#include "picture/BitmapFields.h"
 
 namespace brenvale::pe {
 namespace {
 
-// GRPICONDIR, as an ICO file's ICONDIR: reserved, type 1 (icon), the count.
-struct GroupHeader {
-  static constexpr std::size_t kSize = 6;
-  static constexpr Field Type{2, 2};
-  static constexpr Field Count{4, 2};
-};
-
-// An ICO file's ICONDIRENTRY.
-struct IconDirEntry {
-  static constexpr Field Looks{0, 4};  // width, height, colour count, reserved: copied as they are
-  static constexpr Field Planes{4, 2};
-  static constexpr Field BitCount{6, 2};
-  static constexpr Field BytesInRes{8, 4};
-};
+// GRPICONDIR is an ICO file's ICONDIR: reserved, type 1 (icon), the count.
+using GroupHeader = IconDir;
 
 // GRPICONDIRENTRY: the first twelve bytes of an ICONDIRENTRY, then the RT_ICON number.
 struct GroupMember {
@@ -32,14 +21,6 @@ struct GroupMember {
   static constexpr Field BitCount = IconDirEntry::BitCount;
   static constexpr Field BytesInRes = IconDirEntry::BytesInRes;
   static constexpr Field Id{12, 2};
-};
-
-// The start of a BITMAPINFOHEADER, which a DIB icon image begins with.
-struct BitmapInfoHeader {
-  static constexpr std::uint32_t kSize = 40;
-  static constexpr Field Size{0, 4};
-  static constexpr Field Planes{12, 2};
-  static constexpr Field BitCount{14, 2};
 };
 
 // A group member for the image of the ICONDIRENTRY at `entry`, numbered `id`.

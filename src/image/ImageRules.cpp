@@ -1,3 +1,6 @@
+// The disc image's rules on names, labels and modes: what Joliet and Windows
+// refuse in a name, the labels Windows and Linux show, and the modes the
+// files get, each a pure function so that the tests need no disk.
 #include "image/ImageRules.h"
 
 #include <locale.h>
@@ -5,6 +8,7 @@
 
 #include <cstdio>
 
+#include "image/ImageText.h"
 #include "text/Utf8.h"
 
 namespace brenvale {
@@ -28,13 +32,9 @@ std::string Hex(unsigned v, int digits) {
 // How a character is named in a message: itself where it is printable.
 std::string Shown(char32_t cp) {
   if (IsControl(cp)) return "the control character U+" + Hex(cp, 4);
-  std::string out = "\xE2\x80\x9C";  // “
-  AppendUtf8(out, cp);
-  return out + "\xE2\x80\x9D";  // ”
-}
-
-std::string Quoted(std::string_view text) {
-  return "\xE2\x80\x9C" + std::string(text) + "\xE2\x80\x9D";
+  std::string character;
+  AppendUtf8(character, cp);
+  return Quoted(character);
 }
 
 // The label that udev gives Linux desktops (libblkid's reading of the two

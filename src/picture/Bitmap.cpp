@@ -1,9 +1,12 @@
+// The BMP and ICO decoders: a device-independent bitmap's header checked, its
+// parts found whole within its bytes, then its rows turned into RGB(A) top
+// row first, every refusal said as a sentence the brand command can print.
 #include "picture/Bitmap.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "text/Bytes.h"
+#include "picture/BitmapFields.h"
 
 namespace brenvale {
 namespace {
@@ -22,21 +25,22 @@ struct DibHeader {
 std::optional<DibHeader> ReadDibHeader(const unsigned char* d, std::size_t size, bool icon,
                                        bool alpha, std::string& why) {
   const int maxSide = icon ? kMaxIconSide : kMaxPictureSide;
-  if (size < 40 || U32(d) < 40) {
+  using Info = BitmapInfoHeader;
+  if (size < Info::kSize || Get(d, Info::Size) < Info::kSize) {
     why = "damaged BMP (short header)";
     return std::nullopt;
   }
   DibHeader h;
-  h.headerSize = U32(d);
-  h.width = static_cast<std::int32_t>(U32(d + 4));
-  h.height = static_cast<std::int32_t>(U32(d + 8));
-  h.bpp = U16(d + 14);
+  h.headerSize = Get(d, Info::Size);
+  h.width = static_cast<std::int32_t>(Get(d, Info::Width));
+  h.height = static_cast<std::int32_t>(Get(d, Info::Height));
+  h.bpp = Get(d, Info::BitCount);
   if (h.bpp != 8 && h.bpp != 24 && !(alpha && h.bpp == 32)) {
     why = "BMP with " + std::to_string(h.bpp) + " bits per pixel; only 8" +
           (alpha ? ", 24 or 32" : " or 24") + " are taken";
     return std::nullopt;
   }
-  if (U32(d + 16) != 0) {
+  if (Get(d, Info::Compression) != 0) {
     why = "compressed BMP; only uncompressed is taken";
     return std::nullopt;
   }
@@ -48,7 +52,7 @@ std::optional<DibHeader> ReadDibHeader(const unsigned char* d, std::size_t size,
           " pixels; at most " + std::to_string(maxSide) + " on each side";
     return std::nullopt;
   }
-  h.colours = U32(d + 32);
+  h.colours = Get(d, Info::ColoursUsed);
   if (h.bpp == 8 && (h.colours == 0 || h.colours > 256)) h.colours = 256;
   if (h.bpp != 8) h.colours = 0;
   return h;
@@ -183,16 +187,17 @@ std::optional<Image> DecodeBmp(const unsigned char* data, std::size_t size, std:
   std::optional<Image> img;
   if (size < 2 || std::memcmp(data, "BM", 2) != 0) {
     why = "not a BMP picture";
-  } else if (size < 14 + 40) {
+  } else if (size < BitmapFileHeader::kSize + BitmapInfoHeader::kSize) {
     why = "damaged BMP (short header)";
   } else {
-    const std::uint32_t offset = U32(data + 10);
+    constexpr std::size_t kDib = BitmapFileHeader::kSize;
+    const std::uint32_t offset = Get(data, BitmapFileHeader::PixelOffset);
     // The header's faults are told before the pixels' place is checked.
-    if (ReadDibHeader(data + 14, size - 14, false, alpha, why)) {
-      if (offset < 14 || offset >= size) {
+    if (ReadDibHeader(data + kDib, size - kDib, false, alpha, why)) {
+      if (offset < kDib || offset >= size) {
         why = kCutShort;
       } else {
-        img = DecodeDib(data + 14, size - 14, offset - 14, false, alpha, why);
+        img = DecodeDib(data + kDib, size - kDib, offset - kDib, false, alpha, why);
       }
     }
   }

@@ -2,8 +2,8 @@
 // any image of it is decoded or copied into an exe.
 #include <cstdint>
 
-#include "text/Bytes.h"
 #include "picture/Bitmap.h"
+#include "picture/BitmapFields.h"
 
 namespace brenvale {
 
@@ -11,9 +11,9 @@ std::optional<std::vector<IcoEntry>> ReadIcoDirectory(const unsigned char* data,
                                                       std::string* refusal) {
   std::string why;
   std::vector<IcoEntry> entries;
-  const std::size_t count = size >= 6 ? U16(data + 4) : 0;
-  const std::size_t directoryEnd = 6 + 16 * count;
-  if (size < 6 || U16(data) != 0 || U16(data + 2) != 1) {
+  const std::size_t count = size >= IconDir::kSize ? Get(data, IconDir::Count) : 0;
+  const std::size_t directoryEnd = IconDir::kSize + IconDirEntry::kSize * count;
+  if (size < IconDir::kSize || Get(data, IconDir::Reserved) != 0 || Get(data, IconDir::Type) != 1) {
     why = "not an ICO icon";
   } else if (count == 0) {
     why = "the icon lists no image";
@@ -25,9 +25,9 @@ std::optional<std::vector<IcoEntry>> ReadIcoDirectory(const unsigned char* data,
   }
   for (std::size_t i = 0; why.empty() && i < count; ++i) {
     IcoEntry e;
-    e.directory = 6 + 16 * i;
-    e.size = U32(data + e.directory + 8);
-    e.offset = U32(data + e.directory + 12);
+    e.directory = IconDir::kSize + IconDirEntry::kSize * i;
+    e.size = Get(data + e.directory, IconDirEntry::BytesInRes);
+    e.offset = Get(data + e.directory, IconDirEntry::ImageOffset);
     if (e.size == 0 || e.offset < directoryEnd || e.offset > size || e.size > size - e.offset) {
       why = "damaged ICO (image " + std::to_string(i + 1) + " lies outside the file's images)";
     }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "picture/DeflateMeasure.h"
+
 namespace brenvale {
 
 // The bytes the pixel stream of a `width` x `height` picture of `bitDepth`
@@ -34,17 +36,5 @@ constexpr std::uint64_t kPngMetadataBudget = 4u << 20;
 // (when given) says why. A pixel stream that ends early passes: it costs
 // nothing more, and the decoder refuses it.
 bool PngWithinBudget(const unsigned char* data, std::size_t size, std::string* refusal = nullptr);
-
-// How much a zlib stream, split over `count` pieces, inflates to, measured
-// up to `limit` without writing it out.
-struct Piece {
-  const unsigned char* data;
-  std::size_t size;
-};
-struct Inflated {
-  enum Status { kComplete, kOver, kMalformed, kCut } status = kComplete;
-  std::uint64_t bytes = 0;  // so far: more than `limit` when kOver
-};
-Inflated InflatedSize(const Piece* pieces, std::size_t count, std::uint64_t limit);
 
 }  // namespace brenvale

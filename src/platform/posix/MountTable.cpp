@@ -1,3 +1,6 @@
+// The file system a file lies on: /proc/self/mountinfo parsed, the mount that
+// holds the file found, and a FUSE block device's own file system read from
+// its udev record, since the mount table says only "fuseblk" there.
 #include "platform/posix/MountTable.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// The FLTK window that the menu logic draws through: the display and the
+// desktop's scale found once, the picture scaled once, labels and lines made
+// as widgets in screen pixels, and the events handed back in picture pixels.
 #include "ui/fltk/FltkForm.h"
 
 #include <FL/Fl.H>
