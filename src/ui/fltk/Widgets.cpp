@@ -136,12 +136,20 @@ void ServerRow(const unsigned char* p, std::size_t left, int width, int depth, b
   int x = 0;
   if (depth == 3 && lsbFirst && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
     const int words = left >= std::size_t{3} * width + 1 ? width : width - 1;
-    for (; x < words; ++x, p += 3, q += 4) {
+    auto one = [](const unsigned char* from, char* to) {
       std::uint32_t v;
-      std::memcpy(&v, p, 4);
+      std::memcpy(&v, from, 4);
       v = __builtin_bswap32(v) >> 8;
-      std::memcpy(q, &v, 4);
+      std::memcpy(to, &v, 4);
+    };
+    // Four at a time: the loop's own count and test once for four pixels.
+    for (; x + 4 <= words; x += 4, p += 12, q += 16) {
+      one(p, q);
+      one(p + 3, q + 4);
+      one(p + 6, q + 8);
+      one(p + 9, q + 12);
     }
+    for (; x < words; ++x, p += 3, q += 4) one(p, q);
   }
   for (; x < width; ++x, p += depth, q += 4) {
     const char pixel[4] = {static_cast<char>(p[2]), static_cast<char>(p[1]),
