@@ -109,7 +109,17 @@ Palette ReadPalette(const unsigned char* table, std::size_t colours) {
 // false where the table ends before a pixel's colour.
 bool PaletteRow(const unsigned char* row, int width, std::size_t colours, const Palette& palette,
                 unsigned char* out) {
-  for (int x = 0; x < width; ++x, out += 3) {
+  int x = 0;
+  if (colours >= 256) {
+    // A full table holds every byte's colour: nothing to check, four a step.
+    for (; x + 4 <= width; x += 4, out += 12) {
+      std::memcpy(out, palette.rgbx + row[x] * 4, 4);
+      std::memcpy(out + 3, palette.rgbx + row[x + 1] * 4, 4);
+      std::memcpy(out + 6, palette.rgbx + row[x + 2] * 4, 4);
+      std::memcpy(out + 9, palette.rgbx + row[x + 3] * 4, 4);
+    }
+  }
+  for (; x < width; ++x, out += 3) {
     const unsigned index = row[x];
     if (index >= colours) return false;
     std::memcpy(out, palette.rgbx + index * 4, 4);

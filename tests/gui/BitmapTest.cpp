@@ -169,5 +169,36 @@ TEST(Bitmap, LimitsAtTheirEdgeAndOnePast) {
   EXPECT_FALSE(DecodeBmp(tableCut.data(), tableCut.size()).has_value());
 }
 
+// A full table's rows are looked up four pixels at a time, the rest one by
+// one: every pixel of rows of 7 (one step and three over) and of 3 (none but
+// those over) gets its own index's colour, bottom row first in the file.
+TEST(Bitmap, EveryPixelOfAFullTableTakesItsOwnColour) {
+  for (const int width : {7, 3}) {
+    SCOPED_TRACE(width);
+    const int height = 2;
+    std::vector<unsigned char> b = EightBitBmp(width, height, 256, 256, 0);
+    const std::size_t offset = 14 + 40 + 256 * 4;
+    const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+    auto indexAt = [width](int x, int y) {
+      return static_cast<unsigned char>(37 * (y * width + x) + 250);
+    };
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) b[offset + stride * (height - 1 - y) + x] = indexAt(x, y);
+    }
+    const auto img = DecodeBmp(b.data(), b.size());
+    ASSERT_TRUE(img.has_value());
+    ASSERT_EQ(img->pixels.size(), static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const unsigned char c = indexAt(x, y);
+        const unsigned char* px = &img->pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+        EXPECT_EQ(px[0], c) << x << "," << y;
+        EXPECT_EQ(px[1], 255 - c) << x << "," << y;
+        EXPECT_EQ(px[2], 7) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brenvale

@@ -10,9 +10,12 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "menu/Geometry.h"
@@ -63,6 +66,46 @@ ScreenRect OnScreen(const Fonts& f, const geometry::Rect& r) {
 constexpr std::chrono::milliseconds kFirstPaintWait{500};
 constexpr double kMapAgainEvery = 0.5;
 
+}  // namespace
+
+// Xlib's loaders of its locale objects: private to the library, exported by
+// every libX11 since the loaders could be swapped.
+extern "C" {
+struct _XLCd;
+using XlcLoad = _XLCd* (*)(const char* name);
+enum XlcPosition { XlcHead, XlcTail };
+void _XlcInitLoader();
+void _XlcRemoveLoader(XlcLoad loader);
+int _XlcAddLoader(XlcLoad loader, XlcPosition position);
+_XLCd* _XlcUtf8Loader(const char* name);
+}
+
+namespace {
+
+// Xlib makes its locale object at its first resource database (and FLTK's
+// input method), trying its UTF-8 loader first, which parses the locale's
+// files whole only to refuse any other locale's codeset; the next loader then
+// parses them again. For a locale that is not UTF-8 (the launcher's, which
+// never calls setlocale), that loader is left out while the display opens and
+// put back in its place at the head after.
+class LocaleLoaderAside {
+ public:
+  LocaleLoaderAside() : aside_(std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    if (!aside_) return;
+    // The list is made at the first locale object; making it twice leaves it as it is.
+    _XlcInitLoader();
+    _XlcRemoveLoader(_XlcUtf8Loader);
+  }
+  ~LocaleLoaderAside() {
+    if (aside_) _XlcAddLoader(_XlcUtf8Loader, XlcHead);
+  }
+  LocaleLoaderAside(const LocaleLoaderAside&) = delete;
+  LocaleLoaderAside& operator=(const LocaleLoaderAside&) = delete;
+
+ private:
+  bool aside_;
+};
+
 bool Viewable(Fl_Window* w) {
   XWindowAttributes a{};
   return XGetWindowAttributes(fl_display, fl_xid(w), &a) && a.map_state == IsViewable;
@@ -77,6 +120,7 @@ bool OpenDisplay() {
   // A window of another program, or a box just closed, can vanish between a
   // query and its answer: Xlib's default handler would end the launcher then.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const LocaleLoaderAside aside;
   ReadResourcesOnce(d);
   // The menu takes keys, never text, so an input method's compose table
   // (thousands of lines, parsed as FLTK opens the input method) serves it

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Mains.h"
 #include "menu/Geometry.h"
@@ -120,6 +122,44 @@ PictureBox::~PictureBox() {
   if (pixmap_ != 0) fl_delete_offscreen(pixmap_);
 }
 
+namespace {
+
+// One row of RGB (or RGBA) pixels as the server's 32-bit 0x00RRGGBB pixels in
+// the image's byte order. The usual case, RGB into a little-endian image on a
+// little-endian machine, takes each pixel as one four-byte word (the pixel and
+// the next one's red), turned about: red, green, blue to the top three bytes,
+// then down by one.
+// `left` is how many bytes there are from `p` on, so that no word reads past
+// the picture's end.
+void ServerRow(const unsigned char* p, std::size_t left, int width, int depth, bool lsbFirst,
+               char* q) {
+  int x = 0;
+  if (depth == 3 && lsbFirst && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    const int words = left >= std::size_t{3} * width + 1 ? width : width - 1;
+    auto one = [](const unsigned char* from, char* to) {
+      std::uint32_t v;
+      std::memcpy(&v, from, 4);
+      v = __builtin_bswap32(v) >> 8;
+      std::memcpy(to, &v, 4);
+    };
+    // Four at a time: the loop's own count and test once for four pixels.
+    for (; x + 4 <= words; x += 4, p += 12, q += 16) {
+      one(p, q);
+      one(p + 3, q + 4);
+      one(p + 6, q + 8);
+      one(p + 9, q + 12);
+    }
+    for (; x < words; ++x, p += 3, q += 4) one(p, q);
+  }
+  for (; x < width; ++x, p += depth, q += 4) {
+    const char pixel[4] = {static_cast<char>(p[2]), static_cast<char>(p[1]),
+                           static_cast<char>(p[0]), 0};
+    for (int i = 0; i < 4; ++i) q[i] = pixel[lsbFirst ? i : 3 - i];
+  }
+}
+
+}  // namespace
+
 void PictureBox::Upload() {
   pixmap_ = fl_create_offscreen(w(), h());
   Visual* visual = fl_visual->visual;
@@ -138,16 +178,11 @@ void PictureBox::Upload() {
     GC gc = XCreateGC(fl_display, pixmap_, 0, nullptr);
     for (int top = 0; top < h(); top += kRows) {
       const int n = std::min(kRows, h() - top);
-      // A pixel is 0x00RRGGBB in the image's byte order.
       const bool lsbFirst = band->byte_order == LSBFirst;
       for (int y = 0; y < n; ++y) {
-        const unsigned char* p = &pixels_[(static_cast<std::size_t>(top + y) * w()) * depth_];
-        char* q = &rows[static_cast<std::size_t>(band->bytes_per_line) * y];
-        for (int x = 0; x < w(); ++x, p += depth_, q += 4) {
-          const char pixel[4] = {static_cast<char>(p[2]), static_cast<char>(p[1]),
-                                 static_cast<char>(p[0]), 0};
-          for (int i = 0; i < 4; ++i) q[i] = pixel[lsbFirst ? i : 3 - i];
-        }
+        const std::size_t first = static_cast<std::size_t>(top + y) * w();
+        ServerRow(&pixels_[first * depth_], pixels_.size() - first * depth_, w(), depth_,
+                  lsbFirst, &rows[static_cast<std::size_t>(band->bytes_per_line) * y]);
       }
       XPutImage(fl_display, pixmap_, gc, band, 0, 0, 0, top, w(), n);
     }
