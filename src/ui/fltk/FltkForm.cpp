@@ -69,15 +69,16 @@ constexpr double kMapAgainEvery = 0.5;
 }  // namespace
 
 // Xlib's loaders of its locale objects: private to the library, exported by
-// every libX11 since the loaders could be swapped.
+// every libX11 since the loaders could be swapped. Weak, so that a libX11
+// without them still starts the launcher, only without the shortcut below.
 extern "C" {
 struct _XLCd;
 using XlcLoad = _XLCd* (*)(const char* name);
 enum XlcPosition { XlcHead, XlcTail };
-void _XlcInitLoader();
-void _XlcRemoveLoader(XlcLoad loader);
-int _XlcAddLoader(XlcLoad loader, XlcPosition position);
-_XLCd* _XlcUtf8Loader(const char* name);
+__attribute__((weak)) void _XlcInitLoader();
+__attribute__((weak)) void _XlcRemoveLoader(XlcLoad loader);
+__attribute__((weak)) int _XlcAddLoader(XlcLoad loader, XlcPosition position);
+__attribute__((weak)) _XLCd* _XlcUtf8Loader(const char* name);
 }
 
 namespace {
@@ -90,7 +91,9 @@ namespace {
 // put back in its place at the head after.
 class LocaleLoaderAside {
  public:
-  LocaleLoaderAside() : aside_(std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+  LocaleLoaderAside()
+      : aside_(_XlcInitLoader && _XlcRemoveLoader && _XlcAddLoader && _XlcUtf8Loader &&
+               std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     if (!aside_) return;
     // The list is made at the first locale object; making it twice leaves it as it is.
     _XlcInitLoader();
