@@ -5,10 +5,9 @@
 # gives every layer an include root of its own (brenvale_layer in CMakeLists.txt), so an include of a layer
 # that a target does not link already fails to compile; this script says what
 # the build cannot:
-#  - a file's own folder is searched first, so src/Mains.* (at the top of src/)
-#    and "../" paths reach every layer;
-#  - system headers are on every target's path: the menu library (src/Mains.*,
-#    src/menu/) has no toolkit, no operating system and no file system in it,
+#  - a file's own folder is searched first, so "../" paths reach every layer;
+#  - system headers are on every target's path: the menu library (src/menu/)
+#    has no toolkit, no operating system and no file system in it,
 #    and reaches them only through its seams, and the text library and the
 #    picture decoder are as free of them;
 #  - a layer folder holds more than one target: the checker's walk and rules
@@ -22,10 +21,10 @@ include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 
 # Each layer: its files, and the project headers they may include, by their path in src/.
 text='text/'
-core="$text|Mains\.h|menu/"
+core="$text|menu/"
 layers=(
   "text:src/text/*:$text"
-  "core:src/Mains.* src/menu/*:$core"
+  "core:src/menu/*:$core"
   "picture:src/picture/*:$text|picture/"
   "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$text|brand/"
   "PNG decoder:src/png/*:$text|picture/|png/"
@@ -57,7 +56,7 @@ if hits=$(grep -rnE "${include_re}[<\"][^>\"]*\.\./" src); then
 fi
 
 # The text and menu libraries and the picture decoder: no toolkit, OS or file API.
-pure=(src/text/* src/Mains.* src/menu/* src/picture/*)
+pure=(src/text/* src/menu/* src/picture/*)
 # <cstdio>/<stdio.h> are refused too: the libraries have no use for them but files.
 forbidden='FL/|X11/|windows\.h|winuser\.h|shellapi\.h|unistd\.h|sys/|fcntl\.h|dirent\.h|'
 forbidden+='signal\.h|spawn\.h|pthread\.h|dlfcn\.h|poll\.h|termios\.h|pwd\.h|glob\.h|'

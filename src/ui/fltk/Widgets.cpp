@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Geometry.h"
 #include "ui/fltk/Faces.h"
 
