@@ -25,17 +25,18 @@ core="$text|menu/"
 layers=(
   "text:src/text/*:$text"
   "core:src/menu/*:$core"
+  "authoring library:src/authoring/*:$core|authoring/"
   "picture:src/picture/*:$text|picture/"
   "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$text|brand/"
   "PNG decoder:src/png/*:$text|picture/|png/"
-  "brand command:src/brand/*:$core|picture/|png/|brand/|platform/posix/"
+  "brand command:src/brand/*:$core|authoring/|picture/|png/|brand/|platform/posix/"
   "posix platform:src/platform/posix/*:$core|picture/|brand/|platform/posix/"
   "win32 platform:src/platform/win32/*:$core|picture/|brand/|platform/win32/"
   "FLTK window:src/ui/fltk/*:$core|picture/|png/|brand/|ui/fltk/"
   "Win32 window:src/ui/win32/*:$core|picture/|brand/|platform/win32/|ui/win32/"
   "checker:src/checker/Checker.h src/checker/Walk.cpp src/checker/Rules.* src/checker/Launchers.* src/checker/Output.cpp src/checker/Spoken.* src/checker/UnicodeTables.inc:$core|picture/|brand/|platform/posix/|checker/"
   "checker program:src/checker/*:$core|picture/|brand/|platform/posix/|checker/|ui/fltk/"
-  "disc image:src/image/*:$core|platform/posix/|checker/|image/"
+  "disc image:src/image/*:$core|authoring/|platform/posix/|checker/|image/"
   "FLTK entry:src/main_fltk.cpp:$core|picture/|brand/|platform/posix/|ui/fltk/"
   "Win32 entry:src/main_win32.cpp:$core|picture/|brand/|platform/win32/|ui/win32/"
 )
@@ -56,7 +57,7 @@ if hits=$(grep -rnE "${include_re}[<\"][^>\"]*\.\./" src); then
 fi
 
 # The text and menu libraries and the picture decoder: no toolkit, OS or file API.
-pure=(src/text/* src/menu/* src/picture/*)
+pure=(src/text/* src/menu/* src/authoring/* src/picture/*)
 # <cstdio>/<stdio.h> are refused too: the libraries have no use for them but files.
 forbidden='FL/|X11/|windows\.h|winuser\.h|shellapi\.h|unistd\.h|sys/|fcntl\.h|dirent\.h|'
 forbidden+='signal\.h|spawn\.h|pthread\.h|dlfcn\.h|poll\.h|termios\.h|pwd\.h|glob\.h|'
