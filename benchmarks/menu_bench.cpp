@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/NullSurface.h"
 #include "menu/SetupSource.h"
 

@@ -14,7 +14,7 @@ add_library(brenvale_brand_command STATIC
   src/brand/PeVersionInfo.cpp)
 target_compile_definitions(brenvale_brand_command PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
 target_link_libraries(brenvale_brand_command PUBLIC brenvale_brand brenvale_pe brenvale_png_picture_static
-  brenvale_png brenvale_platform brenvale_menu)  # the platform for its atomic writes, the menu for the window's look (menu/Look.h)
+  brenvale_png brenvale_platform brenvale_menu brenvale_authoring)  # the platform for its atomic writes, the menu for the window's look (menu/Look.h)
 
 add_executable(brenvale-brand src/brand/main.cpp)
 target_link_libraries(brenvale-brand PRIVATE brenvale_brand_command)

@@ -36,7 +36,7 @@ add_library(brenvale_image STATIC src/image/ImageCommand.cpp src/image/ImageOpti
 brenvale_layer(brenvale_image image)
 target_include_directories(brenvale_image PUBLIC ${LIBISOFS_INCLUDE_DIRS})
 target_compile_definitions(brenvale_image PRIVATE BRENVALE_VERSION="${PROJECT_VERSION}")
-target_link_libraries(brenvale_image PUBLIC brenvale_checker ${BRENVALE_IMAGE_LIBS}
+target_link_libraries(brenvale_image PUBLIC brenvale_checker brenvale_authoring ${BRENVALE_IMAGE_LIBS}
   Threads::Threads)
 
 add_executable(brenvale-image src/image/main.cpp)

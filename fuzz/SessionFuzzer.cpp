@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "PointerMoveDuringPanelChange.h"
 #include "menu/NullSurface.h"
 #include "menu/SetupSource.h"

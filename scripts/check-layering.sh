@@ -5,10 +5,9 @@
 # gives every layer an include root of its own (brenvale_layer in CMakeLists.txt), so an include of a layer
 # that a target does not link already fails to compile; this script says what
 # the build cannot:
-#  - a file's own folder is searched first, so src/Mains.* (at the top of src/)
-#    and "../" paths reach every layer;
-#  - system headers are on every target's path: the menu library (src/Mains.*,
-#    src/menu/) has no toolkit, no operating system and no file system in it,
+#  - a file's own folder is searched first, so "../" paths reach every layer;
+#  - system headers are on every target's path: the menu library (src/menu/)
+#    has no toolkit, no operating system and no file system in it,
 #    and reaches them only through its seams, and the text library and the
 #    picture decoder are as free of them;
 #  - a layer folder holds more than one target: the checker's walk and rules
@@ -22,21 +21,22 @@ include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 
 # Each layer: its files, and the project headers they may include, by their path in src/.
 text='text/'
-core="$text|Mains\.h|menu/"
+core="$text|menu/"
 layers=(
   "text:src/text/*:$text"
-  "core:src/Mains.* src/menu/*:$core"
+  "core:src/menu/*:$core"
+  "authoring library:src/authoring/*:$core|authoring/"
   "picture:src/picture/*:$text|picture/"
   "brand block:src/brand/Brand.* src/brand/ResourceIds.h:$text|brand/"
   "PNG decoder:src/png/*:$text|picture/|png/"
-  "brand command:src/brand/*:$core|picture/|png/|brand/|platform/posix/"
+  "brand command:src/brand/*:$core|authoring/|picture/|png/|brand/|platform/posix/"
   "posix platform:src/platform/posix/*:$core|picture/|brand/|platform/posix/"
   "win32 platform:src/platform/win32/*:$core|picture/|brand/|platform/win32/"
   "FLTK window:src/ui/fltk/*:$core|picture/|png/|brand/|ui/fltk/"
   "Win32 window:src/ui/win32/*:$core|picture/|brand/|platform/win32/|ui/win32/"
   "checker:src/checker/Checker.h src/checker/Walk.cpp src/checker/Rules.* src/checker/Launchers.* src/checker/Output.cpp src/checker/Spoken.* src/checker/UnicodeTables.inc:$core|picture/|brand/|platform/posix/|checker/"
   "checker program:src/checker/*:$core|picture/|brand/|platform/posix/|checker/|ui/fltk/"
-  "disc image:src/image/*:$core|platform/posix/|checker/|image/"
+  "disc image:src/image/*:$core|authoring/|platform/posix/|checker/|image/"
   "FLTK entry:src/main_fltk.cpp:$core|picture/|brand/|platform/posix/|ui/fltk/"
   "Win32 entry:src/main_win32.cpp:$core|picture/|brand/|platform/win32/|ui/win32/"
 )
@@ -57,7 +57,7 @@ if hits=$(grep -rnE "${include_re}[<\"][^>\"]*\.\./" src); then
 fi
 
 # The text and menu libraries and the picture decoder: no toolkit, OS or file API.
-pure=(src/text/* src/Mains.* src/menu/* src/picture/*)
+pure=(src/text/* src/menu/* src/authoring/* src/picture/*)
 # <cstdio>/<stdio.h> are refused too: the libraries have no use for them but files.
 forbidden='FL/|X11/|windows\.h|winuser\.h|shellapi\.h|unistd\.h|sys/|fcntl\.h|dirent\.h|'
 forbidden+='signal\.h|spawn\.h|pthread\.h|dlfcn\.h|poll\.h|termios\.h|pwd\.h|glob\.h|'

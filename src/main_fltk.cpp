@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Link.h"
 #include "menu/BuiltInSite.h"
 #include "platform/posix/DesktopOpener.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/BuiltInSite.h"
 #include "platform/win32/WinBrand.h"
 #include "platform/win32/WinPicture.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "PointerMoveDuringPanelChange.h"
 #include "menu/Geometry.h"
 #include "menu/Text.h"

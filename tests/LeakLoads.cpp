@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FakeSurface.h"
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "TempFolder.h"
 #include "menu/NullSurface.h"
 #include "platform/posix/SetupFiles.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FakeSurface.h"
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/SetupSource.h"
 #ifndef _WIN32
 #include "TempFolder.h"

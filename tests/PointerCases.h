@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Geometry.h"
 
 namespace brenvale::test {

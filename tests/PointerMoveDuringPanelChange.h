@@ -4,7 +4,7 @@
 // menu meets the same re-entry that the real window gives it.
 #pragma once
 
-#include "Mains.h"
+#include "menu/Mains.h"
 
 namespace brenvale::test {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "checker/Preview.h"
 #include "menu/Geometry.h"
 #include "menu/Look.h"

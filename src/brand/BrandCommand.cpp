@@ -20,7 +20,7 @@
 #include "brand/Brand.h"
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
-#include "menu/IniEdit.h"
+#include "authoring/IniEdit.h"
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
 #include "platform/posix/AtomicFile.h"

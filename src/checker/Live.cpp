@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "brand/Brand.h"
 #include "checker/Checker.h"
 #include "checker/Launchers.h"

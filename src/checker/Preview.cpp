@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/IniFile.h"
 #include "menu/Text.h"
 #include "ui/fltk/FltkForm.h"

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "checker/Checker.h"
 #include "checker/Launchers.h"
 #include "checker/Rules.h"

@@ -4,7 +4,7 @@
 
 #include "image/FileStream.h"
 #include "image/ImageText.h"
-#include "menu/IniEdit.h"
+#include "authoring/IniEdit.h"
 #include "menu/IniFile.h"
 #include "platform/posix/Paths.h"
 #include "text/Utf8.h"

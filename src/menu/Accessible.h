@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 
 namespace brenvale::accessible {
 

@@ -2,7 +2,7 @@
 // entry label, or Enter or Space is pressed.
 #include <string>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Link.h"
 
 namespace brenvale {

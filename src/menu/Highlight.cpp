@@ -4,7 +4,7 @@
 // Kept true between handlers: the highlighted label is a live label with a
 // non-zero Tag; only it carries fsUnderline; the panel shows exactly when it
 // refers to an item with a non-empty Description.
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Geometry.h"
 
 namespace brenvale {

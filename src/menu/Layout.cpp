@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Geometry.h"
 
 namespace brenvale {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Link.h"
 #include "menu/MenuShape.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 
 namespace brenvale {
 namespace {

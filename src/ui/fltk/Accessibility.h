@@ -28,7 +28,7 @@
 #include <memory>
 #include <string>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "ui/fltk/FltkForm.h"
 
 namespace brenvale {

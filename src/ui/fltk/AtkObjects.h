@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "ui/fltk/AtkApi.h"
 
 namespace brenvale::atk {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "picture/Bitmap.h"
 #include "ui/fltk/Widgets.h"
 #include "ui/fltk/WindowArtwork.h"

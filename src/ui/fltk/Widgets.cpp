@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Geometry.h"
 #include "ui/fltk/Faces.h"
 

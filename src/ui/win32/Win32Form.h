@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "Mains.h"
+#include "menu/Mains.h"
 #include "menu/Geometry.h"
 #include "menu/Look.h"
 #include "menu/MadeUpMoves.h"

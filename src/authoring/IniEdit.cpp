@@ -1,6 +1,6 @@
 // SetIniValue. The text is cut into lines exactly where IniFile counts them
 // (LF, CR LF or a lone CR ends one), so that its line numbers name lines here.
-#include "menu/IniEdit.h"
+#include "authoring/IniEdit.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // every other byte of the file stays.
 #include <gtest/gtest.h>
 
-#include "menu/IniEdit.h"
+#include "authoring/IniEdit.h"
 #include "menu/IniFile.h"
 
 namespace brenvale {

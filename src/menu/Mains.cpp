@@ -1,6 +1,6 @@
 // TMainForm: construction, start-up and the event handlers' entry points.
 // The operations behind them live in src/menu/, one file per concern.
-#include "Mains.h"
+#include "menu/Mains.h"
 
 #include <utility>
 
