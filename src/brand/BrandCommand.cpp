@@ -18,12 +18,14 @@
 
 #include "brand/Artwork.h"
 #include "brand/Brand.h"
+#include "brand/PeImage.h"
 #include "brand/PeResources.h"
 #include "brand/ResourceIds.h"
 #include "menu/IniEdit.h"
 #include "picture/Bitmap.h"
 #include "picture/Picture.h"
 #include "platform/posix/AtomicFile.h"
+#include "platform/posix/ElfFields.h"
 #include "png/Png.h"
 #include "text/Bytes.h"
 #include "text/Case.h"
@@ -235,20 +237,22 @@ std::vector<unsigned char> BrandElf(const std::vector<unsigned char>& exe, const
 }
 
 std::optional<ExeKind> KindOf(const std::vector<unsigned char>& b) {
-  if (b.size() >= 52 &&
-      std::memcmp(b.data(),
-                  "\x7f"
-                  "ELF",
-                  4) == 0 &&
-      b[5] == 1) {
-    const unsigned type = U16(&b[16]);
-    if (type == 2 || type == 3) return ExeKind::kElf;  // executable or position-independent
+  // A little-endian ELF file, of either class, that is a program.
+  if (b.size() >= elf::kFileHeader32.size &&
+      std::memcmp(b.data(), elf::Ident::kMagic, elf::Ident::Magic.width) == 0 &&
+      b[elf::Ident::Data.offset] == elf::Ident::kLittle) {
+    const unsigned type = Get(b, 0, elf::kFileHeader32.type);
+    if (type == elf::kTypeExecutable || type == elf::kTypeShared) return ExeKind::kElf;
   }
-  if (b.size() >= 64 && b[0] == 'M' && b[1] == 'Z') {
-    const std::uint32_t pe = U32(&b[60]);
-    if (pe <= b.size() - 24 && std::memcmp(&b[pe], "PE\0\0", 4) == 0) {
-      const unsigned characteristics = U16(&b[pe + 22]);
-      if ((characteristics & 0x0002) && !(characteristics & 0x2000)) return ExeKind::kPe;
+  // A PE image that is an executable, not a DLL.
+  using pe::DosHeader, pe::FileHeader;
+  if (b.size() >= DosHeader::kSize && Get(b, 0, DosHeader::Magic) == DosHeader::kMagic) {
+    const std::uint32_t at = Get(b, 0, DosHeader::NewHeader);
+    if (at <= b.size() - (pe::kSignatureSize + FileHeader::kSize) && pe::IsPeSignature(b, at)) {
+      const unsigned characteristics = Get(b, at + pe::kSignatureSize, FileHeader::Characteristics);
+      if ((characteristics & FileHeader::kExecutableImage) && !(characteristics & FileHeader::kDll)) {
+        return ExeKind::kPe;
+      }
     }
   }
   return std::nullopt;
