@@ -28,7 +28,8 @@ std::optional<ExeKind> KindOf(const std::vector<unsigned char>& b) {
     const std::uint32_t at = Get(b, 0, DosHeader::NewHeader);
     if (at <= b.size() - (pe::kSignatureSize + FileHeader::kSize) && pe::IsPeSignature(b, at)) {
       const unsigned characteristics = Get(b, at + pe::kSignatureSize, FileHeader::Characteristics);
-      if ((characteristics & FileHeader::kExecutableImage) && !(characteristics & FileHeader::kDll)) {
+      if ((characteristics & FileHeader::kExecutableImage) &&
+          !(characteristics & FileHeader::kDll)) {
         return ExeKind::kPe;
       }
     }

@@ -38,8 +38,9 @@ std::string Head(const std::string& path) {
 }
 
 bool HasElfMagic(std::string_view start) {
-  return start.size() >= elf::Ident::Magic.End() &&
-         start.compare(0, elf::Ident::Magic.width, elf::Ident::kMagic, elf::Ident::Magic.width) == 0;
+  const Field magic = elf::Ident::Magic;
+  return start.size() >= magic.End() &&
+         start.compare(magic.offset, magic.width, elf::Ident::kMagic, magic.width) == 0;
 }
 
 OpenPlan::Head HeadOf(const std::string& head) {
