@@ -180,7 +180,7 @@ std::string ElfInterpreter(std::string_view start) {
   const ByteOrder byteOrder = order == elf::Ident::kLittle ? ByteOrder::kLittle : ByteOrder::kBig;
   // The field `f` of the structure at `base`, false where `start` ends first.
   auto number = [&](std::uint64_t base, Field f, std::uint64_t& out) {
-    if (!Fits(start.size(), base, f)) return false;
+    if (base > start.size() || !Fits(start.size(), static_cast<std::size_t>(base), f)) return false;
     out = Number(b + base, f, byteOrder);
     return true;
   };
