@@ -8,7 +8,13 @@ endif()
 
 add_library(brenvale_brand_command STATIC
   src/brand/Artwork.cpp
+  src/brand/BrandAutorun.cpp
   src/brand/BrandCommand.cpp
+  src/brand/BrandCopy.cpp
+  src/brand/BrandGiven.cpp
+  src/brand/BrandInput.cpp
+  src/brand/BrandOptions.cpp
+  src/brand/BrandSniff.cpp
   src/brand/PeIconGroup.cpp
   src/brand/PeRewrite.cpp
   src/brand/PeVersionInfo.cpp)

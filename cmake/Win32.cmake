@@ -25,7 +25,9 @@ target_link_libraries(brenvale_win32_brand PUBLIC brenvale_brand brenvale_pictur
   brenvale_win32_platform ole32 uuid)
 
 if(BRENVALE_GUI)
-  add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp src/ui/win32/Win32Accessible.cpp)
+  add_library(brenvale_win32_ui STATIC src/ui/win32/Win32Form.cpp src/ui/win32/Win32Dib.cpp
+    src/ui/win32/Win32Input.cpp src/ui/win32/Win32Paint.cpp src/ui/win32/Win32Labels.cpp
+    src/ui/win32/Win32FormAccessible.cpp src/ui/win32/Win32Accessible.cpp)
   brenvale_layer(brenvale_win32_ui ui/win32)
   target_link_libraries(brenvale_win32_ui PUBLIC brenvale_win32_platform brenvale_picture
     brenvale_brand gdi32 user32 uuid)

@@ -158,7 +158,7 @@ medium=$(mktemp -d)
 cleanup() {
   rm -rf "$medium"
   debian11_unmount_all
-  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  stop_display
 }
 trap cleanup EXIT
 cp "$medium_dist"/brenvale "$medium_dist"/setup.ini "$medium/"

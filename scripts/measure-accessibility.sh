@@ -19,11 +19,7 @@ scripts/install-deps.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target brenvale startup_probe >/dev/null
 # BRENVALE_DISPLAY names a running X server to use; else one of its own.
-if [ -n "${BRENVALE_DISPLAY:-}" ]; then
-  export DISPLAY=$BRENVALE_DISPLAY
-else
-  own_display=1
-fi
+own_display=1
 source scripts/with-display.sh
 
 RUNS=$runs /usr/bin/python3 - build/brenvale "${OTHER:-}" <<'PY'

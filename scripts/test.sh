@@ -30,7 +30,8 @@ stage() {
 }
 
 stage "install what is missing"
-scripts/install-deps.sh
+# What the build and its tests need; each later stage installs its own.
+scripts/install-deps.sh build window image
 source scripts/with-display.sh
 trap 'stop_display; system_nodes_check || exit 1' EXIT
 jobs=$(nproc)
@@ -52,6 +53,7 @@ stop_window_manager
 
 stage "release build (Debian 11 tree) and its checks"
 if [ "$(id -u)" -eq 0 ]; then
+  scripts/install-deps.sh release arm64
   scripts/release.sh
   scripts/check-glibc.sh
   tests/release/readme-steps.sh
@@ -61,6 +63,7 @@ fi
 
 stage "ARM launcher, tested through qemu-aarch64"
 if [ "$(id -u)" -eq 0 ]; then
+  scripts/install-deps.sh arm64
   scripts/arm64-test.sh
 else
   echo "skipped: it tests the release's ARM launcher, which the release build (root) makes"
@@ -80,9 +83,11 @@ ctest --test-dir build-asan --output-on-failure -L window-manager
 stop_window_manager
 
 stage "Windows build, tested under Wine"
+scripts/install-deps.sh windows
 BRENVALE_HOST_BUILD=build scripts/win32-test.sh
 
 stage "fuzz"
+scripts/install-deps.sh fuzz
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} FUZZ_TOTAL=${FUZZ_TOTAL:-3000000} scripts/fuzz.sh
 stage "system nodes as they were"
 system_nodes_check

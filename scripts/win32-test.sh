@@ -9,11 +9,7 @@ cd "$(dirname "$0")/.."
 # without a window manager, Wine's message boxes stack under the menu window.
 # BRENVALE_DISPLAY names a running server to use instead (openbox is started
 # on it when it has no window manager).
-if [ -n "${BRENVALE_DISPLAY:-}" ]; then
-  export DISPLAY=$BRENVALE_DISPLAY
-else
-  own_display=1
-fi
+own_display=1
 source scripts/with-display.sh
 start_window_manager
 

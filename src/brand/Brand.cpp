@@ -4,6 +4,7 @@
 
 #include "text/Bytes.h"
 #include "text/Case.h"
+#include "text/Fields.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
@@ -23,32 +24,69 @@ struct Footer {
   std::size_t Payload() const { return picture + icon + site + title; }
 };
 
+// The footer after the payload, each check sum over the fields before it.
+// The first version's has no title; in both the version lies 32 bytes from
+// the end, which is how a reader tells them apart.
+struct FooterV1 {
+  static constexpr std::size_t kSize = kBrandFooterSizeV1;
+  static constexpr Field Version{0, 4};
+  static constexpr Field PictureSize{4, 4};
+  static constexpr Field IconSize{8, 4};
+  static constexpr Field SiteSize{12, 4};
+  static constexpr Field PayloadCrc{16, 4};
+  static constexpr Field FooterCrc{20, 4};
+  static constexpr Field Magic{24, 8};
+};
+struct FooterV2 {
+  static constexpr std::size_t kSize = kBrandFooterSize;
+  static constexpr Field TitleSize{0, 4};
+  static constexpr Field Version{4, 4};
+  static constexpr Field PictureSize{8, 4};
+  static constexpr Field IconSize{12, 4};
+  static constexpr Field SiteSize{16, 4};
+  static constexpr Field PayloadCrc{20, 4};
+  static constexpr Field FooterCrc{24, 4};
+  static constexpr Field Magic{28, 8};
+};
+static_assert(FooterV1::Magic.End() == FooterV1::kSize && FooterV2::Magic.End() == FooterV2::kSize);
+static_assert(FooterV1::kSize - FooterV1::Version.offset ==
+              FooterV2::kSize - FooterV2::Version.offset);
+static_assert(FooterV2::Magic.width == sizeof kMagic);
+
+template <class Layout>
+void ReadSizes(const unsigned char* footer, Footer& f) {
+  f.size = Layout::kSize;
+  f.picture = Get(footer, Layout::PictureSize);
+  f.icon = Get(footer, Layout::IconSize);
+  f.site = Get(footer, Layout::SiteSize);
+  f.payloadCrc = Get(footer, Layout::PayloadCrc);
+}
+
+template <class Layout>
+bool FooterCrcHolds(const unsigned char* footer) {
+  return Get(footer, Layout::FooterCrc) == Crc32(footer, Layout::FooterCrc.offset);
+}
+
 // The footer at the end of `data`: kNone without the magic, kDamaged when the
-// magic is there but the rest cannot be trusted. The version lies 32 bytes
-// from the end in both layouts; the current one has the title's length in
-// front of it.
+// magic is there but the rest cannot be trusted.
 BrandScan::State ReadFooter(const unsigned char* data, std::size_t size, Footer& f) {
-  if (size < kBrandFooterSizeV1) return BrandScan::State::kNone;
+  if (size < FooterV1::kSize) return BrandScan::State::kNone;
   const unsigned char* end = data + size;
   if (std::memcmp(end - sizeof kMagic, kMagic, sizeof kMagic) != 0) return BrandScan::State::kNone;
-  const unsigned char* p = end - kBrandFooterSizeV1;  // at the version
-  const std::uint32_t version = U32(p);
+  const unsigned char* v1 = end - FooterV1::kSize;
+  const std::uint32_t version = Get(v1, FooterV1::Version);
   if (version == 1) {
-    if (U32(p + 20) != Crc32(p, 20)) return BrandScan::State::kDamaged;
-    f.size = kBrandFooterSizeV1;
+    if (!FooterCrcHolds<FooterV1>(v1)) return BrandScan::State::kDamaged;
+    ReadSizes<FooterV1>(v1, f);
     f.title = 0;
-  } else if (version == kBrandVersion && size >= kBrandFooterSize) {
-    const unsigned char* start = end - kBrandFooterSize;
-    if (U32(p + 20) != Crc32(start, 24)) return BrandScan::State::kDamaged;
-    f.size = kBrandFooterSize;
-    f.title = U32(start);
+  } else if (version == kBrandVersion && size >= FooterV2::kSize) {
+    const unsigned char* v2 = end - FooterV2::kSize;
+    if (!FooterCrcHolds<FooterV2>(v2)) return BrandScan::State::kDamaged;
+    ReadSizes<FooterV2>(v2, f);
+    f.title = Get(v2, FooterV2::TitleSize);
   } else {
     return BrandScan::State::kDamaged;
   }
-  f.picture = U32(p + 4);
-  f.icon = U32(p + 8);
-  f.site = U32(p + 12);
-  f.payloadCrc = U32(p + 16);
   if (f.picture > kMaxBrandPicture || f.icon > kMaxBrandIcon || f.site > kMaxBrandSite ||
       f.title > 4 * kMaxBrandTitle) {
     return BrandScan::State::kDamaged;
@@ -110,14 +148,15 @@ std::vector<unsigned char> EncodeBrand(const Brand& brand) {
   out.insert(out.end(), brand.title.begin(), brand.title.end());
   const std::uint32_t payloadCrc = Crc32(out.data(), out.size());
   const std::size_t footer = out.size();
-  Append32(out, static_cast<std::uint32_t>(brand.title.size()));
-  Append32(out, kBrandVersion);
-  Append32(out, static_cast<std::uint32_t>(brand.picture.size()));
-  Append32(out, static_cast<std::uint32_t>(brand.icon.size()));
-  Append32(out, static_cast<std::uint32_t>(brand.site.size()));
-  Append32(out, payloadCrc);
-  Append32(out, Crc32(out.data() + footer, 24));
-  out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
+  out.resize(footer + FooterV2::kSize);
+  Set(out, footer, FooterV2::TitleSize, static_cast<std::uint32_t>(brand.title.size()));
+  Set(out, footer, FooterV2::Version, kBrandVersion);
+  Set(out, footer, FooterV2::PictureSize, static_cast<std::uint32_t>(brand.picture.size()));
+  Set(out, footer, FooterV2::IconSize, static_cast<std::uint32_t>(brand.icon.size()));
+  Set(out, footer, FooterV2::SiteSize, static_cast<std::uint32_t>(brand.site.size()));
+  Set(out, footer, FooterV2::PayloadCrc, payloadCrc);
+  Set(out, footer, FooterV2::FooterCrc, Crc32(out.data() + footer, FooterV2::FooterCrc.offset));
+  std::memcpy(out.data() + footer + FooterV2::Magic.offset, kMagic, sizeof kMagic);
   return out;
 }
 

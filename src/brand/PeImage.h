@@ -35,6 +35,7 @@ struct FileHeader {
   static constexpr Field PointerToSymbolTable{8, 4};
   static constexpr Field SizeOfOptionalHeader{16, 2};
   static constexpr Field Characteristics{18, 2};
+  static constexpr std::uint16_t kExecutableImage = 0x0002, kDll = 0x2000;
 };
 
 // IMAGE_OPTIONAL_HEADER32 and 64: the same up to SizeOfStackReserve, where

@@ -17,6 +17,7 @@
 #include "menu/Link.h"
 #include "menu/Shell.h"
 #include "menu/Text.h"
+#include "platform/posix/ElfFields.h"
 #include "platform/posix/Paths.h"
 #include "platform/posix/ProgramFolder.h"
 #include "platform/posix/RegularFile.h"
@@ -36,9 +37,15 @@ std::string Head(const std::string& path) {
   return n > 0 ? std::string(head, static_cast<std::size_t>(n)) : std::string();
 }
 
+bool HasElfMagic(std::string_view start) {
+  const Field magic = elf::Ident::Magic;
+  return start.size() >= magic.End() &&
+         start.compare(magic.offset, magic.width, elf::Ident::kMagic, magic.width) == 0;
+}
+
 OpenPlan::Head HeadOf(const std::string& head) {
   if (head.rfind("#!", 0) == 0) return OpenPlan::Head::Script;
-  if (head.rfind("\177ELF", 0) == 0) return OpenPlan::Head::Elf;
+  if (HasElfMagic(head)) return OpenPlan::Head::Elf;
   return OpenPlan::Head::Other;
 }
 
@@ -125,15 +132,14 @@ std::string RegularFileAt(const char* path) {
 }  // namespace
 
 bool IsThisMachinesElf(std::string_view start) {
-  if (start.size() < EI_NIDENT + 4 || start.compare(0, 4, "\177ELF") != 0) return false;
-  if (static_cast<unsigned char>(start[EI_CLASS]) != kOwnClass ||
-      static_cast<unsigned char>(start[EI_DATA]) != kOwnData) {
+  const auto* b = reinterpret_cast<const unsigned char*>(start.data());
+  if (start.size() < elf::kFileHeader32.machine.End() || !HasElfMagic(start)) return false;
+  if (b[elf::Ident::Class.offset] != kOwnClass || b[elf::Ident::Data.offset] != kOwnData) {
     return false;
   }
-  // e_machine follows e_type, in the file's own byte order: ours.
-  const auto lo = static_cast<unsigned char>(start[kOwnData == ELFDATA2LSB ? 18 : 19]);
-  const auto hi = static_cast<unsigned char>(start[kOwnData == ELFDATA2LSB ? 19 : 18]);
-  return kOwnMachine != EM_NONE && (hi << 8 | lo) == kOwnMachine;
+  // In the file's own byte order: ours.
+  const ByteOrder own = kOwnData == ELFDATA2LSB ? ByteOrder::kLittle : ByteOrder::kBig;
+  return kOwnMachine != EM_NONE && Number(b, elf::kFileHeader32.machine, own) == kOwnMachine;
 }
 
 bool IsThisMachinesLoader(const std::string& loader) {
@@ -160,35 +166,38 @@ bool IsThisMachinesLoader(const std::string& loader) {
 }
 
 std::string ElfInterpreter(std::string_view start) {
-  if (start.size() < 52 || start.compare(0, 4, "\177ELF") != 0) return std::string();
-  const unsigned char width = static_cast<unsigned char>(start[4]);  // 1: 32-bit, 2: 64-bit
-  const unsigned char order = static_cast<unsigned char>(start[5]);  // 1: little, 2: big endian
-  if ((width != 1 && width != 2) || (order != 1 && order != 2)) return std::string();
-  const bool wide = width == 2;
-  // The unsigned number of `size` bytes at `at`, false where `start` ends first.
-  auto number = [&](std::uint64_t at, std::size_t size, std::uint64_t& out) {
-    if (at > start.size() || size > start.size() - at) return false;
-    out = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      out = out << 8 | static_cast<unsigned char>(start[at + (order == 1 ? size - 1 - i : i)]);
-    }
+  const auto* b = reinterpret_cast<const unsigned char*>(start.data());
+  if (start.size() < elf::kFileHeader32.size || !HasElfMagic(start)) return std::string();
+  const unsigned width = b[elf::Ident::Class.offset];
+  const unsigned order = b[elf::Ident::Data.offset];
+  if ((width != elf::Ident::kClass32 && width != elf::Ident::kClass64) ||
+      (order != elf::Ident::kLittle && order != elf::Ident::kBig)) {
+    return std::string();
+  }
+  const bool wide = width == elf::Ident::kClass64;
+  const elf::FileHeader& header = wide ? elf::kFileHeader64 : elf::kFileHeader32;
+  const elf::ProgramHeader& entry = wide ? elf::kProgramHeader64 : elf::kProgramHeader32;
+  const ByteOrder byteOrder = order == elf::Ident::kLittle ? ByteOrder::kLittle : ByteOrder::kBig;
+  // The field `f` of the structure at `base`, false where `start` ends first.
+  auto number = [&](std::uint64_t base, Field f, std::uint64_t& out) {
+    if (base > start.size() || !Fits(start.size(), static_cast<std::size_t>(base), f)) return false;
+    out = Number(b + base, f, byteOrder);
     return true;
   };
-  const std::size_t word = wide ? 8 : 4;
   std::uint64_t tableAt = 0, entrySize = 0, entries = 0;
-  if (!number(wide ? 32 : 28, word, tableAt) || !number(wide ? 54 : 42, 2, entrySize) ||
-      !number(wide ? 56 : 44, 2, entries) || entrySize < (wide ? 56u : 32u) ||
+  if (!number(0, header.programHeaders, tableAt) ||
+      !number(0, header.programHeaderSize, entrySize) ||
+      !number(0, header.programHeaderCount, entries) || entrySize < entry.size ||
       tableAt > start.size()) {
     return std::string();
   }
-  constexpr std::uint64_t kInterpreterEntry = 3;  // PT_INTERP
   for (std::uint64_t i = 0; i < entries; ++i) {
     // At most 65535 entries of 65535 bytes behind an offset inside `start`: no overflow.
     const std::uint64_t at = tableAt + i * entrySize;
     std::uint64_t type = 0, offset = 0, size = 0;
-    if (!number(at, 4, type)) return std::string();
-    if (type != kInterpreterEntry) continue;
-    if (!number(at + (wide ? 8 : 4), word, offset) || !number(at + (wide ? 32 : 16), word, size) ||
+    if (!number(at, entry.type, type)) return std::string();
+    if (type != elf::kInterpreterEntry) continue;
+    if (!number(at, entry.offset, offset) || !number(at, entry.fileSize, size) ||
         offset > start.size() || size > start.size() - offset || size < 2) {
       return std::string();
     }

@@ -116,7 +116,9 @@ class Win32Form : public FormSurface, private AccessibleWindow {
   static LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
 
-  // What Handle hands the window's messages to.
+  // What Handle hands the window's messages to: the keys' and the pointer's
+  // to Input, which says whether `msg` was one of them.
+  bool Input(UINT msg, WPARAM wp, LPARAM lp);
   void Paint();  // WM_PAINT: the invalid area from the back buffer
   // A WM_MOUSEMOVE: handed on when it is the pointer's own.
   void MouseMoved(int x, int y);
