@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "FileReads.h"
 #include "TempFolder.h"
 #include "platform/posix/DesktopOpener.h"
 #include "platform/posix/OpenPlan.h"
@@ -21,24 +22,9 @@
 namespace brenvale {
 namespace {
 
+using test::ReadFile;
 using test::TempFolder;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Children write their record after a fork and an exec: wait for it to appear.
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text = ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return "<never written>";
-}
+using test::WaitForFile;
 
 class Opener : public ::testing::Test {
  protected:

@@ -10,20 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include "FileReads.h"
 #include "TempFolder.h"
 #include "platform/posix/OpenPlan.h"
 
 namespace brenvale {
 namespace {
 
+using test::ReadFile;
 using test::TempFolder;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // This build's ELF machine, and another one's.
 const std::uint16_t kOwn = [] {

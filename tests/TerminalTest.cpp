@@ -15,29 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "FileReads.h"
 #include "TempFolder.h"
 #include "platform/posix/DesktopOpener.h"
 
 namespace brenvale {
 namespace {
 
+using test::ReadFile;
 using test::TempFolder;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text = ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return "<never written>";
-}
+using test::WaitForFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
