@@ -118,6 +118,10 @@ std::unique_ptr<IsoWriteOpts, OptsDeleter> WriteOptions(std::optional<std::int64
     const auto t = static_cast<time_t>(*epoch);
     iso_write_opts_set_pvd_times(opts.get(), t, t, 0, t, created.data());
     iso_write_opts_set_always_gmt(opts.get(), 1);
+    // No file serial numbers (Rock Ridge 1.10's PX): libisofs hands them out
+    // in an order that varies from run to run, so two images of one folder
+    // differed there alone; readers number the files themselves.
+    iso_write_opts_set_rrip_version_1_10(opts.get(), 1);
   }
   return opts;
 }

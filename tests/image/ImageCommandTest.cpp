@@ -740,6 +740,26 @@ TEST(ImageCommand, SourceDateEpochMakesTheSameImage) {
   ASSERT_GT(first.size(), 32768u);
   EXPECT_TRUE(first == make("one", "2.iso", "UTC0")) << "the same folder, made again";
   EXPECT_TRUE(first == make("two", "3.iso", "XYZ-9:30")) << "a copy, in another time zone";
+  // Made side by side, as on a busy build machine: libisofs's file serial
+  // numbers once came out in an order that varied with its threads' timing.
+  std::vector<std::string> scratch(6), status(6);
+  for (std::size_t i = 0; i < scratch.size(); ++i) {
+    scratch[i] = t.MakeDir("side" + std::to_string(i)) + "/";
+  }
+  std::vector<std::thread> side;
+  for (std::size_t i = 0; i < scratch.size(); ++i) {
+    side.emplace_back([&, i] {
+      const Ran r = RunProgram({kExe, "--label", "Reproducible", t.path() + "one",
+                                scratch[i] + "side.iso"},
+                               scratch[i], false, {{"SOURCE_DATE_EPOCH", epoch}, {"TZ", "UTC0"}});
+      status[i] = std::to_string(r.status) + " " + r.err;
+    });
+  }
+  for (std::thread& s : side) s.join();
+  for (std::size_t i = 0; i < scratch.size(); ++i) {
+    EXPECT_EQ(status[i].substr(0, 2), "0 ") << status[i];
+    EXPECT_TRUE(first == ReadFile(scratch[i] + "side.iso")) << "made side by side, copy " << i;
+  }
 
   // The primary descriptor's creation, modification and effective times: the
   // epoch in UTC; no expiration.
